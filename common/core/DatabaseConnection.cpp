@@ -1,0 +1,101 @@
+#include "DatabaseConnection.h"
+
+#include "DayNumber.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace DatabaseConnection {
+namespace {
+
+void sqliteNow(sqlite3_context* context, int, sqlite3_value**)
+{
+    sqlite3_result_double(context, DayNumber::now());
+}
+
+void preparePostgres(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    // The day-number now() lives in its own schema, found before pg_catalog's.
+    query.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS compat"));
+    query.exec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION compat.now() RETURNS double precision AS $$ "
+        "SELECT extract(epoch FROM (localtimestamp - timestamp '1899-12-30')) / 86400.0 "
+        "$$ LANGUAGE sql STABLE"));
+    query.exec(QStringLiteral("SET search_path = compat, pg_catalog, public"));
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!zone.isEmpty()) {
+        query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+        query.addBindValue(zone);
+        query.exec();
+    }
+}
+
+} // namespace
+
+bool isUrl(const QString& spec)
+{
+    return spec.startsWith(QLatin1String("postgresql://")) ||
+           spec.startsWith(QLatin1String("postgres://"));
+}
+
+QSqlDatabase open(const QString& connectionName, const QString& spec)
+{
+    QSqlDatabase db;
+    if (isUrl(spec)) {
+        const QUrl url(spec);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+        const QString socketHost = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+        if (!socketHost.isEmpty())
+            db.setHostName(socketHost);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(spec);
+        // Another workstation may hold the file for a moment: wait instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    }
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw std::runtime_error(text.toStdString());
+    }
+    registerFunctions(db);
+    return db;
+}
+
+void registerFunctions(QSqlDatabase& db)
+{
+    if (dialect(db) == Dialect::PostgreSQL) {
+        preparePostgres(db);
+        return;
+    }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        auto* sqlite = *static_cast<sqlite3* const*>(handle.data());
+        if (sqlite)
+            sqlite3_create_function_v2(sqlite, "Now", 0, SQLITE_UTF8, nullptr, sqliteNow,
+                                       nullptr, nullptr, nullptr);
+    }
+}
+
+Dialect dialect(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+}
+
+} // namespace DatabaseConnection

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "MsgInfo.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// State shared by every window of one running program.
+namespace LiftGlobal {
+
+struct MsgEntry
+{
+    QString text;
+    int number = 0;
+};
+
+inline int CurrentLanguageId = 0;
+inline QList<MsgEntry> MsgList;
+inline QString LocalComputerName;
+inline int CurrentUserId = 0;
+inline QString CurrentUserLogin;
+inline int CurrentUserLevel = 0;
+inline QString PasswordKeyText;
+
+// Reads the computer name (MOVEXA_COMPUTERNAME overrides the host name, so that several
+// workstations can run on one host) and the built-in part of the password key text.
+void InitProgramState();
+
+// The text of the first MsgList entry with that number; empty when there is none.
+QString GetMsg(int number);
+
+} // namespace LiftGlobal
+
+using LiftGlobal::GetMsg;

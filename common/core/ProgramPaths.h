@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where a program keeps its data files (database, Events.txt, grid layouts, HALV.ini…).
+// The program folder by default; MOVEXA_HOME or --home DIR name another folder, and
+// --database / MOVEXA_DATABASE name the database alone (a file path or a postgresql:// URL).
+// All programs resolve these the same way.
+namespace ProgramPaths {
+
+void init(const QStringList& arguments);
+
+QString home();
+QString filePath(const QString& fileName); // a file in the data folder
+QString databaseSpec();                     // file path or URL
+
+} // namespace ProgramPaths
