@@ -13,6 +13,8 @@ function(movexa_add_tests label)
         add_executable(${target} ${src} ${helper_sources})
         target_link_libraries(${target} PRIVATE movexa_options Qt6::Test ${ARG_LIBS})
         target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+        # Window headers come generated from the libraries under test.
+        set_target_properties(${target} PROPERTIES AUTOUIC OFF)
         add_test(NAME ${target} COMMAND ${CMAKE_COMMAND}
                  -DTEST_EXE=$<TARGET_FILE:${target}> -P ${PROJECT_SOURCE_DIR}/cmake/RunIsolated.cmake)
         set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS ${label})

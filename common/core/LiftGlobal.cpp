@@ -14,6 +14,14 @@ void InitProgramState()
                       QStringLiteral("lobal") + QStringLiteral("-");
 }
 
+void LoadDefaultMessages(const TMsgInfo* table, int count, bool clear)
+{
+    if (clear)
+        MsgList.clear();
+    for (int i = 0; i < count; ++i)
+        MsgList.append({QString::fromUtf8(table[i].MsgText), table[i].MsgNumber});
+}
+
 QString GetMsg(int number)
 {
     for (const MsgEntry& entry : MsgList) {

@@ -27,6 +27,9 @@ inline QString PasswordKeyText;
 // workstations can run on one host) and the built-in part of the password key text.
 void InitProgramState();
 
+// Fills MsgList with a message table's default texts (before the database can translate them).
+void LoadDefaultMessages(const TMsgInfo* table, int count, bool clear);
+
 // The text of the first MsgList entry with that number; empty when there is none.
 QString GetMsg(int number);
 

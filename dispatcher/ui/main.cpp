@@ -1,1 +1,68 @@
-int main() { return 0; }
+#include "LiftGlobal.h"
+#include "ProgramPaths.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Ctrl+C or a service stop closes the window the normal way, so that the closing event is
+// logged like a close by the operator.
+void closeOnTerminationSignal(TFrmMain& window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        window.close();
+        QApplication::quit();
+    });
+    std::signal(SIGINT, onTerminationSignal);
+    std::signal(SIGTERM, onTerminationSignal);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Movexa"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Movexa"));
+    QApplication::setOrganizationName(QStringLiteral("Tervolt"));
+    QApplication::setApplicationVersion(QStringLiteral(MOVEXA_VERSION));
+
+    const QStringList arguments = QApplication::arguments();
+    LiftGlobal::InitProgramState();
+    ProgramPaths::init(arguments);
+
+    TDmMain dataModule;
+    TFrmMain::Options options;
+    options.consoleEvents = arguments.contains(QStringLiteral("--console-events"));
+    std::unique_ptr<TFrmMain> window;
+    try {
+        window = std::make_unique<TFrmMain>(dataModule, options);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Movexa"), QString::fromUtf8(error.what()));
+        return 1;
+    }
+    closeOnTerminationSignal(*window);
+    window->show();
+    const int result = QApplication::exec();
+    window.reset();
+    return result;
+}

@@ -1,0 +1,173 @@
+#include "DatabaseSchema.h"
+
+#include <QRegularExpression>
+
+namespace DatabaseSchema {
+
+const std::vector<Table>& tables()
+{
+    static const std::vector<Table> list = {
+        {QStringLiteral("Settings"),
+         {QStringLiteral("CREATE TABLE Settings (IdModem COUNTER, ComputerName TEXT(50), "
+                         "VariableName TEXT(50), VariableValue TEXT(250),CONSTRAINT IdModem "
+                         "PRIMARY KEY (IdModem))")},
+         {}},
+        {QStringLiteral("Udalosti"),
+         {QStringLiteral("CREATE TABLE Udalosti (Cas DATETIME, ComputerName TEXT(50), IdModem "
+                         "LONG, ModemName TEXT(50), Udalost TEXT(255))")},
+         {}},
+        {QStringLiteral("Klienti"),
+         {QStringLiteral("CREATE TABLE Klienti (IdKlient COUNTER, Firma TEXT(120), ICO TEXT(15), "
+                         "DIC TEXT(15), Ulice TEXT(50), Obec TEXT(50), Psc TEXT(6), Telefon "
+                         "TEXT(50), Fax TEXT(50), Email TEXT(50), Poznamka TEXT(255), Ukonceno "
+                         "DATETIME, CONSTRAINT IdKlient PRIMARY KEY (IdKlient))"),
+          QStringLiteral("CREATE  INDEX Firma ON Klienti (Firma)")},
+         {}},
+        {QStringLiteral("Mobily"),
+         {QStringLiteral("CREATE TABLE Mobily (IdMobil COUNTER, IdKlient LONG, MobilCislo "
+                         "TEXT(15), IdTypObjektu SHORT, IdTypSluzby SHORT, Ulice TEXT(50), Obec "
+                         "TEXT(50), TelefonniCislo TEXT(15), Pobocka TEXT(10), TypVytahu "
+                         "TEXT(25), TypKomunikatoru TEXT(25), VyrobniCislo TEXT(25), "
+                         "DatumMontaze DATETIME, Montoval TEXT(25), Ukonceno DATETIME, Poznamka "
+                         "TEXT(255), CONSTRAINT IdMobil PRIMARY KEY (IdMobil))"),
+          QStringLiteral("CREATE  INDEX MobilCislo ON Mobily (MobilCislo)"),
+          QStringLiteral("CREATE  INDEX IdKlient ON Mobily (IdKlient)")},
+         {}},
+        {QStringLiteral("Revize"),
+         {QStringLiteral("CREATE TABLE Revize (IdRevize COUNTER, IdMobil LONG, DatumRevize "
+                         "DATETIME, Provedl TEXT(25), Poznamka TEXT(255), Deleted LOGICAL, "
+                         "CONSTRAINT IdRevize PRIMARY KEY (IdRevize))"),
+          QStringLiteral("CREATE  INDEX IdMobil ON Revize (IdMobil)")},
+         {}},
+        {QStringLiteral("InterLngs"),
+         {QStringLiteral("CREATE TABLE InterLngs (Id COUNTER, IdLanguage SHORT, LanguageName "
+                         "TEXT(50), CONSTRAINT Id PRIMARY KEY (Id))")},
+         {}},
+        {QStringLiteral("Modemy"),
+         {QStringLiteral("CREATE TABLE Modemy (IdModem COUNTER, ModemName TEXT(50), ComputerName "
+                         "TEXT(50), ComPort BYTE, PhoneNumber TEXT(50), TypeCall BYTE, DeviceName "
+                         "TEXT(50), LengthRinging BYTE, Baud SHORT, DataBits BYTE, StopBits BYTE, "
+                         "Parity BYTE, Deleted LOGICAL, ReceiveSMS LOGICAL, Pin TEXT(10), "
+                         "IntervalSms BYTE, DstComputer TEXT(50), CONSTRAINT IdModem PRIMARY KEY "
+                         "(IdModem))"),
+          QStringLiteral("CREATE  INDEX ComputerName ON Modemy (ComputerName)")},
+         {{QStringLiteral("DstComputer"),
+           QStringLiteral("ALTER TABLE Modemy ADD COLUMN DstComputer TEXT(50)")}}},
+        {QStringLiteral("TypSluzby"),
+         {QStringLiteral("CREATE TABLE TypSluzby (IdTypSluzby COUNTER, Nazev TEXT(50), CONSTRAINT "
+                         "IdTypSluzby PRIMARY KEY (IdTypSluzby))"),
+          QStringLiteral("CREATE  INDEX Nazev ON TypSluzby (Nazev)")},
+         {}},
+        // Read by the object-type views and referenced by Mobily.IdTypObjektu; earlier
+        // versions never created it, so it is made here like its twin TypSluzby.
+        {QStringLiteral("TypObjektu"),
+         {QStringLiteral("CREATE TABLE TypObjektu (IdTypObjektu COUNTER, Nazev TEXT(50), "
+                         "CONSTRAINT IdTypObjektu PRIMARY KEY (IdTypObjektu))"),
+          QStringLiteral("CREATE  INDEX Nazev ON TypObjektu (Nazev)")},
+         {}},
+        {QStringLiteral("InterTexts"),
+         {QStringLiteral("CREATE TABLE InterTexts (Id COUNTER, IdLanguage SHORT, ControlName "
+                         "TEXT(50), DisplayName TEXT(150), Hint TEXT(150), CONSTRAINT Id PRIMARY "
+                         "KEY (Id))"),
+          QStringLiteral("CREATE  INDEX IdLanguage ON InterTexts (IdLanguage)"),
+          QStringLiteral("CREATE  INDEX IdLanguageControlName ON InterTexts (IdLanguage, "
+                         "ControlName)")},
+         {}},
+        {QStringLiteral("Volani"),
+         {QStringLiteral("CREATE TABLE Volani (IdVolani COUNTER, IdModem LONG, IdMobil LONG, "
+                         "CasPrijmu DATETIME, CasVyrizeni DATETIME, PrijatyKod TEXT(255), "
+                         "Poznamka TEXT(255), VyrizenoZ TEXT(50), CONSTRAINT IdVolani PRIMARY KEY "
+                         "(IdVolani))"),
+          QStringLiteral("CREATE  INDEX IdModem ON Volani (IdModem)"),
+          QStringLiteral("CREATE  INDEX IdMobil ON Volani (IdMobil)"),
+          QStringLiteral("CREATE  INDEX CasPrijmu ON Volani (CasPrijmu)")},
+         {{QStringLiteral("Poznamka"),
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN Poznamka TEXT(255)")},
+          {QStringLiteral("VyrizenoZ"),
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN VyrizenoZ TEXT(50)")}}},
+        {QStringLiteral("Services"),
+         {QStringLiteral("CREATE TABLE Services (Id COUNTER, CasPrijmu DATETIME, IdMobil LONG, "
+                         "IdModem LONG, Poznamka TEXT(255), CONSTRAINT Id PRIMARY KEY (Id))"),
+          QStringLiteral("CREATE  INDEX CasPrijmu ON Services (CasPrijmu)"),
+          QStringLiteral("CREATE  INDEX IdMobilControlName ON Services (IdMobil)")},
+         {{QStringLiteral("Poznamka"),
+           QStringLiteral("ALTER TABLE Services ADD COLUMN Poznamka TEXT(255)")}}},
+        {QStringLiteral("Errors"),
+         {QStringLiteral("CREATE TABLE Errors (Id COUNTER, CasPrijmu DATETIME, CasSMS DATETIME, "
+                         "IdMobil LONG, IdModem LONG, SmsText TEXT(255), Poznamka TEXT(255), "
+                         "CONSTRAINT Id PRIMARY KEY (Id))"),
+          QStringLiteral("CREATE  INDEX CasPrijmu ON Errors (CasPrijmu)"),
+          QStringLiteral("CREATE  INDEX IdMobilControlName ON Errors (IdMobil)")},
+         {{QStringLiteral("Poznamka"),
+           QStringLiteral("ALTER TABLE Errors ADD COLUMN Poznamka TEXT(255)")}}},
+        {QStringLiteral("Users"),
+         {QStringLiteral("CREATE TABLE Users (IdUser COUNTER, UserLogin TEXT(50), UserPsw "
+                         "TEXT(50), FstName TEXT(50), SecName TEXT(50), Inserted DATETIME, "
+                         "Changed DATETIME, UserLevel LONG, PswChangedTime DATETIME, PswChangedId "
+                         "LONG, Removed DATETIME, CONSTRAINT IdUser PRIMARY KEY (IdUser))")},
+         {}},
+        {QStringLiteral("UsersLog"),
+         {QStringLiteral("CREATE TABLE UsersLog (IdUser LONG, ActionTime DATETIME, ActionTxt "
+                         "TEXT(50), CONSTRAINT IdUserActionTime PRIMARY KEY (IdUser, "
+                         "ActionTime))")},
+         {}},
+    };
+    return list;
+}
+
+QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
+{
+    if (dialect == DatabaseConnection::Dialect::PostgreSQL)
+        return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
+                               "(right(TelefonniCislo, 9))"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
+                               "(VyrobniCislo)")};
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
+                           "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
+                           "(VyrobniCislo)")};
+}
+
+QString translate(const QString& jet, DatabaseConnection::Dialect dialect)
+{
+    const bool postgres = dialect == DatabaseConnection::Dialect::PostgreSQL;
+    QString sql = jet;
+
+    static const QRegularExpression tableName(
+        QStringLiteral("^(?:CREATE TABLE|ALTER TABLE)\\s+(\\w+)"));
+    const QString table = tableName.match(sql).captured(1);
+
+    static const QRegularExpression index(QStringLiteral("^(CREATE\\s+INDEX)\\s+(\\w+)\\s+ON\\s+(\\w+)"));
+    sql.replace(index, QStringLiteral("\\1 \\3_\\2 ON \\3"));
+    if (!table.isEmpty()) {
+        static const QRegularExpression constraint(QStringLiteral("CONSTRAINT\\s+(\\w+)"));
+        sql.replace(constraint, QStringLiteral("CONSTRAINT %1_\\1").arg(table));
+    }
+
+    struct Mapping
+    {
+        const char* jetType;
+        const char* sqlite;
+        const char* postgres;
+    };
+    static const Mapping mappings[] = {
+        {"COUNTER", "INTEGER", "SERIAL"},
+        {"LONG", "INTEGER", "INTEGER"},
+        {"SHORT", "SMALLINT", "SMALLINT"},
+        {"BYTE", "TINYINT", "SMALLINT"},
+        {"LOGICAL", "BOOLEAN NOT NULL DEFAULT 0", "BOOLEAN NOT NULL DEFAULT FALSE"},
+        {"DATETIME", "DOUBLE", "DOUBLE PRECISION"},
+    };
+    for (const Mapping& m : mappings) {
+        const QRegularExpression word(QStringLiteral("(?<=\\w )%1(?=[,)\\s]|$)")
+                                          .arg(QLatin1String(m.jetType)));
+        sql.replace(word, QLatin1String(postgres ? m.postgres : m.sqlite));
+    }
+    if (postgres) {
+        static const QRegularExpression text(QStringLiteral("\\bTEXT\\((\\d+)\\)"));
+        sql.replace(text, QStringLiteral("VARCHAR(\\1)"));
+    }
+    return sql;
+}
+
+} // namespace DatabaseSchema

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "DatabaseConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The tables of the shared database in the order they are checked at every start, each with
+// its creation statements in the original Jet dialect and the columns added by later versions.
+namespace DatabaseSchema {
+
+struct LateColumn
+{
+    QString column;
+    QString statement; // ALTER TABLE … ADD COLUMN …
+};
+
+struct Table
+{
+    QString name;
+    QStringList createStatements;
+    std::vector<LateColumn> lateColumns;
+};
+
+const std::vector<Table>& tables();
+
+// Indexes the original lacks but registration needs at scale (lift look-up by the tail of
+// the telephone number and by serial); created when missing at every start.
+QStringList performanceIndexes(DatabaseConnection::Dialect dialect);
+
+// Rewrites a Jet statement for the engine: column types mapped (widths kept where the engine
+// has them, yes/no columns never NULL), constraint and index names prefixed with their table
+// because both engines keep those names in one namespace.
+QString translate(const QString& jetStatement, DatabaseConnection::Dialect dialect);
+
+} // namespace DatabaseSchema

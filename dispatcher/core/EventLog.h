@@ -1,0 +1,51 @@
+#pragma once
+
+#include "StringPacket.h"
+
+#include <QObject>
+#include <QStringListModel>
+
+#include <memory>
+
+class TDmMain;
+
+// The dispatcher's event log: the event list shown on the events page, the Udalosti rows and,
+// when switched on, the file Events.txt.
+class EventLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxLines = 1000;
+    static constexpr int linesDropped = 100;
+
+    explicit EventLog(TDmMain& dataModule, QObject* parent = nullptr);
+
+    // Event list line plus a Udalosti row; idModem 0 and an empty name when no line is concerned.
+    void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
+
+    // Handler of an event text posted with PostStringPacket: list, file, console.
+    void AddEventLine(std::unique_ptr<TStringPacket> packet);
+
+    QStringListModel* lines() { return &lines_; }
+
+    void setEventFilePath(const QString& path) { eventFilePath_ = path; }
+    QString eventFilePath() const { return eventFilePath_; }
+    void setLoggingToFile(bool on) { loggingToFile_ = on; }
+    bool loggingToFile() const { return loggingToFile_; }
+    void setConsoleEcho(bool on) { consoleEcho_ = on; }
+
+    static QString eventLine(const QString& text); // local time, a blank, the text
+
+signals:
+    void lineAdded(int row);
+
+private:
+    void appendToFile(const QString& line);
+
+    TDmMain& dm_;
+    QStringListModel lines_;
+    QString eventFilePath_;
+    bool loggingToFile_ = false;
+    bool consoleEcho_ = false;
+};

@@ -1,0 +1,230 @@
+#include "TDmMain.h"
+
+#include "DatabaseSchema.h"
+#include "LiftGlobal.h"
+#include "Password.h"
+#include "ProgramPaths.h"
+#include "SecuritySettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace {
+
+void throwSqlError(const QSqlQuery& query, const QString& statement)
+{
+    throw std::runtime_error(
+        (query.lastError().text() + QStringLiteral(" [") + statement + QLatin1Char(']'))
+            .toStdString());
+}
+
+} // namespace
+
+TDmMain::TDmMain(QObject* parent) : QObject(parent)
+{
+    // Statements keep their design-time lines; Now is a function call in both engines.
+    AQbeTemp = makeDataSet("AQbeTemp", {});
+    AQbeTemp2 = makeDataSet("AQbeTemp2", {});
+    AQbeCallWithDet = makeDataSet("AQbeCallWithDet", {});
+    const QString klienti = QStringLiteral(
+        "SELECT * FROM Klienti WHERE Ukonceno Is Null OR Ukonceno > Now()\nORDER BY IdKlient DESC");
+    AQbeKlient = makeDataSet("AQbeKlient", klienti);
+    AQbeKlientLookup = makeDataSet("AQbeKlientLookup", klienti);
+    AQbeKlientMobil = makeDataSet("AQbeKlientMobil",
+                                  QStringLiteral("SELECT * FROM Mobily\nWHERE IdKlient = :IdKlient "
+                                                 "AND \n(Ukonceno Is Null OR Ukonceno > Now())\n"
+                                                 "ORDER BY Obec, Ulice"));
+    AQbeMobil = makeDataSet(
+        "AQbeMobil",
+        QStringLiteral("SELECT * FROM Mobily\nWHERE (Ukonceno Is Null OR Ukonceno > Now())"));
+    AQbeMobilRevize = makeDataSet("AQbeMobilRevize",
+                                  QStringLiteral("SELECT * FROM Revize\nWHERE IdMobil = :IdMobil "
+                                                 "AND Deleted <> TRUE\nORDER BY DatumRevize DESC"));
+    AQbeMobilServices = makeDataSet(
+        "AQbeMobilServices",
+        QStringLiteral("SELECT * FROM Services\nWHERE IdMobil = :IdMobil\nORDER BY CasPrijmu DESC"));
+    AQbeMobilErrors = makeDataSet(
+        "AQbeMobilErrors",
+        QStringLiteral("SELECT * FROM Errors\nWHERE IdMobil = :IdMobil\nORDER BY CasPrijmu DESC"));
+    AQbeServices = makeDataSet(
+        "AQbeServices",
+        QStringLiteral("SELECT Services.*, \nMobily.Obec, Mobily.Ulice, Mobily.VyrobniCislo, \n"
+                       "Mobily.TypVytahu, Mobily.TypKomunikatoru, Mobily.TelefonniCislo  \n"
+                       "FROM Services LEFT JOIN Mobily ON Services.IdMobil = Mobily.IdMobil \n"
+                       "ORDER BY CasPrijmu DESC;"));
+    AQbeErrors = makeDataSet(
+        "AQbeErrors",
+        QStringLiteral("SELECT Errors.*, \nMobily.Ulice, Mobily.Obec, Mobily.TypVytahu, \n"
+                       "Mobily.TypKomunikatoru, Mobily.VyrobniCislo, Mobily.TelefonniCislo \n"
+                       "FROM Errors LEFT JOIN Mobily ON Errors.IdMobil = Mobily.IdMobil \n"
+                       "ORDER BY CasPrijmu DESC"));
+    const QString typSluzby = QStringLiteral("SELECT * FROM TypSluzby\nORDER BY Nazev");
+    AQbeTypSluzby = makeDataSet("AQbeTypSluzby", typSluzby);
+    AQbeLkpTypSluzby = makeDataSet("AQbeLkpTypSluzby", typSluzby);
+    const QString typObjektu = QStringLiteral("SELECT * FROM TypObjektu\nORDER BY Nazev");
+    AQbeTypObjektu = makeDataSet("AQbeTypObjektu", typObjektu);
+    AQbeLkpTypObjektu = makeDataSet("AQbeLkpTypObjektu", typObjektu);
+    AQbeModem = makeDataSet("AQbeModem", {});
+    AQbeUsers = makeDataSet("AQbeUsers",
+                            QStringLiteral("SELECT * FROM Users\nWHERE Removed IS NULL OR Removed "
+                                           "> Now()\nORDER BY SecName, FstName"));
+    AQbeUsersLog = makeDataSet("AQbeUsersLog", QStringLiteral("SELECT * FROM UsersLog"));
+}
+
+TDmMain::~TDmMain()
+{
+    closeConnection();
+}
+
+void TDmMain::closeConnection()
+{
+    const auto datasets = findChildren<SqlDataSet*>();
+    for (SqlDataSet* dataset : datasets) {
+        dataset->close();
+        dataset->setConnection(QSqlDatabase());
+    }
+    if (!connection_.isValid())
+        return;
+    connection_.close();
+    connection_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(connectionName));
+}
+
+SqlDataSet* TDmMain::makeDataSet(const char* name, const QString& statement)
+{
+    auto* dataset = new SqlDataSet(this);
+    dataset->setObjectName(QLatin1String(name));
+    dataset->setStatement(statement);
+    return dataset;
+}
+
+bool TDmMain::isOpen() const
+{
+    return connection_.isValid() && connection_.isOpen();
+}
+
+void TDmMain::OpenDatabase()
+{
+    const QString spec = ProgramPaths::databaseSpec();
+    if (!DatabaseConnection::isUrl(spec))
+        QDir().mkpath(QFileInfo(spec).absolutePath());
+    closeConnection();
+    connection_ = DatabaseConnection::open(QLatin1String(connectionName), spec);
+    const auto datasets = findChildren<SqlDataSet*>();
+    for (SqlDataSet* dataset : datasets)
+        dataset->setConnection(connection_);
+    createMissingTables();
+}
+
+void TDmMain::createMissingTables()
+{
+    const auto dialect = DatabaseConnection::dialect(connection_);
+    // PostgreSQL reports unquoted names in lower case, so presence ignores case.
+    const QStringList present = connection_.tables(QSql::Tables);
+    auto isPresent = [&present](const QString& table) {
+        return present.contains(table, Qt::CaseInsensitive);
+    };
+    for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
+        if (!isPresent(table.name)) {
+            for (const QString& statement : table.createStatements)
+                ExecuteSql(DatabaseSchema::translate(statement, dialect));
+            seedTable(table.name);
+            continue;
+        }
+        if (table.lateColumns.empty())
+            continue;
+        const QSqlRecord columns = connection_.record(table.name);
+        for (const DatabaseSchema::LateColumn& late : table.lateColumns) {
+            bool found = false;
+            for (int i = 0; i < columns.count() && !found; ++i)
+                found = columns.fieldName(i).compare(late.column, Qt::CaseInsensitive) == 0;
+            if (!found)
+                ExecuteSql(DatabaseSchema::translate(late.statement, dialect));
+        }
+    }
+    for (const QString& statement : DatabaseSchema::performanceIndexes(dialect))
+        ExecuteSql(statement);
+}
+
+void TDmMain::seedTable(const QString& table)
+{
+    if (table == QLatin1String("InterLngs")) {
+        const std::pair<int, const char*> languages[] = {
+            {0, "None"},       {1050, "Croatian"},  {1029, "Czech"},
+            {1033, "English"}, {1031, "German"},    {1038, "Hungarian"},
+            {1045, "Polish"},  {1051, "Slovak"},    {1060, "Slovenian"}};
+        for (const auto& [id, name] : languages)
+            ExecuteSql(QStringLiteral("INSERT INTO InterLngs (IdLanguage, LanguageName) VALUES (?, ?)"),
+                       {id, QLatin1String(name)});
+    } else if (table == QLatin1String("Users")) {
+        // The initial password is a setting with a documented default, stored hashed.
+        ExecuteSql(QStringLiteral("INSERT  INTO Users (UserLogin, UserPsw, FstName, SecName, "
+                                  "Inserted,UserLevel) SELECT ?, ?, ?, ?,  Now() , ?"),
+                   {QStringLiteral("Administrator"),
+                    HashPassword(SecuritySettings::administratorInitialPassword()),
+                    QStringLiteral("System"), QStringLiteral("Administrator"), -536870912});
+    }
+}
+
+int TDmMain::ExecuteSql(const QString& statement, const QVariantList& values)
+{
+    QMutexLocker locker(&lock_);
+    QSqlQuery query(connection_);
+    if (!query.prepare(statement))
+        throwSqlError(query, statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throwSqlError(query, statement);
+    return query.numRowsAffected();
+}
+
+QString TDmMain::GetSetting(const QString& key)
+{
+    QSqlQuery query(connection_);
+    query.prepare(QStringLiteral(
+        "SELECT * FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+    query.addBindValue(LiftGlobal::LocalComputerName);
+    query.addBindValue(key);
+    if (query.exec() && query.next())
+        return query.value(QStringLiteral("VariableValue")).toString();
+    return {};
+}
+
+void TDmMain::SetSetting(const QString& key, const QString& value)
+{
+    QSqlQuery query(connection_);
+    query.prepare(QStringLiteral(
+        "SELECT IdModem FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+    query.addBindValue(LiftGlobal::LocalComputerName);
+    query.addBindValue(key);
+    if (!query.exec())
+        throwSqlError(query, query.lastQuery());
+    if (query.next()) {
+        const QVariant id = query.value(0);
+        query.finish();
+        ExecuteSql(QStringLiteral("UPDATE Settings SET VariableValue = ? WHERE IdModem = ?"),
+                   {value, id});
+    } else {
+        query.finish();
+        ExecuteSql(QStringLiteral("INSERT INTO Settings (ComputerName, VariableName, "
+                                  "VariableValue) VALUES (?, ?, ?)"),
+                   {LiftGlobal::LocalComputerName, key, value});
+    }
+}
+
+bool TDmMain::GetFlagSetting(const QString& key)
+{
+    return GetSetting(key).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+}
+
+void TDmMain::SendRefreshRequest(const QString& dataSetName, const QString& tableName,
+                                 bool newRecord, const QVariant& key)
+{
+    emit refreshRequested(dataSetName, tableName, newRecord, key);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "SqlDataSet.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSqlDatabase>
+#include <QVariant>
+
+// The dispatcher's data module: the connection to the shared database, the datasets every
+// page shows, the statement helper and the per-computer settings store.
+class TDmMain : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto connectionName = "ADOConnMain";
+
+    explicit TDmMain(QObject* parent = nullptr); // DataModuleCreate
+    ~TDmMain() override;                         // DataModuleDestroy
+
+    // Opens (creating when missing) the database, creates missing tables with their indexes
+    // and seed rows and adds the late columns. Throws std::runtime_error on failure.
+    void OpenDatabase();
+    bool isOpen() const;
+    QSqlDatabase ADOConnMain() const { return connection_; }
+
+    // Runs one statement under the module's lock with its values bound in order; returns the
+    // number of affected rows. Throws std::runtime_error with the driver's text on failure.
+    int ExecuteSql(const QString& statement, const QVariantList& values = {});
+
+    QString GetSetting(const QString& key);
+    void SetSetting(const QString& key, const QString& value);
+    bool GetFlagSetting(const QString& key); // "TRUE" ignoring case
+
+    // Announces a written or changed record. This computer refreshes at once; the other
+    // workstations are reached by the synchronisation channel once it is attached.
+    void SendRefreshRequest(const QString& dataSetName, const QString& tableName,
+                            bool newRecord, const QVariant& key);
+
+    // The datasets, each a model for its grid.
+    SqlDataSet* AQbeTemp;
+    SqlDataSet* AQbeTemp2;
+    SqlDataSet* AQbeCallWithDet;
+    SqlDataSet* AQbeKlient;
+    SqlDataSet* AQbeKlientLookup;
+    SqlDataSet* AQbeKlientMobil;
+    SqlDataSet* AQbeMobil;
+    SqlDataSet* AQbeMobilRevize;
+    SqlDataSet* AQbeMobilServices;
+    SqlDataSet* AQbeMobilErrors;
+    SqlDataSet* AQbeServices;
+    SqlDataSet* AQbeErrors;
+    SqlDataSet* AQbeTypSluzby;
+    SqlDataSet* AQbeLkpTypSluzby;
+    SqlDataSet* AQbeTypObjektu;
+    SqlDataSet* AQbeLkpTypObjektu;
+    SqlDataSet* AQbeModem;
+    SqlDataSet* AQbeUsers;
+    SqlDataSet* AQbeUsersLog;
+
+    bool ObjectTypePostAllowed = true;
+
+signals:
+    // A record was written or changed; tableName is empty for a dataset-only request.
+    void refreshRequested(const QString& dataSetName, const QString& tableName, bool newRecord,
+                          const QVariant& key);
+
+private:
+    SqlDataSet* makeDataSet(const char* name, const QString& statement);
+    void closeConnection();
+    void createMissingTables();
+    void seedTable(const QString& table);
+
+    QSqlDatabase connection_;
+    QRecursiveMutex lock_;
+};

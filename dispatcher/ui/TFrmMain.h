@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class CallRegistration;
+class EventLog;
+class QTimer;
+class TDmMain;
+
+namespace Ui {
+class TFrmMain;
+}
+
+// The dispatcher's main window: call lists, master data, settings and the event list.
+class TFrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SC_MINIMIZE = 61472;
+    static constexpr int SC_MAXIMIZE = 61488;
+    static constexpr int SC_RESTORE = 61728;
+
+    struct Options
+    {
+        bool consoleEvents = false; // echo the event list to stdout (offscreen runs)
+    };
+
+    // FormCreate: opens the database; throws std::runtime_error when that fails.
+    TFrmMain(TDmMain& dataModule, Options options, QWidget* parent = nullptr);
+    ~TFrmMain() override; // FormDestroy
+
+    Ui::TFrmMain* ui() const { return ui_.get(); }
+    TDmMain& dataModule() { return dm_; }
+    CallRegistration& callRegistration() { return *callRegistration_; }
+    EventLog& eventLog() { return *eventLog_; }
+
+    void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
+    void SetAppIcon(int index);
+
+    bool NightMode = false;
+    int LastSysCommand = SC_RESTORE;
+    int DialogStackCount = -1;
+    QString EventFilePath;
+    QTimer* TmrInput;
+    QTimer* TmrQuActPorts;
+    QTimer* TmrAnswActPorts;
+
+    bool firstActivationDone() const { return firstActivationDone_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void initConnections();
+    void fillLanguages();
+    void translateWindow();
+    void openCallList();
+    void openLineList();
+    void ChBLoggingToFileClick(bool checked);
+    void ChBCallBackEnableClick(bool checked);
+    void CmBLanguagesChange(int index);
+    void refreshAfterRequest(const QString& dataSetName, const QString& tableName);
+
+    std::unique_ptr<Ui::TFrmMain> ui_;
+    TDmMain& dm_;
+    Options options_;
+    std::unique_ptr<CallRegistration> callRegistration_;
+    EventLog* eventLog_;
+    bool firstActivationDone_ = false;
+    bool closed_ = false;
+};

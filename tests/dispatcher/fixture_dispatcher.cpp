@@ -1,0 +1,54 @@
+#include "fixture_dispatcher.h"
+
+#include "DispatcherMessages.h"
+#include "LiftGlobal.h"
+#include "ProgramPaths.h"
+#include "TDmMain.h"
+
+#include <QSqlQuery>
+
+DispatcherFixture::DispatcherFixture()
+{
+    LiftGlobal::InitProgramState();
+    LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
+    ProgramPaths::init({QStringLiteral("--home"), dir_.path()});
+    restart();
+}
+
+DispatcherFixture::~DispatcherFixture() = default;
+
+QString DispatcherFixture::databasePath() const
+{
+    return ProgramPaths::databaseSpec();
+}
+
+void DispatcherFixture::restart()
+{
+    dm_.reset();
+    dm_ = std::make_unique<TDmMain>();
+    dm_->OpenDatabase();
+}
+
+int DispatcherFixture::addLift(const QString& telefon, const QString& serial,
+                               const QVariant& ukonceno)
+{
+    QSqlQuery query(dm_->ADOConnMain());
+    query.prepare(QStringLiteral("INSERT INTO Mobily (TelefonniCislo, VyrobniCislo, Ukonceno, "
+                                 "Obec) VALUES (?, ?, ?, 'Brno') RETURNING IdMobil"));
+    query.addBindValue(telefon.isNull() ? QVariant(QMetaType(QMetaType::QString)) : telefon);
+    query.addBindValue(serial.isNull() ? QVariant(QMetaType(QMetaType::QString)) : serial);
+    query.addBindValue(ukonceno.isValid() ? ukonceno : QVariant(QMetaType(QMetaType::Double)));
+    query.exec();
+    query.next();
+    return query.value(0).toInt();
+}
+
+QVariant DispatcherFixture::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(dm_->ADOConnMain());
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    query.exec();
+    return query.next() ? query.value(0) : QVariant();
+}
