@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionHeaderV2>
 #include <QTableView>
 
 namespace {
@@ -97,9 +98,24 @@ int SortButtonHeader::buttonStateAt(const QPoint& position) const
 
 void SortButtonHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (sortButtonsShown())
-        paintButton(painter, ButtonInSection(rect), logicalIndex);
+    if (!sortButtonsShown()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    // The title keeps clear of the button; the section background spans the whole width.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    option.rect = rect.adjusted(0, 0, -(buttonWidth + buttonRightMargin), 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    painter->restore();
+    painter->save();
+    painter->setClipRect(rect);
+    paintButton(painter, ButtonInSection(rect), logicalIndex);
+    painter->restore();
 }
 
 void SortButtonHeader::paintButton(QPainter* painter, const QRect& button, int logicalIndex) const

@@ -214,6 +214,29 @@ private slots:
         QCOMPARE(header->SortState(), SortButtonHeader::noSort);
     }
 
+    void chosenHalfIsDrawn()
+    {
+        openOn(QStringLiteral("SELECT * FROM Mobily"));
+        QSignalSpy requests(header, &SortButtonHeader::OnSortCol);
+        header->setSortState(1 * 2 + 1);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        const QRect button = header->sortButtonRect(1);
+        const QColor highlight = header->palette().color(QPalette::Highlight);
+        // Beside the arrows, inside the border.
+        const QPoint upper(button.left() + 1, button.top() + button.height() / 4);
+        const QPoint lower(button.left() + 1, button.bottom() - button.height() / 4);
+        QImage image = header->viewport()->grab().toImage();
+        QCOMPARE(QColor(image.pixel(lower)), highlight);
+        QVERIFY(QColor(image.pixel(upper)) != highlight);
+        QVERIFY(QColor(image.pixel(header->sortButtonRect(0).topLeft() + QPoint(1, 2))) !=
+                highlight);
+
+        header->setSortButtonsEnabled(false);
+        image = header->viewport()->grab().toImage();
+        QVERIFY(QColor(image.pixel(lower)) != highlight);
+    }
+
     void clickSortsTheGrid()
     {
         openOn(QStringLiteral("SELECT * FROM Mobily;"));

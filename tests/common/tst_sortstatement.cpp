@@ -96,6 +96,11 @@ private slots:
             << callsWithDetails + " ORDER BY Mobily.VyrobniCislo";
         QTest::newRow("alias of another column passed over")
             << silentLifts << 6 << "Obec" << silentLifts + " ORDER BY  Mobily.Obec";
+        QTest::newRow("second alias is the sort column")
+            << "SELECT Volani.IdVolani AS Cislo, Max(Services.CasPrijmu) AS Posledni FROM Volani"
+            << 2 << "Posledni"
+            << "SELECT Volani.IdVolani AS Cislo, Max(Services.CasPrijmu) AS Posledni FROM Volani "
+               "ORDER BY Max(Services.CasPrijmu)";
         QTest::newRow("semicolon and line breaks")
             << "SELECT IdLanguage, ControlName, DisplayName, Hint\r\nFROM InterTexts\r\nWHERE "
                "IdLanguage= :IdLang;"
