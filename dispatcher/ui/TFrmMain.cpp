@@ -6,14 +6,21 @@
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "LineListModel.h"
+#include "LineStateDelegate.h"
+#include "ReceivingLines.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "TDmMain.h"
+#include "TranslateForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -53,9 +60,11 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
 
     dm_.OpenDatabase();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
+    receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
     dm_.AQbeKlientLookup->open();
     openLineList();
+    initLineList();
 
     bool isNumber = false;
     const int language =
@@ -85,6 +94,21 @@ void TFrmMain::initConnections()
     connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this,
             &TFrmMain::ChBCallBackEnableClick);
     connect(ui_->CmBLanguages, &QComboBox::activated, this, &TFrmMain::CmBLanguagesChange);
+    connect(TmrInput, &QTimer::timeout, receivingLines_, &ReceivingLines::InputTick);
+    connect(TmrQuActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::QueryTick);
+    connect(TmrAnswActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::SupervisionTick);
+    connect(receivingLines_, &ReceivingLines::stateBoxRequested, this, &TFrmMain::ShowStateBox);
+    connect(receivingLines_, &ReceivingLines::errorBoxRequested, this, &TFrmMain::ShowErrorBox);
+    connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
+        if (ui_->PgCtrlMain->currentWidget() == ui_->TaShtSettings)
+            lineListModel_->statesChanged();
+    });
+    connect(receivingLines_, &ReceivingLines::boardModeReported, this, &TFrmMain::ApplyBoardMode);
+    connect(receivingLines_, &ReceivingLines::newBoardFound, this, &TFrmMain::OfferNewBoard);
+    connect(ui_->BtnConnectModem, &QPushButton::clicked, this, &TFrmMain::BtnConnectModemClick);
+    connect(ui_->BtnDisconnectModem, &QPushButton::clicked, this,
+            &TFrmMain::BtnDisconnectModemClick);
+    connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
     connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
         ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
     });
@@ -120,7 +144,17 @@ void TFrmMain::openLineList()
         "ComPort"));
     dm_.AQbeModem->setParameter(QStringLiteral("ComputerName"), LiftGlobal::LocalComputerName);
     dm_.AQbeModem->open();
-    ui_->DbGridModemy->setModel(dm_.AQbeModem);
+}
+
+void TFrmMain::initLineList()
+{
+    lineListModel_ = new LineListModel(*dm_.AQbeModem, receivingLines_->lines(), this);
+    ui_->DbGridModemy->setModel(lineListModel_);
+    ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
+                                               new LineStateDelegate(ui_->DbGridModemy));
+    ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
+                                                                QHeaderView::Stretch);
+    ModemAfterScroll();
 }
 
 void TFrmMain::fillLanguages()
@@ -137,7 +171,8 @@ void TFrmMain::fillLanguages()
 
 void TFrmMain::translateWindow()
 {
-    LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
+    TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
+                  DispatcherMessageCount(), dm_.ADOConnMain());
 }
 
 void TFrmMain::CmBLanguagesChange(int index)
@@ -172,6 +207,79 @@ void TFrmMain::refreshAfterRequest(const QString& dataSetName, const QString& ta
         dm_.AQbeErrors->open();
 }
 
+TModemInfo* TFrmMain::selectedLine() const
+{
+    const int row = ui_->DbGridModemy->currentIndex().isValid()
+                        ? ui_->DbGridModemy->currentIndex().row()
+                        : (dm_.AQbeModem->rowCount() > 0 ? 0 : -1);
+    if (row < 0)
+        return nullptr;
+    return receivingLines_->lines().FindLineByPort(
+        dm_.AQbeModem->value(row, QStringLiteral("ComPort")).toInt());
+}
+
+void TFrmMain::BtnConnectModemClick()
+{
+    if (dm_.AQbeModem->rowCount() > 0)
+        receivingLines_->OpenLine(selectedLine());
+    ModemAfterScroll();
+}
+
+void TFrmMain::BtnDisconnectModemClick()
+{
+    if (TModemInfo* line = selectedLine())
+        receivingLines_->DisconnectLine(*line);
+    ModemAfterScroll();
+}
+
+void TFrmMain::ModemAfterScroll()
+{
+    ui_->BtnEditModem->setEnabled(dm_.AQbeModem->rowCount() > 0);
+    ui_->BtnDeleteModem->setEnabled(ui_->BtnEditModem->isEnabled());
+}
+
+void TFrmMain::ShowStateBox(const QString& text, int state)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int x = std::min(screen.width() / 2 + 10 * DialogStackCount, screen.width() - 50);
+    const int y = std::min(screen.height() / 2 + 10 * DialogStackCount, screen.height() - 50);
+    // Modal for the operator, but the timers and the lines keep running behind it; boxes
+    // that come while another is open are placed 10 pixels further down and right.
+    auto* box = new QMessageBox(state == 0 ? QMessageBox::Information : QMessageBox::Critical,
+                                QStringLiteral("Movexa"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("LineStateBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->move(x, y);
+    ++DialogStackCount;
+    connect(box, &QMessageBox::finished, this, [this] { --DialogStackCount; });
+    box->show();
+}
+
+void TFrmMain::ShowErrorBox(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Movexa"), text,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void TFrmMain::ApplyBoardMode()
+{
+    const bool night = receivingLines_->boardsSayNight();
+    if (night == NightMode)
+        return;
+    // The log-in part locks or unlocks the window here; until then the mode is only kept.
+    NightMode = night;
+}
+
+void TFrmMain::OfferNewBoard(TModemInfo* line, const QString& serial)
+{
+    Q_UNUSED(line);
+    Q_UNUSED(serial);
+}
+
 void TFrmMain::LogEvent(const QString& text, int idModem, const QString& modemName)
 {
     eventLog_->LogEvent(text, idModem, modemName);
@@ -200,6 +308,8 @@ void TFrmMain::FormActivate()
     ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
     LogEvent(GetMsg(1026));
     firstActivationDone_ = true;
+    receivingLines_->OpenComLines();
+    receivingLines_->OpenBoards();
     TmrQuActPorts->start();
     TmrAnswActPorts->start();
 }
