@@ -6,6 +6,9 @@
 
 class CallRegistration;
 class EventLog;
+class LineListModel;
+class ReceivingLines;
+class TModemInfo;
 class QTimer;
 class TDmMain;
 
@@ -36,6 +39,8 @@ public:
     TDmMain& dataModule() { return dm_; }
     CallRegistration& callRegistration() { return *callRegistration_; }
     EventLog& eventLog() { return *eventLog_; }
+    ReceivingLines& receivingLines() { return *receivingLines_; }
+    LineListModel& lineListModel() { return *lineListModel_; }
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
     void SetAppIcon(int index);
@@ -68,12 +73,23 @@ private:
     void ChBCallBackEnableClick(bool checked);
     void CmBLanguagesChange(int index);
     void refreshAfterRequest(const QString& dataSetName, const QString& tableName);
+    void initLineList();
+    void ShowStateBox(const QString& text, int state);
+    void ShowErrorBox(const QString& text);
+    void ApplyBoardMode();
+    void OfferNewBoard(TModemInfo* line, const QString& serial);
+    void BtnConnectModemClick();
+    void BtnDisconnectModemClick();
+    void ModemAfterScroll();
+    TModemInfo* selectedLine() const;
 
     std::unique_ptr<Ui::TFrmMain> ui_;
     TDmMain& dm_;
     Options options_;
     std::unique_ptr<CallRegistration> callRegistration_;
     EventLog* eventLog_;
+    ReceivingLines* receivingLines_;
+    LineListModel* lineListModel_ = nullptr;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };

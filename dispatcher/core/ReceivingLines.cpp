@@ -1,0 +1,518 @@
+#include "ReceivingLines.h"
+
+#include "CallRegistration.h"
+#include "Clock.h"
+#include "EventLog.h"
+#include "FT232.h"
+#include "FTDeviceList.h"
+#include "LiftGlobal.h"
+#include "StringPacket.h"
+#include "TDmMain.h"
+
+#include <QSerialPort>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+constexpr qint64 keepAliveAfterMs = 120 * 1000;
+constexpr qint64 boardSilentMs = 210 * 1000;
+constexpr qint64 answerTimeoutMs = 15 * 1000;
+constexpr qint64 noNetworkMs = 60 * 1000;
+// A board that never stops sending must not hold the main thread: one tick reads at most
+// this many passes; the rest waits for the next tick 50 ms later.
+constexpr int maxPassesPerTick = 64;
+
+qint64 nowMs()
+{
+    return UtcNow().toMSecsSinceEpoch();
+}
+
+bool endsWithAnswer(const QString& received, const QString& answer)
+{
+    return received.endsWith(answer, Qt::CaseInsensitive);
+}
+} // namespace
+
+ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registration,
+                               EventLog& eventLog, QObject* parent)
+    : QObject(parent), dm_(dataModule), registration_(registration), eventLog_(eventLog)
+{
+}
+
+ReceivingLines::~ReceivingLines() = default;
+
+QList<LineCommand> ReceivingLines::GsmInitCommands()
+{
+    const QString ok = QStringLiteral("OK\r");
+    return {{QStringLiteral("AT&F"), ok},
+            {QStringLiteral("ATE"), QStringLiteral("ATE\rOK\r")},
+            {QStringLiteral("AT+CPIN?"), ok},
+            {QStringLiteral("AT+CPIN="), ok},
+            {QStringLiteral("AT+CLIP=1"), ok},
+            {QStringLiteral("AT+CMGF=1"), ok},
+            {QStringLiteral("AT+CPMS=SM"), ok},
+            {QStringLiteral("AT^SSMSS=1"), ok},
+            {QStringLiteral("AT&W"), ok},
+            {QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")}};
+}
+
+QList<LineCommand> ReceivingLines::BoardInitCommands(const TModemInfo& line)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QList<LineCommand> commands = {
+        {QStringLiteral("AT@RESET"), QStringLiteral("RESET\r\n")},
+        {QStringLiteral("AT@AUTO"), crlf},
+        {line.TypeCall == 0 ? QStringLiteral("AT@TYPE1") : QStringLiteral("AT@TYPE0"), crlf},
+        {QStringLiteral("AT@TIME%1").arg(line.LengthRinging, 2, 10, QLatin1Char('0')), crlf},
+        {QStringLiteral("AT@MOD?"), QStringLiteral("OK\r\n")}};
+    for (const LineOption& option : line.Options) {
+        if (option.Enabled)
+            commands.append({option.Command, option.Answer});
+    }
+    return commands;
+}
+
+QString ReceivingLines::stateText(int state)
+{
+    switch (state) {
+    case 0:
+        return GetMsg(1004);
+    case 1:
+        return GetMsg(1005);
+    case 2:
+        return GetMsg(1006);
+    default:
+        return {};
+    }
+}
+
+QString ReceivingLines::computerRowsStatement(const QString& extraCondition) const
+{
+    return QStringLiteral("SELECT * FROM Modemy WHERE ComputerName LIKE ? ") + extraCondition +
+           QStringLiteral(" AND Deleted <> TRUE ORDER BY ComPort");
+}
+
+TModemInfo* ReceivingLines::AddLineFromRow(const QSqlRecord& row)
+{
+    const QString device = row.value(QStringLiteral("DeviceName")).toString().trimmed();
+    const int port = row.value(QStringLiteral("ComPort")).toInt();
+    TModemInfo* line = nullptr;
+    if (!device.isEmpty()) {
+        line = modems_.FindOrAddBoardLine(device);
+    } else if (port > 0) {
+        line = modems_.FindLineByPort(port);
+        if (!line)
+            line = modems_.addLine();
+        if (!line->Port) {
+            line->Port = new QSerialPort(this);
+            TModemInfo* target = line;
+            connect(line->Port, &QSerialPort::readyRead, this, [this, target] {
+                // The whole chunk, however large, in one piece.
+                ComDataReceived(*target, target->Port->readAll());
+            });
+            connect(line->Port, &QSerialPort::errorOccurred, this,
+                    [this, target](QSerialPort::SerialPortError error) {
+                        if (error != QSerialPort::ResourceError)
+                            return;
+                        eventLog_.LogEvent(target->ModemName + QStringLiteral(": ") +
+                                               target->Port->errorString(),
+                                           target->IdModem, target->ModemName);
+                        target->Port->close();
+                        PostLineState(target->Index, 1);
+                    });
+        }
+    } else {
+        return nullptr;
+    }
+    line->LoadLineConfig(row, [this](const QString& key) { return dm_.GetSetting(key); });
+    return line;
+}
+
+QString ReceivingLines::portDeviceName(int port)
+{
+    const QString mapped = dm_.GetSetting(QStringLiteral("COM%1").arg(port)).trimmed();
+    return mapped.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : mapped;
+}
+
+bool ReceivingLines::openSerialPort(TModemInfo& line)
+{
+    QSerialPort& port = *line.Port;
+    if (port.isOpen())
+        port.close();
+    if (line.ComPort <= 0)
+        return false;
+    port.setPortName(portDeviceName(line.ComPort));
+    port.setBaudRate(line.Baud > 0 ? line.Baud : 9600);
+    port.setDataBits(line.DataBits >= 5 && line.DataBits <= 8 ? QSerialPort::DataBits(line.DataBits)
+                                                               : QSerialPort::Data8);
+    port.setStopBits(line.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port.setParity(line.Parity == 1   ? QSerialPort::OddParity
+                   : line.Parity == 2 ? QSerialPort::EvenParity
+                                      : QSerialPort::NoParity);
+    if (port.open(QIODevice::ReadWrite)) {
+        PostLineState(line.Index, 0);
+        return true;
+    }
+    PostLineState(line.Index, 1);
+    emit errorBoxRequested(GetMsg(1013) + QString::number(line.ComPort) + GetMsg(1014));
+    return false;
+}
+
+bool ReceivingLines::PrepareLine(TModemInfo& line)
+{
+    line.Active = false;
+    line.CallBackPending = false;
+    if (!line.isBoardLine()) {
+        if (!line.Port || !openSerialPort(line))
+            return false;
+        line.Commands = GsmInitCommands();
+    } else {
+        if (!line.Usb && !line.OpenUsbBoard())
+            return false;
+        line.Commands = BoardInitCommands(line);
+    }
+    line.LastAliveTime = nowMs();
+    line.RxText.clear();
+    line.CommandIndex = 0;
+    line.Active = true;
+    line.SmsCountdown = 20;
+    return true;
+}
+
+void ReceivingLines::OpenLine(TModemInfo* line)
+{
+    if (!line)
+        return;
+    PostStringPacket(GetMsg(1028) + QLatin1Char(' ') + line->ModemName + QLatin1Char(':'));
+    if (PrepareLine(*line))
+        line->SendNextCommand();
+}
+
+void ReceivingLines::OpenComLines()
+{
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(computerRowsStatement({}));
+    query.addBindValue(LiftGlobal::LocalComputerName);
+    if (!query.exec())
+        return;
+    QList<QSqlRecord> rows;
+    while (query.next())
+        rows << query.record();
+    query.finish();
+    for (const QSqlRecord& row : rows) {
+        TModemInfo* line = AddLineFromRow(row);
+        if (line && !line->isBoardLine())
+            OpenLine(line);
+    }
+}
+
+void ReceivingLines::OpenBoards()
+{
+    const int count = GetFTDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        if (GetFTDeviceDescription(i) != QLatin1String("Halvox"))
+            continue;
+        TModemInfo* line = modems_.FindLineByDevice(GetFTDeviceSerialNo(i));
+        if (!line)
+            continue;
+        line->DeviceIndex = -i;
+        OpenLine(line);
+    }
+    for (const auto& line : modems_) {
+        if (line->isBoardLine() && !line->Usb)
+            PostLineState(line->Index, 1);
+    }
+    DetectNewBoards();
+}
+
+void ReceivingLines::DetectNewBoards()
+{
+    const int count = GetFTDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        if (modems_.FindLineByDeviceIndex(i))
+            continue;
+        if (GetFTDeviceDescription(i) != QLatin1String("Halvox"))
+            continue;
+        const QString serial = GetFTDeviceSerialNo(i);
+        if (serial.isEmpty() || modems_.FindLineByDevice(serial))
+            continue;
+        TModemInfo* line = modems_.FindOrAddBoardLine(serial);
+        line->Active = false;
+        emit newBoardFound(line, serial);
+    }
+}
+
+void ReceivingLines::MarkLineAlive(TModemInfo& line)
+{
+    line.LastAliveTime = nowMs();
+    PostLineState(line.Index, 0);
+}
+
+void ReceivingLines::ReconfigureLine(int port, int idModem)
+{
+    if (port > 0) {
+        QSqlQuery query(dm_.ADOConnMain());
+        query.prepare(computerRowsStatement(QStringLiteral("AND ComPort = ?")));
+        query.addBindValue(LiftGlobal::LocalComputerName);
+        query.addBindValue(port);
+        query.exec();
+        if (TModemInfo* line = modems_.FindLineByPort(port); line && line->Port)
+            line->Port->close();
+        if (query.next()) {
+            const QSqlRecord row = query.record();
+            query.finish();
+            OpenLine(AddLineFromRow(row));
+        }
+    }
+    if (idModem > 0) {
+        QSqlQuery query(dm_.ADOConnMain());
+        query.prepare(computerRowsStatement(QStringLiteral("AND IdModem = ?")));
+        query.addBindValue(LiftGlobal::LocalComputerName);
+        query.addBindValue(idModem);
+        query.exec();
+        if (query.next()) {
+            const QSqlRecord row = query.record();
+            query.finish();
+            TModemInfo* line = modems_.FindOrAddBoardLine(
+                row.value(QStringLiteral("DeviceName")).toString().trimmed());
+            line->LoadLineConfig(row, [this](const QString& key) { return dm_.GetSetting(key); });
+            OpenLine(line);
+        }
+    }
+}
+
+void ReceivingLines::DisconnectLine(TModemInfo& line)
+{
+    if (!line.Port)
+        return;
+    line.Port->close();
+    PostStringPacket(GetMsg(1025) + QLatin1Char(' ') + line.ModemName);
+}
+
+void ReceivingLines::PostLineState(int index, int state)
+{
+    QMetaObject::invokeMethod(
+        this, [this, index, state] { ReportLineState(index, state); }, Qt::QueuedConnection);
+}
+
+void ReceivingLines::ReportLineState(int index, int state)
+{
+    TModemInfo* line = modems_.at(index);
+    if (!line)
+        return;
+    line->LineState = state;
+    QString text = GetMsg(1003) + QLatin1Char(' ') + line->ModemName + stateText(state);
+    if (state == line->ShownState)
+        return;
+    eventLog_.LogEvent(text, line->IdModem, line->ModemName);
+    emit lineStateChanged(index);
+    text = Clock::localNow().toString(QStringLiteral("dd.MM.yy hh:mm:ss ")) + text;
+    if (line->ShownState != -1 || state != 0) {
+        line->ShownState = state;
+        emit stateBoxRequested(text, state);
+    } else {
+        line->ShownState = 0;
+    }
+}
+
+void ReceivingLines::InputTick()
+{
+    for (const auto& line : modems_) {
+        if (!line->isBoardLine() && line->commandPending()) {
+            line->SendCountdown -= inputInterval;
+            if (line->SendCountdown <= 0)
+                line->SendNextCommand();
+        }
+    }
+    bool anyRead = true;
+    for (int pass = 0; anyRead && pass < maxPassesPerTick; ++pass) {
+        anyRead = false;
+        for (int i = 0; i < modems_.count(); ++i) {
+            TModemInfo& line = *modems_.at(i);
+            if (line.isBoardLine() && line.Usb) {
+                readBoard(line, anyRead);
+                takeBoardLines(line);
+            }
+        }
+    }
+}
+
+void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
+{
+    for (;;) {
+        const int waiting = line.Usb->queueStatus();
+        if (waiting == 0)
+            return;
+        for (int n = 0; n < std::max(waiting, 1); ++n) {
+            char byte = 0;
+            if (waiting < 0 || !line.Usb->readByte(&byte)) {
+                line.UsbLinkOk = false;
+                PostLineState(line.Index, 1);
+                return;
+            }
+            if (line.UsbRxBuffer.size() >= TModemInfo::UsbRxBufferSize) {
+                // A full buffer without a line end is no line the board could mean: drop it,
+                // keeping a trailing CR that may begin the next CR LF.
+                const bool keepCr = line.UsbRxBuffer.endsWith('\r');
+                PostStringPacket(QStringLiteral("  Receive [%1]: %2 bytes without a line end "
+                                                "dropped")
+                                     .arg(line.ModemName)
+                                     .arg(line.UsbRxBuffer.size() - (keepCr ? 1 : 0)));
+                line.UsbRxBuffer = keepCr ? QByteArray("\r") : QByteArray();
+            }
+            line.UsbRxBuffer.append(byte);
+            line.UsbRxCount = int(line.UsbRxBuffer.size()) + 1;
+            line.UsbLinkOk = true;
+            line.LastSendTime = -1;
+            anyRead = true;
+        }
+    }
+}
+
+void ReceivingLines::takeBoardLines(TModemInfo& line)
+{
+    for (qsizetype end = line.UsbRxBuffer.indexOf("\r\n"); end >= 0;
+         end = line.UsbRxBuffer.indexOf("\r\n")) {
+        line.LastAliveTime = nowMs();
+        const QString text = QString::fromLatin1(line.UsbRxBuffer.left(end));
+        line.UsbRxBuffer.remove(0, end + 2);
+        line.UsbRxCount = int(line.UsbRxBuffer.size()) + 1;
+        HandleBoardLine(line, text);
+    }
+}
+
+void ReceivingLines::HandleBoardLine(TModemInfo& line, const QString& text)
+{
+    PostStringPacket(QStringLiteral("  Receive [") + line.ModemName + QStringLiteral("]: ") + text);
+    if (text.startsWith(QLatin1String("ID"), Qt::CaseInsensitive)) {
+        line.LastId = text.mid(2).trimmed();
+        try {
+            registration_.RegisterCall(line.LastClip, line.LastId, line.IdModem, line.TypeCall, {},
+                                       0);
+        } catch (const std::exception& error) {
+            eventLog_.LogEvent(GetMsg(1031) + line.LastClip + QStringLiteral(" / ") + line.LastId +
+                                   QStringLiteral(" (") + QString::fromUtf8(error.what()) +
+                                   QLatin1Char(')'),
+                               line.IdModem, line.ModemName);
+        }
+        line.LastClip.clear();
+        line.LastId.clear();
+    }
+    if (text.startsWith(QLatin1String("CLIP"), Qt::CaseInsensitive))
+        line.LastClip = text.mid(4).trimmed();
+
+    const QString received = text + QStringLiteral("\r\n");
+    const bool pending = line.commandPending();
+    const bool answered = pending && endsWithAnswer(received, line.Commands[line.CommandIndex].Answer);
+    if (line.BoardMode == -1 && text.size() == 3 && (!pending || answered) && text[0].isDigit()) {
+        line.BoardMode = text[0].digitValue();
+        emit boardModeReported();
+    }
+    if (pending && !answered)
+        return;
+    line.Active = true;
+    MarkLineAlive(line);
+    if (!pending)
+        return;
+    ++line.CommandIndex;
+    if (line.commandPending()) {
+        line.SendNextCommand();
+        return;
+    }
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    if (line.CallBackPending) {
+        line.CallBackPending = false;
+        emit callBackCompleted();
+    }
+}
+
+bool ReceivingLines::boardsSayNight() const
+{
+    for (const auto& line : modems_) {
+        if (line->Active && line->BoardMode == 1)
+            return false;
+    }
+    return true;
+}
+
+void ReceivingLines::QueryTick()
+{
+    const qint64 now = nowMs();
+    for (const auto& linePointer : modems_) {
+        TModemInfo& line = *linePointer;
+        if (line.Port) {
+            line.SmsCountdown -= supervisionInterval;
+            if (!line.Port->isOpen() || line.SmsCountdown > 0)
+                continue;
+            if (line.LineState == 1) {
+                line.Commands = GsmInitCommands();
+                line.LastAliveTime = now;
+                line.CommandIndex = 0;
+            } else {
+                line.appendCommand({QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")});
+                line.appendCommand({QStringLiteral("AT+CMGL=\"ALL\""), QStringLiteral("OK\r")});
+            }
+            line.RxText.clear();
+            if (line.CommandIndex < 0) {
+                line.CommandIndex = 0;
+                line.SendCountdown = 300;
+            }
+            line.SmsCountdown = line.IntervalSms;
+        } else if (line.isBoardLine() && line.Active && now - keepAliveAfterMs > line.LastAliveTime) {
+            line.appendCommand({QStringLiteral("AT"), QStringLiteral("\r\n")});
+            if (line.CommandIndex < 0) {
+                if (line.LineState == 1)
+                    line.OpenUsbBoard();
+                line.CommandIndex = 0;
+                if (!line.SendNextCommand())
+                    line.CommandIndex = -1;
+            }
+        }
+    }
+}
+
+void ReceivingLines::SupervisionTick()
+{
+    const qint64 now = nowMs();
+    for (const auto& linePointer : modems_) {
+        TModemInfo& line = *linePointer;
+        if (!line.Active)
+            continue;
+        if (!line.isBoardLine()) {
+            if (line.LineState == 1 ||
+                (line.LastSendTime > 0 && now - line.LastSendTime > answerTimeoutMs)) {
+                line.Commands.clear();
+                line.CommandIndex = -1;
+                line.SendCountdown = 0;
+                PostLineState(line.Index, 1);
+            } else if (now - line.LastAliveTime > noNetworkMs) {
+                line.RxText.clear();
+                PostLineState(line.Index, 2);
+            }
+        } else if (now - line.LastAliveTime > boardSilentMs) {
+            line.RxText.clear();
+            line.CommandIndex = -1;
+            line.Commands.clear();
+            PostLineState(line.Index, 1);
+        }
+    }
+}
+
+void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
+{
+    // Until the GSM dialogue takes over: keep the received text and match answers.
+    if (chunk.isEmpty())
+        return;
+    line.RxText += QString::fromLatin1(chunk);
+    line.LastSendTime = -1;
+    if (line.commandPending() &&
+        endsWithAnswer(line.RxText, line.Commands[line.CommandIndex].Answer)) {
+        MarkLineAlive(line);
+        line.advanceQueue();
+        if (line.commandPending())
+            line.SendCountdown = 300;
+        line.RxText.clear();
+    }
+}

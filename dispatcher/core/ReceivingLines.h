@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TModems.h"
+
+#include <QObject>
+#include <QSqlRecord>
+
+#include <functional>
+
+class CallRegistration;
+class EventLog;
+class QSerialPort;
+class TDmMain;
+
+// The logic of this computer's receiving lines: opening them, their command queues and pacing,
+// reading the boards, supervision, and the state reports. Windows only show what it reports.
+class ReceivingLines : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int inputInterval = 50;     // TmrInput
+    static constexpr int supervisionInterval = 10; // seconds, TmrQuActPorts and TmrAnswActPorts
+
+    ReceivingLines(TDmMain& dataModule, CallRegistration& registration, EventLog& eventLog,
+                   QObject* parent = nullptr);
+    ~ReceivingLines() override;
+
+    TModems& lines() { return modems_; }
+
+    static QList<LineCommand> GsmInitCommands();
+    static QList<LineCommand> BoardInitCommands(const TModemInfo& line);
+    static QString stateText(int state);
+
+    TModemInfo* AddLineFromRow(const QSqlRecord& row);
+    bool PrepareLine(TModemInfo& line);
+    void OpenLine(TModemInfo* line);
+    void OpenComLines();
+    void OpenBoards();     // board part of the first activation
+    void DetectNewBoards();
+    void MarkLineAlive(TModemInfo& line);
+    void ReconfigureLine(int port, int idModem); // message 1124
+    void DisconnectLine(TModemInfo& line);
+
+    // Message 1127: a line changed state. Posted, so that it runs after the current handler.
+    void PostLineState(int index, int state);
+    void ReportLineState(int index, int state);
+
+    // Timer handlers.
+    void InputTick();        // TmrInput: pacing of serial lines, draining every board
+    void QueryTick();        // TmrQuActPorts: SMS and network query, keep-alive of boards
+    void SupervisionTick();  // TmrAnswActPorts
+
+    // Everything received on a serial-port line goes here.
+    void ComDataReceived(TModemInfo& line, const QByteArray& chunk);
+
+    // Night unless some active board reports day mode (1).
+    bool boardsSayNight() const;
+
+    // Handles one complete line of a board (without CR LF).
+    void HandleBoardLine(TModemInfo& line, const QString& text);
+
+signals:
+    void stateBoxRequested(const QString& text, int state); // modal box with the state's type
+    void errorBoxRequested(const QString& text);
+    void lineStateChanged(int index);                    // the line list may need a refresh
+    void newBoardFound(TModemInfo* line, const QString& serial); // offer the line dialog
+    void boardModeReported();                             // evaluate day/night
+    void callBackCompleted();                             // message 1042 in PnlCallingInfo
+    void listingError(const QString& text);
+
+private:
+    bool openSerialPort(TModemInfo& line);
+    void readBoard(TModemInfo& line, bool& anyRead);
+    void takeBoardLines(TModemInfo& line);
+    QString portDeviceName(int port);
+    QString computerRowsStatement(const QString& extraCondition) const;
+
+    TDmMain& dm_;
+    CallRegistration& registration_;
+    EventLog& eventLog_;
+    TModems modems_;
+};

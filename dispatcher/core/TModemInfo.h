@@ -1,0 +1,82 @@
+#pragma once
+
+#include "LineCommand.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSerialPort;
+class TFT232;
+
+// One receiving line of this computer: a GSM modem on a serial port or a receiver board on
+// USB (DeviceName = the board's serial number), with its command queue and supervision state.
+class TModemInfo
+{
+public:
+    static constexpr int UsbRxBufferSize = 2048;
+    static constexpr int AwaitingAnswer = 2147483647;
+
+    TModemInfo();
+    ~TModemInfo();
+
+    bool isBoardLine() const { return !DeviceName.isEmpty(); }
+    bool hasOpenDevice() const;
+    bool queueIdle() const { return CommandIndex < 0 || CommandIndex >= Commands.size(); }
+    bool commandPending() const { return CommandIndex >= 0 && CommandIndex < Commands.size(); }
+
+    // Copies the row's configuration; option flags come from the settings DeviceName|command.
+    void LoadLineConfig(const QSqlRecord& row,
+                        const std::function<QString(const QString&)>& getSetting);
+
+    // Opens the board by its serial number (closing any earlier connection).
+    bool OpenUsbBoard();
+    void closeUsbBoard();
+
+    // Writes the current command followed by CR LF; false when nothing was written.
+    bool SendNextCommand();
+
+    // Appends a command; an idle line starts again at its first command.
+    void appendCommand(const LineCommand& command);
+    // Called when the current command's answer arrived: the next one or idle.
+    void advanceQueue();
+
+    bool Active = false;
+    QSerialPort* Port = nullptr; // owned by the line list
+    std::unique_ptr<TFT232> Usb;
+    int UsbRxCount = 1;
+    bool UsbLinkOk = false;
+    QList<LineCommand> Commands;
+    int CommandIndex = -1;
+    int BoardMode = -1;
+    QString RxText;
+    QString ModemName;
+    QString LastClip;
+    QString LastId;
+    int LineState = -1;
+    int Index = 0;
+    int ShownState = -1;
+    qint64 LastSendTime = -1;  // UTC milliseconds since the epoch; -1 when nothing is awaited
+    qint64 LastAliveTime = 0;  // UTC milliseconds since the epoch
+    int IdModem = 0;
+    int TypeCall = 0;
+    int LengthRinging = 0;
+    QString Pin;
+    int IntervalSms = 0;
+    int SmsCountdown = 0;
+    int SendCountdown = 0;
+    bool CallBackPending = false;
+    int ComPort = 0;
+    QString DeviceName;
+    int DeviceIndex = -1;
+    int Baud = 9600;
+    int DataBits = 8;
+    int StopBits = 1;
+    int Parity = 0;
+    LineOptions Options;
+    QByteArray UsbRxBuffer; // bytes received from a board, at most UsbRxBufferSize
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TModemInfo.h"
+
+#include <memory>
+#include <vector>
+
+// The receiving lines of this computer in the order they were created; a line's index never
+// changes while the program runs.
+class TModems
+{
+public:
+    int count() const { return int(lines_.size()); }
+    TModemInfo* at(int index) const;
+
+    TModemInfo* FindLineByPort(int port) const;
+    TModemInfo* FindLineByDevice(const QString& serial) const;
+    TModemInfo* FindLineByDeviceIndex(int deviceIndex) const;
+    TModemInfo* FindOrAddBoardLine(const QString& serial);
+    TModemInfo* FirstActiveComLine() const;
+    TModemInfo* addLine(); // a new line at the end
+
+    auto begin() const { return lines_.begin(); }
+    auto end() const { return lines_.end(); }
+
+private:
+    std::vector<std::unique_ptr<TModemInfo>> lines_;
+};
