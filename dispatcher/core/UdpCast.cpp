@@ -1,0 +1,331 @@
+#include "UdpCast.h"
+
+#include "Clock.h"
+#include "LiftGlobal.h"
+#include "StringPacket.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+const QString starting = QStringLiteral("starting");
+const QString runing = QStringLiteral("runing");
+const QString stopping = QStringLiteral("stopping");
+
+// Bounds on what an unknown sender can make this computer hold or log.
+constexpr qsizetype maxUnverified = 64;
+constexpr qsizetype maxOutgoing = 256;
+constexpr qsizetype maxLoggedSenders = 256;
+// A sender whose address did not match is looked up again when the answer is older than this,
+// so that a workstation that changed its address is not shut out until the next refresh.
+constexpr qint64 recheckAfterMs = 60000;
+
+qint64 nowMs()
+{
+    return Clock::utcNow().toMSecsSinceEpoch();
+}
+
+bool containsAddress(const QList<QHostAddress>& addresses, const QHostAddress& address)
+{
+    for (const QHostAddress& candidate : addresses) {
+        if (candidate.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TUdpCast::TUdpCast(QObject* owner, quint16 port)
+    : QObject(owner), socket_(new QUdpSocket(this)), refreshTimer_(new QTimer(this)),
+      resolver_(new HostResolver(this)), bindAddress_(QHostAddress::Any), port_(port)
+{
+    refreshTimer_->setObjectName(QStringLiteral("refreshTimer"));
+    refreshTimer_->setInterval(RefreshPeersIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, &TUdpCast::RefreshPeers);
+    connect(socket_, &QUdpSocket::readyRead, this, &TUdpCast::DatagramReceived);
+    connect(resolver_, &HostResolver::lookupFinished, this, &TUdpCast::lookupFinished);
+
+    const QString bind = qEnvironmentVariable("MOVEXA_BIND").trimmed();
+    if (!bind.isEmpty() && !bindAddress_.setAddress(bind))
+        bindError_ = QStringLiteral("MOVEXA_BIND is no address: ") + bind;
+    resolver_->setHostMap(HostResolver::ParseHostMap(qEnvironmentVariable("MOVEXA_HOSTS")));
+}
+
+TUdpCast::~TUdpCast()
+{
+    Stop();
+}
+
+void TUdpCast::setBindAddress(const QHostAddress& address)
+{
+    bindAddress_ = address;
+    bindError_.clear();
+}
+
+void TUdpCast::setHostMap(const HostResolver::HostMap& map)
+{
+    resolver_->setHostMap(map);
+}
+
+QString TUdpCast::computerName() const
+{
+    return computerName_.isEmpty() ? LiftGlobal::LocalComputerName : computerName_;
+}
+
+bool TUdpCast::isListening() const
+{
+    return started_ && socket_->state() == QAbstractSocket::BoundState;
+}
+
+bool TUdpCast::Start()
+{
+    if (started_)
+        return true;
+    const QString name = computerName();
+    if (!IsPlausibleComputerName(name)) {
+        errorString_ = QStringLiteral("computer name not usable on the network: ") + name;
+        return false;
+    }
+    if (!bindError_.isEmpty()) {
+        errorString_ = bindError_;
+        return false;
+    }
+    // Not shared: a second workstation on the same address and port must fail, not steal.
+    if (!socket_->bind(bindAddress_, port_, QAbstractSocket::DontShareAddress)) {
+        errorString_ = socket_->errorString();
+        return false;
+    }
+    started_ = true;
+    errorString_.clear();
+    for (const QString& peer : peerSources_.ComputerNames())
+        peerList_.add(peer);
+    peerList_.add(name);
+    CastText(starting, CastToOthers, CastKind::Singlecast);
+    refreshTimer_->start();
+    return true;
+}
+
+void TUdpCast::Stop()
+{
+    if (!started_)
+        return;
+    CastText(stopping, CastToOthers, CastKind::Singlecast);
+    refreshTimer_->stop();
+    socket_->close();
+    started_ = false;
+    outgoing_.clear();
+    unverified_.clear();
+}
+
+bool TUdpCast::SendDatagram(const QString& computer, const QString& payload, CastKind kind)
+{
+    const QByteArray data = UdpDatagram::Build(kind, computerName(), payload);
+    if (!isListening() || data.size() > UdpDatagram::MaxSize)
+        return false;
+    return sendData(computer, data) != SendResult::Failed;
+}
+
+void TUdpCast::CastText(const QString& payload, int mode, CastKind kind)
+{
+    const QByteArray data = UdpDatagram::Build(kind, computerName(), payload);
+    // Neither a closed channel nor a text too long is the fault of a peer: nobody is dropped.
+    if (!isListening() || data.size() > UdpDatagram::MaxSize)
+        return;
+    const QString self = computerName();
+    for (const QString& peer : peerList_.names()) {
+        const bool isSelf = peer.compare(self, Qt::CaseInsensitive) == 0;
+        if ((mode == CastToOthers && isSelf) || (mode == CastToSelf && !isSelf))
+            continue;
+        if (sendData(peer, data) == SendResult::Failed)
+            peerList_.remove(peer);
+    }
+}
+
+TUdpCast::SendResult TUdpCast::sendData(const QString& computer, const QByteArray& data)
+{
+    if (computer.compare(computerName(), Qt::CaseInsensitive) == 0)
+        return writeTo(data, {ownAddress()}) ? SendResult::Sent : SendResult::Failed;
+    if (!IsPlausibleComputerName(computer))
+        return SendResult::Failed;
+    const HostResolver::Answer answer = resolver_->find(computer);
+    if (!answer.addresses.isEmpty())
+        return writeTo(data, answer.addresses) ? SendResult::Sent : SendResult::Failed;
+    if (answer.fixed || outgoing_.size() >= maxOutgoing)
+        return SendResult::Failed;
+    // Resolving may take seconds; the datagram waits for the answer instead of the main thread.
+    outgoing_.append({computer, data});
+    resolver_->lookup(computer);
+    return SendResult::Waiting;
+}
+
+bool TUdpCast::writeTo(const QByteArray& data, const QList<QHostAddress>& addresses)
+{
+    // An address of the family the socket is bound to; on all addresses IPv4 comes first.
+    QHostAddress v4;
+    QHostAddress v6;
+    for (const QHostAddress& address : addresses) {
+        bool isIPv4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+        if (isIPv4 && v4.isNull())
+            v4 = QHostAddress(ipv4);
+        else if (!isIPv4 && v6.isNull() && address.protocol() == QAbstractSocket::IPv6Protocol)
+            v6 = address;
+    }
+    const auto family = bindAddress_.protocol();
+    const QHostAddress target = family == QAbstractSocket::IPv4Protocol   ? v4
+                                : family == QAbstractSocket::IPv6Protocol ? v6
+                                : v4.isNull()                             ? v6
+                                                                          : v4;
+    if (target.isNull())
+        return false;
+    // An explicit address and port keep the bound address as the source of the datagram.
+    return socket_->writeDatagram(data, target, port_) == data.size();
+}
+
+bool TUdpCast::isBoundToAll() const
+{
+    return bindAddress_ == QHostAddress::Any || bindAddress_ == QHostAddress::AnyIPv4 ||
+           bindAddress_ == QHostAddress::AnyIPv6;
+}
+
+QHostAddress TUdpCast::ownAddress() const
+{
+    if (bindAddress_ == QHostAddress::AnyIPv6)
+        return QHostAddress(QHostAddress::LocalHostIPv6);
+    return isBoundToAll() ? QHostAddress(QHostAddress::LocalHost) : bindAddress_;
+}
+
+bool TUdpCast::isOwnAddress(const QHostAddress& source) const
+{
+    // Bound to one address, every own datagram leaves from it; bound to all, from any of them.
+    if (!isBoundToAll())
+        return source.isEqual(bindAddress_, QHostAddress::TolerantConversion);
+    return source.isLoopback() || containsAddress(QNetworkInterface::allAddresses(), source);
+}
+
+void TUdpCast::RefreshPeers()
+{
+    peerList_.purge(nowMs(), PeerSilenceLimitMs);
+    resolver_->refresh(peerList_.names());
+    for (const QString& peer : peerSources_.ComputerNames())
+        peerList_.add(peer);
+    // This computer stays in the list even when no source names it, so that its own requests
+    // keep reaching it.
+    peerList_.add(computerName());
+    CastText(runing, CastToAll, CastKind::Broadcast);
+}
+
+void TUdpCast::DatagramReceived()
+{
+    while (socket_->hasPendingDatagrams()) {
+        // One byte more than allowed tells an oversized datagram from one of exactly the limit.
+        const QNetworkDatagram datagram = socket_->receiveDatagram(UdpDatagram::MaxSize + 1);
+        if (!datagram.isValid())
+            break;
+        HandleDatagram(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void TUdpCast::HandleDatagram(const QByteArray& data, const QHostAddress& source)
+{
+    const std::optional<UdpDatagram> datagram = UdpDatagram::Parse(data);
+    if (!datagram) {
+        ++dropped_;
+        return;
+    }
+    switch (verdict(datagram->sender, source)) {
+    case Verdict::Accept:
+        processDatagram(*datagram);
+        break;
+    case Verdict::Reject:
+        reject(*datagram, source);
+        break;
+    case Verdict::Wait:
+        if (unverified_.size() >= maxUnverified) {
+            ++dropped_;
+            break;
+        }
+        unverified_.append({*datagram, source});
+        resolver_->lookup(datagram->sender);
+        break;
+    }
+}
+
+TUdpCast::Verdict TUdpCast::verdict(const QString& sender, const QHostAddress& source)
+{
+    if (sender.compare(computerName(), Qt::CaseInsensitive) == 0)
+        return isOwnAddress(source) ? Verdict::Accept : Verdict::Reject;
+    const HostResolver::Answer answer = resolver_->find(sender);
+    if (containsAddress(answer.addresses, source))
+        return Verdict::Accept;
+    if (answer.fixed)
+        return Verdict::Reject;
+    if (answer.pending)
+        return Verdict::Wait;
+    const bool freshAnswer = answer.finishedMs != 0 && nowMs() - answer.finishedMs < recheckAfterMs;
+    return freshAnswer ? Verdict::Reject : Verdict::Wait;
+}
+
+void TUdpCast::processDatagram(const UdpDatagram& datagram)
+{
+    ++accepted_;
+    peerList_.touch(datagram.sender, nowMs());
+    const QString first = datagram.payload.value(0);
+    if (datagram.kind == QStringLiteral("singlecast")) {
+        if (first != runing)
+            emit OnReceive(datagram.sender, datagram.payloadText());
+    } else if (datagram.kind == QStringLiteral("broadcast")) {
+        if (datagram.sender != computerName())
+            SendDatagram(datagram.sender, runing, CastKind::Singlecast);
+        if (first == stopping)
+            peerList_.remove(datagram.sender);
+    }
+}
+
+void TUdpCast::reject(const UdpDatagram& datagram, const QHostAddress& source)
+{
+    ++dropped_;
+    const QString key = datagram.sender.toLower();
+    if (loggedSenders_.contains(key) || loggedSenders_.size() >= maxLoggedSenders)
+        return;
+    loggedSenders_.insert(key);
+    PostStringPacket(QStringLiteral("UDP: datagram z adresy %1 za počítač %2 zahozen (adresa "
+                                    "nepatří tomuto počítači)")
+                         .arg(source.toString(), datagram.sender));
+}
+
+void TUdpCast::lookupFinished(const QString& name, bool found)
+{
+    const QList<Outgoing> waitingOut = std::exchange(outgoing_, {});
+    for (const Outgoing& out : waitingOut) {
+        if (out.computer.compare(name, Qt::CaseInsensitive) != 0) {
+            outgoing_.append(out);
+            continue;
+        }
+        // A name that does not resolve is a failed send: the computer leaves PeerList.
+        if (!found || !isListening() || !writeTo(out.data, resolver_->find(name).addresses))
+            peerList_.remove(out.computer);
+    }
+    const QList<Unverified> waitingIn = std::exchange(unverified_, {});
+    for (const Unverified& in : waitingIn) {
+        if (in.datagram.sender.compare(name, Qt::CaseInsensitive) != 0 || !isListening()) {
+            unverified_.append(in);
+            continue;
+        }
+        switch (verdict(in.datagram.sender, in.source)) {
+        case Verdict::Accept:
+            processDatagram(in.datagram);
+            break;
+        case Verdict::Reject:
+            reject(in.datagram, in.source);
+            break;
+        case Verdict::Wait:
+            unverified_.append(in);
+            break;
+        }
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "HostResolver.h"
+#include "PeerList.h"
+#include "PeerSources.h"
+#include "UdpDatagram.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QTimer;
+class QUdpSocket;
+
+// The synchronisation channel between dispatcher workstations: knows the peer computers, sends
+// a text to one, to all, to the others or to itself, and answers presence announcements. Every
+// datagram is checked before it counts: size, form, and that it comes from an address of the
+// computer it names. Lives in the main thread; names are resolved in the background.
+class TUdpCast : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 26841;
+    static constexpr int RefreshPeersIntervalMs = 600000;
+    static constexpr qint64 PeerSilenceLimitMs = 1200000;
+
+    // Values of the CastText mode.
+    enum CastMode
+    {
+        CastToAll = 0,
+        CastToOthers = 1,
+        CastToSelf = -1
+    };
+
+    // Create. The computer name is LiftGlobal::LocalComputerName, the socket binds to MOVEXA_BIND
+    // (all local addresses when unset) and MOVEXA_HOSTS overrides the system resolver; the
+    // setters below replace these before Start.
+    explicit TUdpCast(QObject* owner, quint16 port = DefaultPort);
+    ~TUdpCast() override;
+
+    void setComputerName(const QString& name) { computerName_ = name; }
+    void setBindAddress(const QHostAddress& address);
+    void setHostMap(const HostResolver::HostMap& map);
+    PeerSources& peerSources() { return peerSources_; }
+
+    // Listens, fills PeerList from the peer sources and this computer and tells the others
+    // "starting". False (see errorString) when this computer's name cannot be used on the
+    // network or the port cannot be bound; nothing is sent then.
+    bool Start();
+    // Tells the others "stopping" and closes the socket; the destructor does it too.
+    void Stop();
+
+    bool isListening() const;
+    QString errorString() const { return errorString_; }
+    QString computerName() const;
+    quint16 port() const { return port_; }
+    QHostAddress bindAddress() const { return bindAddress_; }
+    PeerList& peerList() { return peerList_; }
+    HostResolver& resolver() { return *resolver_; }
+    QTimer* refreshTimer() const { return refreshTimer_; }
+    // Datagrams dropped on receipt (malformed, oversized, wrong source) since creation.
+    quint64 droppedDatagrams() const { return dropped_; }
+    // Datagrams that passed the checks and were handled.
+    quint64 acceptedDatagrams() const { return accepted_; }
+
+    // Sends kind, this computer's name and the payload to the computer. True when sent, or when
+    // it waits for the name to be resolved (a name that then does not resolve loses its place
+    // in PeerList, as a failed send does); false on any other error.
+    bool SendDatagram(const QString& computer, const QString& payload, CastKind kind);
+
+    // mode CastToOthers: every computer of PeerList but this one; CastToAll: every one;
+    // CastToSelf: this one only. A computer whose send fails is removed from PeerList.
+    void CastText(const QString& payload, int mode, CastKind kind);
+
+    // Every 10 minutes: forgets computers silent for 20 minutes, takes in the peer sources again
+    // and asks everybody (this computer included) for a "runing" answer.
+    void RefreshPeers();
+
+    // Reads every waiting datagram of the socket.
+    void DatagramReceived();
+
+    // One datagram as it came from source: checked, then handled as DatagramReceived does.
+    void HandleDatagram(const QByteArray& data, const QHostAddress& source);
+
+signals:
+    // The payload of every singlecast datagram that is not a "runing" answer.
+    void OnReceive(const QString& sender, const QString& text);
+
+private:
+    enum class SendResult
+    {
+        Sent,
+        Waiting,
+        Failed
+    };
+    enum class Verdict
+    {
+        Accept,
+        Reject,
+        Wait
+    };
+
+    struct Outgoing
+    {
+        QString computer;
+        QByteArray data;
+    };
+    struct Unverified
+    {
+        UdpDatagram datagram;
+        QHostAddress source;
+    };
+
+    SendResult sendData(const QString& computer, const QByteArray& data);
+    bool writeTo(const QByteArray& data, const QList<QHostAddress>& addresses);
+    bool isBoundToAll() const;
+    QHostAddress ownAddress() const;
+    bool isOwnAddress(const QHostAddress& source) const;
+    Verdict verdict(const QString& sender, const QHostAddress& source);
+    void processDatagram(const UdpDatagram& datagram);
+    void reject(const UdpDatagram& datagram, const QHostAddress& source);
+    void lookupFinished(const QString& name, bool found);
+
+    QUdpSocket* socket_;
+    QTimer* refreshTimer_;
+    HostResolver* resolver_;
+    PeerList peerList_;
+    PeerSources peerSources_;
+    QString computerName_;
+    QHostAddress bindAddress_;
+    QString bindError_;
+    quint16 port_;
+    bool started_ = false;
+    QString errorString_;
+    QList<Outgoing> outgoing_;
+    QList<Unverified> unverified_;
+    QSet<QString> loggedSenders_;
+    quint64 dropped_ = 0;
+    quint64 accepted_ = 0;
+};

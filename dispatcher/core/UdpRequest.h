@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The request lines that workstations exchange in singlecast datagrams: one NAME=VALUE per line,
+// lines with an empty value left out.
+namespace UdpRequest {
+
+// Values of UDPREQUEST.
+inline const QString Refresh = QStringLiteral("REFRESH");
+inline const QString AfterScroll = QStringLiteral("AFTERSCROLL");
+
+// UDPREQUEST=REFRESH, SRCCOMPUTER, DATASET, TABLENAME, KEY and NEWRECORD=1 when new.
+QString BuildRefresh(const QString& srcComputer, const QString& dataSetName,
+                     const QString& tableName, bool newRecord, qint64 key);
+
+// UDPREQUEST=AFTERSCROLL, DATASET.
+QString BuildAfterScroll(const QString& dataSetName);
+
+// The lines of a well-formed REFRESH or AFTERSCROLL request; nothing for anything else, so that
+// presence payloads and forged or damaged requests go no further. A REFRESH carries a decimal
+// KEY; its TABLENAME, when present, is Volani, Services or Errors (any case); NEWRECORD is "1"
+// and only with a TABLENAME. An AFTERSCROLL names a DATASET and nothing of a row.
+std::optional<QStringList> Parse(const QString& text);
+
+// The value of the line NAME=..., empty when there is none (as a string list's Values[]).
+QString Value(const QStringList& lines, const QString& name);
+
+} // namespace UdpRequest
