@@ -20,6 +20,6 @@ void PostStringPacket(const QString& text)
         return;
     QMetaObject::invokeMethod(
         receiverContext.data(),
-        [handler = receiverHandler, text] { handler(std::make_unique<TStringPacket>(text)); },
+        [handler = receiverHandler, text] { handler(std::make_unique<TStringPacket>(TStringPacket{text})); },
         Qt::QueuedConnection);
 }
