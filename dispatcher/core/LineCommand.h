@@ -10,6 +10,8 @@ struct LineCommand
 {
     QString Command;
     QString Answer;
+
+    bool operator==(const LineCommand&) const = default;
 };
 
 // An optional board command offered in the line dialog and sent when the board is opened.

@@ -230,7 +230,9 @@ void ReceivingLines::DetectNewBoards()
 {
     const int count = GetFTDeviceCount();
     for (int i = 0; i < count; ++i) {
-        if (modems_.FindLineByDeviceIndex(i))
+        // A configured board that is absent still holds its IdModem as device index; only a
+        // line whose board is open really stands for device i.
+        if (const TModemInfo* known = modems_.FindLineByDeviceIndex(i); known && known->Usb)
             continue;
         if (GetFTDeviceDescription(i) != QLatin1String("Halvox"))
             continue;

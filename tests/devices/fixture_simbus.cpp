@@ -1,11 +1,9 @@
 #include "fixture_simbus.h"
 
 #include "FT232.h"
-#include "SimUsbBackend.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
-#include <QUuid>
 
 namespace {
 
@@ -25,23 +23,6 @@ QByteArray readWhile(TFT232& device, const std::function<bool(const QByteArray&)
 }
 
 } // namespace
-
-QString uniqueSocketName(const QString& prefix)
-{
-    return prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-SimBus::SimBus() : m_name(uniqueSocketName(QStringLiteral("boardsim")))
-{
-    if (!m_simulator.listen(m_name))
-        qFatal("simulator cannot listen: %s", qPrintable(m_simulator.errorString()));
-    m_previous = UsbBackend::install(std::make_unique<SimUsbBackend>(m_name));
-}
-
-SimBus::~SimBus()
-{
-    UsbBackend::install(std::move(m_previous));
-}
 
 bool writeBytes(TFT232& device, const QByteArray& bytes)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardSimulator.h"
+#include "SimBus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,24 +10,6 @@
 class TFT232;
 class UsbBackend;
 
-// A board simulator on a socket name of its own, installed as the USB backend for the
-// fixture's lifetime.
-class SimBus
-{
-public:
-    SimBus();
-    ~SimBus();
-
-    BoardSimulator& simulator() { return m_simulator; }
-    QString name() const { return m_name; }
-
-private:
-    QString m_name;
-    BoardSimulator m_simulator;
-    std::unique_ptr<UsbBackend> m_previous;
-};
-
-QString uniqueSocketName(const QString& prefix);
 
 // Writes every byte through TFT232; false at the first byte not written.
 bool writeBytes(TFT232& device, const QByteArray& bytes);
