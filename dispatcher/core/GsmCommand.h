@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One command for a GSM modem's queue and the text with which the received data must end for it
+// to count as answered (compared ignoring case, every line break one CR).
+struct GsmCommand
+{
+    QString command; // written followed by CR LF
+    QString answer;  // empty: no answer is awaited
+
+    bool operator==(const GsmCommand&) const = default;
+};
+
+// The commands the dispatcher sends to a GSM modem.
+namespace GsmCommands {
+
+// A queued command holds at most this many characters.
+inline constexpr int MaxCommandLength = 25;
+
+// The ten commands that prepare a modem, in order; the fourth is completed with the PIN or
+// skipped once the answer to "AT+CPIN?" is known.
+QList<GsmCommand> initialisation();
+
+// Registration query and SMS listing, appended every IntervalSms seconds.
+QList<GsmCommand> periodicQuery();
+
+GsmCommand deleteSms(const QString& index); // "AT+CMGD=" + index
+GsmCommand hangUp();                        // "ATH" after a ringing call was seen
+GsmCommand registrationReportsOff();        // "AT+CREG=0" after an unsolicited "+CREG: 1"
+
+// "AT+CPIN=" followed by the PIN, cut to MaxCommandLength characters.
+QString enterPin(const QString& pin);
+
+} // namespace GsmCommands

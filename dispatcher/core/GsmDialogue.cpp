@@ -1,0 +1,178 @@
+#include "GsmDialogue.h"
+
+#include "GsmResultCodes.h"
+#include "NormalizeLineBreaks.h"
+
+#include <algorithm>
+
+namespace {
+const QString clipStart = QStringLiteral("+CLIP: \"");
+
+// Start of the line that contains position, in a text whose lines end with CR.
+qsizetype lineStart(const QString& text, qsizetype position)
+{
+    return position > 0 ? text.lastIndexOf(u'\r', position - 1) + 1 : 0;
+}
+} // namespace
+
+GsmDialogue::GsmDialogue(QString modemName, QString pin)
+    : m_modemName(std::move(modemName)), m_pin(std::move(pin))
+{
+}
+
+GsmReaction GsmDialogue::receive(const QByteArray& chunk,
+                                 const std::optional<QString>& awaitedAnswer)
+{
+    GsmReaction reaction;
+    if (chunk.isEmpty())
+        return reaction;
+    const QString text = m_decoder.decode(chunk);
+    appendToRxText(text);
+    m_listing.feed(text);
+    reaction.receiveEvent = QStringLiteral("  Receive [") + m_modemName + QStringLiteral("] (") +
+                            QString::number(chunk.size()) + QStringLiteral("): ") + text +
+                            QStringLiteral(" = ") + m_rxText;
+
+    if (m_rxText.contains(u"RING", Qt::CaseInsensitive)) {
+        reaction.ringing = true;
+        reaction.alive = true;
+    } else if (m_rxText.contains(u"+CREG: 0,1", Qt::CaseInsensitive) ||
+               m_rxText.contains(u"+CREG: 0,5", Qt::CaseInsensitive)) {
+        reaction.alive = true;
+    }
+    handleClip(reaction);
+    if (awaitedAnswer)
+        handleAnswer(reaction, *awaitedAnswer);
+    return reaction;
+}
+
+void GsmDialogue::clearRxText()
+{
+    m_rxText.clear();
+    m_skipRestOfLine = false;
+    m_listing.discardAll();
+}
+
+void GsmDialogue::appendToRxText(QStringView text)
+{
+    if (m_skipRestOfLine) {
+        const auto lineEnd = std::find_if(text.begin(), text.end(),
+                                          [](QChar c) { return c == u'\r' || c == u'\n'; });
+        if (lineEnd == text.end())
+            return;
+        m_skipRestOfLine = false;
+        text = text.sliced(lineEnd - text.begin());
+    }
+    AppendNormalized(m_rxText, text);
+    boundRxText();
+}
+
+void GsmDialogue::boundRxText()
+{
+    const qsizetype excess = m_rxText.size() - MaxRxTextLength;
+    if (excess <= 0)
+        return;
+    const qsizetype lineEnd = m_rxText.indexOf(u'\r', excess - 1);
+    m_rxText.remove(0, lineEnd >= 0 ? lineEnd + 1 : excess);
+}
+
+// One ringing call per chunk: a second CLIP already received with it is consumed unreported.
+void GsmDialogue::handleClip(GsmReaction& reaction)
+{
+    std::optional<QString> number = takeClip();
+    if (!number)
+        return;
+    while (takeClip()) {
+    }
+    reaction.alive = true;
+    reaction.caller = number->toUpper();
+    reaction.commandsToAppend.append(GsmCommands::hangUp());
+    removeRingLines();
+}
+
+// The number of the first CLIP whose closing quote has arrived, removing its line from RxText.
+std::optional<QString> GsmDialogue::takeClip()
+{
+    const qsizetype start = m_rxText.indexOf(clipStart, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype numberStart = start + clipStart.size();
+    const qsizetype numberEnd = m_rxText.indexOf(u'"', numberStart);
+    if (numberEnd < 0)
+        return std::nullopt;
+    const QString number = m_rxText.mid(numberStart, numberEnd - numberStart);
+    const qsizetype from = lineStart(m_rxText, start);
+    const qsizetype lineEnd = m_rxText.indexOf(u'\r', numberEnd);
+    if (lineEnd < 0) {
+        m_rxText.truncate(from);
+        m_skipRestOfLine = true;
+    } else {
+        m_rxText.remove(from, lineEnd + 1 - from);
+    }
+    return number;
+}
+
+// Only complete lines: the part after the last CR may still grow into something else.
+void GsmDialogue::removeRingLines()
+{
+    QStringList lines = m_rxText.split(u'\r');
+    const QString unfinished = lines.takeLast();
+    lines.removeIf(
+        [](const QString& line) { return line.compare(u"RING", Qt::CaseInsensitive) == 0; });
+    lines.append(unfinished);
+    m_rxText = lines.join(u'\r');
+}
+
+void GsmDialogue::handleAnswer(GsmReaction& reaction, const QString& awaitedAnswer)
+{
+    if (m_listing.isOpen() || !answerArrived(awaitedAnswer))
+        return;
+    reaction.answered = true;
+    if (m_listing.sawHeader()) {
+        handleListing(reaction);
+    } else if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
+        reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
+    } else if (m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
+        if (m_rxText.contains(u"READY", Qt::CaseInsensitive))
+            reaction.skipNextCommand = true;
+        else
+            reaction.nextCommandText = GsmCommands::enterPin(m_pin);
+    }
+    consumeAnsweredText();
+}
+
+// The messages go out last listed first, each followed by its deletion, so that every listed
+// message leaves the SIM whether it was registered or reported as bad.
+void GsmDialogue::handleListing(GsmReaction& reaction)
+{
+    QList<GsmSms> messages = m_listing.takeMessages();
+    std::reverse(messages.begin(), messages.end());
+    for (const GsmSms& sms : messages) {
+        if (sms.deletable)
+            reaction.commandsToAppend.append(GsmCommands::deleteSms(sms.index));
+    }
+    reaction.messages = std::move(messages);
+}
+
+// RxText ends with the answer once the unsolicited lines among its last lines are left out. A
+// last line without its line end counts only when it does not start like an unsolicited line.
+bool GsmDialogue::answerArrived(const QString& answer) const
+{
+    QString tail;
+    qsizetype end = m_rxText.size();
+    while (end > 0 && tail.size() < answer.size()) {
+        const bool complete = m_rxText.at(end - 1) == u'\r';
+        const qsizetype start = lineStart(m_rxText, complete ? end - 1 : end);
+        const QStringView line = QStringView(m_rxText).sliced(start, end - start);
+        if (!GsmResultCodes::isUnsolicitedLine(complete ? line.chopped(1) : line))
+            tail.prepend(line);
+        end = start;
+    }
+    return tail.endsWith(answer, Qt::CaseInsensitive);
+}
+
+void GsmDialogue::consumeAnsweredText()
+{
+    m_rxText.remove(0, m_rxText.lastIndexOf(u'\r') + 1);
+    m_listing.reset();
+}

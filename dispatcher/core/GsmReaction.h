@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GsmCommand.h"
+#include "GsmSms.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What a GSM line must do after one received chunk. The dialogue decides; the line carries it
+// out in this order: event line, beep and alive mark, ringing call, the SMS of a listing, then
+// the queue changes (applyTo).
+struct GsmReaction
+{
+    // "  Receive [name] (count): chunk = received text", for the event list.
+    QString receiveEvent;
+
+    bool ringing = false; // the unconsumed text holds "RING": beep, mark the line alive
+    bool alive = false;   // mark the line alive: ringing, a registration report or a CLIP
+
+    // A "+CLIP" arrived: write a ringing call for the lift whose telephone number is exactly this
+    // text (no shortening, no "+" replacement). Empty for a withheld number, which names no lift.
+    std::optional<QString> caller;
+
+    // The messages of a finished listing, last listed first: register each readable one with
+    // its sender, text and time; log badSmsEvent() for the others and for any whose registration
+    // fails. Their "AT+CMGD=" commands are in commandsToAppend.
+    QList<GsmSms> messages;
+
+    // Appended to the end of the queue, in this order ("ATH", "AT+CMGD=…", "AT+CREG=0").
+    QList<GsmCommand> commandsToAppend;
+
+    bool answered = false;        // the current command's answer arrived: advance the queue
+    bool skipNextCommand = false; // "+CPIN: READY": the following "AT+CPIN=" is not needed
+    std::optional<QString> nextCommandText; // "+CPIN: SIM PIN": the following command's text
+
+    // Applies the queue changes to a queue whose current command is commands[commandIndex]
+    // (-1: idle): appends first, so that a listing's deletions keep the queue going, then the
+    // PIN step, then the advance; a queue that runs out is emptied and set idle. Returns true
+    // when a next command is due (the line sends it 300 ms later).
+    bool applyTo(QList<GsmCommand>& commands, int& commandIndex) const;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// One message of a modem's SMS listing ("+CMGL: index,"status","sender",,"yy/mm/dd,hh:nn:ss+zz"
+// and the text on the next line), read the way it is registered: in upper case, first text line.
+struct GsmSms
+{
+    QString header;        // the header line in upper case, for "Bad SMS: " reports
+    QString index;         // the message's place on the SIM, as listed
+    QString sender;        // trimmed; a leading "+" becomes "00"
+    QString text;          // first line of the text
+    double time = 0;       // day number of the modem's time stamp (zone suffix ignored); 0 for none
+    bool readable = false; // false: report it as bad instead of registering it
+    bool deletable = false; // the index is a number that "AT+CMGD=" can name
+
+    QString badSmsEvent() const { return QStringLiteral("Bad SMS: ") + header; }
+
+    // Reads a header line and the text line after it. The header is split into fields at commas
+    // and blanks outside double quotes, quotes removed: "+CMGL:", index, status, sender, name,
+    // time stamp. Unreadable are a header without index or sender, an index that is no number of
+    // at most five digits (it could never be deleted, so it would come back in every listing),
+    // and a time stamp that is present but whose first eight characters are no valid date
+    // "yy/mm/dd" (20yy) or whose characters 10 to 17 are no valid time "hh:nn[:ss]"; the zone
+    // suffix "+zz" is ignored.
+    static GsmSms fromListing(const QString& header, const QString& text);
+};

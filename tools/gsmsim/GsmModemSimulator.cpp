@@ -1,0 +1,451 @@
+#include "GsmModemSimulator.h"
+
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr int MaxCommandLineLength = 1024;
+
+QByteArray line(const QString& text)
+{
+    return "\r\n" + text.toUtf8() + "\r\n";
+}
+
+const QByteArray ok = line(QStringLiteral("OK"));
+const QByteArray error = line(QStringLiteral("ERROR"));
+
+QByteArray cmsError(int code)
+{
+    return line(QStringLiteral("+CMS ERROR: %1").arg(code));
+}
+
+QByteArray cmeError(int code)
+{
+    return line(QStringLiteral("+CME ERROR: %1").arg(code));
+}
+
+QString unquoted(QString text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+int clipType(const QString& number)
+{
+    if (number.isEmpty())
+        return 128;
+    return number.startsWith(u'+') ? 145 : 129;
+}
+} // namespace
+
+GsmModemSimulator::GsmModemSimulator(QObject* parent) : QObject(parent)
+{
+    m_pieceTimer.setSingleShot(true);
+    connect(&m_pieceTimer, &QTimer::timeout, this, &GsmModemSimulator::writePieces);
+}
+
+GsmModemSimulator::~GsmModemSimulator()
+{
+    close();
+}
+
+bool GsmModemSimulator::open()
+{
+    close();
+    m_writtenBytes = 0;
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        m_errorString = QString::fromLocal8Bit(strerror(errno));
+        close();
+        return false;
+    }
+    char name[128];
+    if (ptsname_r(m_master, name, sizeof name) != 0) {
+        m_errorString = QString::fromLocal8Bit(strerror(errno));
+        close();
+        return false;
+    }
+    m_portName = QString::fromLocal8Bit(name);
+    // Holding the terminal open keeps the master readable (no EIO) while no client has it, and
+    // raw mode from the start keeps the line discipline from echoing our output back to us.
+    m_slaveKeeper = ::open(name, O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (m_slaveKeeper < 0 || tcgetattr(m_slaveKeeper, &settings) != 0) {
+        m_errorString = QString::fromLocal8Bit(strerror(errno));
+        close();
+        return false;
+    }
+    cfmakeraw(&settings);
+    tcsetattr(m_slaveKeeper, TCSANOW, &settings);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &GsmModemSimulator::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &GsmModemSimulator::writePieces);
+    return true;
+}
+
+void GsmModemSimulator::close()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_pieceTimer.stop();
+    m_pieces.clear();
+    m_input.clear();
+    if (m_slaveKeeper >= 0)
+        ::close(m_slaveKeeper);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slaveKeeper = -1;
+    m_master = -1;
+}
+
+void GsmModemSimulator::setPin(const QString& pin)
+{
+    const Registration before = registration();
+    m_pin = pin;
+    m_pinEntered = false;
+    emitRegistrationChange(before);
+}
+
+void GsmModemSimulator::setRegistration(Registration registration)
+{
+    const Registration before = this->registration();
+    m_registration = registration;
+    emitRegistrationChange(before);
+}
+
+GsmModemSimulator::Registration GsmModemSimulator::registration() const
+{
+    return isSimLocked() ? Registration::NotRegistered : m_registration;
+}
+
+void GsmModemSimulator::setRegistrationReportMode(int mode)
+{
+    m_registrationReportMode = std::clamp(mode, 0, 2);
+}
+
+int GsmModemSimulator::storeSms(const QString& sender, const QString& timeStamp,
+                                const QString& text, const QString& status)
+{
+    int index = 1;
+    for (const StoredSms& sms : std::as_const(m_sms)) {
+        if (sms.index != index)
+            break;
+        ++index;
+    }
+    if (index > SmsCapacity)
+        return -1;
+    m_sms.append({index, status, sender, timeStamp, text});
+    std::sort(m_sms.begin(), m_sms.end(),
+              [](const StoredSms& a, const StoredSms& b) { return a.index < b.index; });
+    return index;
+}
+
+void GsmModemSimulator::ring(const QString& number)
+{
+    m_ringing = true;
+    QByteArray bytes = line(QStringLiteral("RING"));
+    if (m_clip)
+        bytes += line(QStringLiteral("+CLIP: ") + quoted(number) + u',' +
+                      QString::number(clipType(number)) + QStringLiteral(",,,,0"));
+    queueOutput(bytes);
+}
+
+void GsmModemSimulator::sendUnsolicited(const QString& text)
+{
+    queueOutput(line(text));
+}
+
+void GsmModemSimulator::sendRaw(const QByteArray& bytes)
+{
+    queueOutput(bytes);
+}
+
+void GsmModemSimulator::sendGarbage(int count)
+{
+    QRandomGenerator generator(m_garbageSeed++);
+    QByteArray bytes(std::max(count, 0), '\0');
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    queueOutput(bytes);
+}
+
+void GsmModemSimulator::setChunking(int pieceSize, int delayMs)
+{
+    m_pieceSize = std::max(pieceSize, 0);
+    m_pieceDelayMs = std::max(delayMs, 0);
+}
+
+void GsmModemSimulator::setListingInterruption(int afterMessage, const QString& text)
+{
+    m_interruptAfter = afterMessage;
+    m_interruptLine = text;
+}
+
+void GsmModemSimulator::readMaster()
+{
+    char buffer[512];
+    for (;;) {
+        const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+        if (count > 0) {
+            m_input.append(buffer, count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    // A command line ends with CR; a LF after it and anything before "AT" is line noise.
+    for (qsizetype end = m_input.indexOf('\r'); end >= 0; end = m_input.indexOf('\r')) {
+        QByteArray commandLine = m_input.left(end);
+        m_input.remove(0, end + 1);
+        commandLine.replace("\n", "");
+        const qsizetype start = commandLine.toUpper().indexOf("AT");
+        if (start >= 0)
+            handleCommandLine(QString::fromUtf8(commandLine.mid(start)));
+    }
+    if (m_input.size() > MaxCommandLineLength)
+        m_input.clear();
+}
+
+void GsmModemSimulator::handleCommandLine(const QString& commandLine)
+{
+    m_receivedCommands.append(commandLine);
+    emit commandReceived(commandLine);
+    if (m_silent)
+        return;
+    QByteArray bytes;
+    if (m_echo)
+        bytes = commandLine.toUtf8() + '\r';
+    queueOutput(bytes + execute(commandLine.mid(2)));
+}
+
+QByteArray GsmModemSimulator::execute(const QString& body)
+{
+    const QString command = body.toUpper();
+    if (command.isEmpty() || command == u"&W" || command == u"Z")
+        return ok;
+    if (command == u"E" || command == u"E0" || command == u"E1") {
+        m_echo = command == u"E1";
+        return ok;
+    }
+    if (command == u"&F" || command == u"&F0") {
+        factoryDefaults();
+        return ok;
+    }
+    if (command == u"H" || command == u"H0") {
+        m_ringing = false;
+        return ok;
+    }
+    if (!command.startsWith(u'+') && !command.startsWith(u'^'))
+        return error;
+    const qsizetype equals = body.indexOf(u'=');
+    const bool query = command.endsWith(u'?');
+    const QString name = equals >= 0 ? command.left(equals) : command.chopped(query ? 1 : 0);
+    const QString argument = equals >= 0 ? body.mid(equals + 1) : QString();
+    return executeExtended(name, argument, query && equals < 0);
+}
+
+QByteArray GsmModemSimulator::executeExtended(const QString& name, const QString& argument,
+                                              bool query)
+{
+    if (name == u"+CPIN")
+        return query ? line(isSimLocked() ? QStringLiteral("+CPIN: SIM PIN")
+                                          : QStringLiteral("+CPIN: READY")) +
+                           ok
+                     : enterPin(argument);
+    if (name == u"+CREG")
+        return query ? registrationReport() + ok : setRegistrationReports(argument);
+    if (name == u"+CLIP" && !query) {
+        m_clip = argument.trimmed() == u"1";
+        return ok;
+    }
+    if (name == u"+CMGF" && !query) {
+        m_textMode = argument.trimmed() == u"1";
+        return ok;
+    }
+    if (name == u"+CPMS" && !query) {
+        const int used = int(m_sms.size());
+        return line(QStringLiteral("+CPMS: %1,%2,%1,%2,%1,%2").arg(used).arg(SmsCapacity)) + ok;
+    }
+    if (name == u"^SSMSS" && !query)
+        return ok;
+    if (name == u"+CMGL")
+        return listSms(argument);
+    if (name == u"+CMGD" && !query)
+        return deleteSms(argument);
+    return error;
+}
+
+QByteArray GsmModemSimulator::enterPin(const QString& argument)
+{
+    if (!isSimLocked())
+        return cmeError(3);
+    if (unquoted(argument) != m_pin)
+        return cmeError(16);
+    const Registration before = registration();
+    m_pinEntered = true;
+    QByteArray bytes = ok;
+    if (m_registrationReportMode > 0 && registration() != before)
+        bytes += line(QStringLiteral("+CREG: ") + registrationParameters());
+    return bytes;
+}
+
+QByteArray GsmModemSimulator::setRegistrationReports(const QString& argument)
+{
+    bool valid = false;
+    const int mode = argument.trimmed().toInt(&valid);
+    if (!valid || mode < 0 || mode > 2)
+        return error;
+    m_registrationReportMode = mode;
+    return ok;
+}
+
+// "<stat>", and in mode 2 while registered also the location area and cell.
+QString GsmModemSimulator::registrationParameters() const
+{
+    const Registration state = registration();
+    const bool registered = state == Registration::Home || state == Registration::Roaming;
+    return QString::number(int(state)) + (m_registrationReportMode == 2 && registered
+                                              ? QStringLiteral(",\"1A2B\",\"3C4D\"")
+                                              : QString());
+}
+
+// The answer to "AT+CREG?": the report mode first, then the state.
+QByteArray GsmModemSimulator::registrationReport() const
+{
+    return line(QStringLiteral("+CREG: ") + QString::number(m_registrationReportMode) + u',' +
+                registrationParameters());
+}
+
+void GsmModemSimulator::emitRegistrationChange(Registration before)
+{
+    if (m_registrationReportMode > 0 && registration() != before)
+        sendUnsolicited(QStringLiteral("+CREG: ") + registrationParameters());
+}
+
+QByteArray GsmModemSimulator::listSms(const QString& argument)
+{
+    if (isSimLocked())
+        return cmsError(311);
+    if (!m_textMode)
+        return cmsError(302);
+    const QString filter =
+        argument.isEmpty() ? QStringLiteral("REC UNREAD") : unquoted(argument).toUpper();
+    QByteArray bytes = "\r\n";
+    int listed = 0;
+    const auto interrupt = [&] {
+        if (listed == m_interruptAfter)
+            bytes += line(m_interruptLine);
+    };
+    interrupt();
+    for (StoredSms& sms : m_sms) {
+        if (filter != u"ALL" && sms.status != filter)
+            continue;
+        QString header = QStringLiteral("+CMGL: ") + QString::number(sms.index) + u',' +
+                         quoted(sms.status) + u',' + quoted(sms.sender) + QStringLiteral(",,");
+        if (!sms.timeStamp.isEmpty())
+            header += quoted(sms.timeStamp);
+        bytes += header.toUtf8() + "\r\n" + sms.text.toUtf8() + "\r\n";
+        if (sms.status == u"REC UNREAD")
+            sms.status = QStringLiteral("REC READ");
+        ++listed;
+        interrupt();
+    }
+    return bytes.size() == 2 ? ok : bytes + ok;
+}
+
+QByteArray GsmModemSimulator::deleteSms(const QString& argument)
+{
+    bool valid = false;
+    const int index = argument.section(u',', 0, 0).trimmed().toInt(&valid);
+    if (!valid || index < 1 || index > SmsCapacity)
+        return cmsError(321);
+    m_sms.removeIf([index](const StoredSms& sms) { return sms.index == index; });
+    return ok;
+}
+
+void GsmModemSimulator::factoryDefaults()
+{
+    m_echo = true;
+    m_registrationReportMode = 0;
+    m_clip = false;
+    m_textMode = false;
+}
+
+QList<QByteArray> GsmModemSimulator::splitIntoPieces(const QByteArray& bytes, int pieceSize,
+                                                     bool splitLineEnds)
+{
+    QList<QByteArray> parts;
+    qsizetype start = 0;
+    if (splitLineEnds) {
+        for (qsizetype cr = bytes.indexOf("\r\n"); cr >= 0; cr = bytes.indexOf("\r\n", cr + 1)) {
+            parts.append(bytes.mid(start, cr + 1 - start));
+            start = cr + 1;
+        }
+    }
+    parts.append(bytes.mid(start));
+    QList<QByteArray> pieces;
+    for (const QByteArray& part : std::as_const(parts)) {
+        const qsizetype size = pieceSize > 0 ? pieceSize : std::max<qsizetype>(part.size(), 1);
+        for (qsizetype offset = 0; offset < part.size(); offset += size)
+            pieces.append(part.mid(offset, size));
+    }
+    return pieces;
+}
+
+void GsmModemSimulator::queueOutput(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || m_master < 0)
+        return;
+    m_pieces.append(splitIntoPieces(bytes, m_pieceSize, m_splitLineEnds));
+    writePieces();
+}
+
+void GsmModemSimulator::writePieces()
+{
+    while (!m_pieces.isEmpty() && !m_pieceTimer.isActive()) {
+        QByteArray& piece = m_pieces.front();
+        const ssize_t written = ::write(m_master, piece.constData(), size_t(piece.size()));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN) {
+            m_pieces.clear();
+            break;
+        }
+        if (written > 0) {
+            piece.remove(0, written);
+            m_writtenBytes += written;
+        }
+        if (!piece.isEmpty()) {
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        m_pieces.removeFirst();
+        if (m_pieceDelayMs > 0 && !m_pieces.isEmpty())
+            m_pieceTimer.start(m_pieceDelayMs);
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+    if (m_pieces.isEmpty())
+        emit outputWritten();
+}

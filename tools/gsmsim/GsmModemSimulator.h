@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// A GSM modem with a SIM on a pseudo-terminal, for tests and demos. Open it, then open
+// portName() as a serial port (baud rate and framing are accepted and ignored; there are no
+// modem-control lines).
+//
+// It answers the AT commands a dispatcher sends, framed as a modem in verbose mode does
+// (CR LF before and after each line, the echo with CR): "AT", "ATE"/"ATE0"/"ATE1", "AT&F",
+// "AT&W", "ATZ", "ATH", "AT+CPIN?", "AT+CPIN=", "AT+CLIP=", "AT+CMGF=", "AT+CPMS=",
+// "AT^SSMSS=", "AT+CREG?", "AT+CREG=", "AT+CMGL", "AT+CMGD="; anything else gives "ERROR".
+// Faults are switched on by the setters below; every received command line is logged.
+class GsmModemSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Registration states as "+CREG" reports them.
+    enum class Registration
+    {
+        NotRegistered = 0,
+        Home = 1,
+        Searching = 2,
+        Denied = 3,
+        Roaming = 5,
+    };
+
+    struct StoredSms
+    {
+        int index = 0;
+        QString status; // "REC UNREAD", "REC READ", "STO UNSENT", "STO SENT"
+        QString sender;
+        QString timeStamp; // as listed, e.g. "26/03/01,08:30:00+04"; empty lists none
+        QString text;      // may hold line breaks; sent as it is
+    };
+
+    static constexpr int SmsCapacity = 50;
+
+    explicit GsmModemSimulator(QObject* parent = nullptr);
+    ~GsmModemSimulator() override;
+
+    bool open();
+    void close();
+    bool isOpen() const { return m_master >= 0; }
+    QString portName() const { return m_portName; }
+    QString errorString() const { return m_errorString; }
+
+    // SIM and network.
+    void setEcho(bool on) { m_echo = on; }
+    bool echo() const { return m_echo; }
+    void setPin(const QString& pin); // empty: the SIM needs no PIN
+    bool isSimLocked() const { return !m_pin.isEmpty() && !m_pinEntered; }
+    void setRegistration(Registration registration);
+    Registration registration() const; // what the modem reports: none while the SIM is locked
+    void setRegistrationReportMode(int mode); // 0 quiet, 1 and 2 unsolicited "+CREG"
+    int registrationReportMode() const { return m_registrationReportMode; }
+
+    // Stored SMS: returns the index given, -1 when the SIM is full.
+    int storeSms(const QString& sender, const QString& timeStamp, const QString& text,
+                 const QString& status = QStringLiteral("REC UNREAD"));
+    QList<StoredSms> storedSms() const { return m_sms; }
+
+    // Events: RING and, when "AT+CLIP=1" was given, "+CLIP: "number",type,,,,0" (type 145 for
+    // "+…", 128 for an empty (withheld) number, 129 otherwise). The call rings until "ATH".
+    void ring(const QString& number);
+    bool isRinging() const { return m_ringing; }
+    void sendUnsolicited(const QString& line); // framed with CR LF like a modem's own line
+    void sendRaw(const QByteArray& bytes);
+    void sendGarbage(int count); // reproducible bytes of every value
+
+    // Faults.
+    void setSilent(bool silent) { m_silent = silent; } // logs commands, answers nothing
+    void setChunking(int pieceSize, int delayMs);      // write in pieces, delayMs apart; 0: whole
+    void setSplitLineEnds(bool split) { m_splitLineEnds = split; } // cut every CR LF in two
+    // In every listing, this line goes between the afterMessage-th message and the next
+    // (0: before the first); afterMessage < 0 switches it off.
+    void setListingInterruption(int afterMessage, const QString& line);
+
+    QStringList receivedCommands() const { return m_receivedCommands; }
+    void clearReceivedCommands() { m_receivedCommands.clear(); }
+    bool hasPendingOutput() const { return !m_pieces.isEmpty(); }
+    qint64 writtenBytes() const { return m_writtenBytes; } // since open()
+
+    // How output is cut for writing: after the CR of every CR LF when splitLineEnds, then into
+    // pieces of pieceSize bytes (0: no size limit).
+    static QList<QByteArray> splitIntoPieces(const QByteArray& bytes, int pieceSize,
+                                             bool splitLineEnds);
+
+signals:
+    void commandReceived(const QString& command);
+    void outputWritten(); // everything queued so far has been written
+
+private:
+    void readMaster();
+    void handleCommandLine(const QString& line);
+    QByteArray execute(const QString& body);
+    QByteArray executeExtended(const QString& name, const QString& argument, bool query);
+    QByteArray enterPin(const QString& argument);
+    QByteArray setRegistrationReports(const QString& argument);
+    QByteArray listSms(const QString& argument);
+    QByteArray deleteSms(const QString& argument);
+    QString registrationParameters() const;
+    QByteArray registrationReport() const;
+    void factoryDefaults();
+    void emitRegistrationChange(Registration before);
+    void queueOutput(const QByteArray& bytes);
+    void writePieces();
+
+    int m_master = -1;
+    int m_slaveKeeper = -1; // keeps the terminal alive between clients
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QString m_portName;
+    QString m_errorString;
+    QByteArray m_input;
+
+    bool m_echo = true;
+    QString m_pin;
+    bool m_pinEntered = false;
+    Registration m_registration = Registration::Home;
+    int m_registrationReportMode = 0;
+    bool m_clip = false;
+    bool m_textMode = false;
+    bool m_ringing = false;
+    QList<StoredSms> m_sms;
+    quint32 m_garbageSeed = 1;
+
+    bool m_silent = false;
+    int m_pieceSize = 0;
+    int m_pieceDelayMs = 0;
+    bool m_splitLineEnds = false;
+    int m_interruptAfter = -1;
+    QString m_interruptLine;
+    QList<QByteArray> m_pieces;
+    qint64 m_writtenBytes = 0;
+    QTimer m_pieceTimer;
+
+    QStringList m_receivedCommands;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class GsmModemSimulator;
+
+// Script commands for a GsmModemSimulator, one a line; arguments are words or double-quoted
+// texts ("\n", "\"" and "\\" inside quotes). execute() returns the reply line.
+//
+//   echo on|off                       pin <code>|none
+//   register home|roaming|none|searching|denied
+//   cregmode 0|1|2                    unsolicited registration reports
+//   sms <sender> <stamp> <text> [<status>]   store an SMS ("" stamp: none); replies its index
+//   list                              stored SMS, one a line
+//   ring [<number>]                   RING and +CLIP; no number: withheld
+//   send <line>                       an unsolicited line
+//   raw <hex>                         bytes as they are
+//   garbage <count>                   reproducible random bytes
+//   silent on|off                     log commands, answer nothing
+//   chunk <size> [<delay ms>]         write output in pieces (0: whole)
+//   splitcrlf on|off                  cut every CR LF between two pieces
+//   interrupt <after> <line> | interrupt off   a line slipped into every listing
+//   log                               received commands, joined by " | "
+//   clearlog
+class GsmSimulatorScript
+{
+public:
+    explicit GsmSimulatorScript(GsmModemSimulator& modem) : m_modem(modem) {}
+
+    // "ok", a value, or "error: …".
+    QString execute(const QString& line);
+
+    // Splits a script line; false when a quote is not closed.
+    static bool tokenize(const QString& line, QStringList& words);
+
+private:
+    QString executeWords(const QStringList& words);
+    QString executeFault(const QStringList& words);
+
+    GsmModemSimulator& m_modem;
+};
