@@ -183,3 +183,32 @@ RegisteredRecord CallRegistration::RegisterCall(const QString& caller, const QSt
     dm_.SendRefreshRequest(QString(), record.table, true, record.key);
     return record;
 }
+
+RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, int idModem)
+{
+    QMutexLocker locker(&CallLock);
+    RegisteredRecord record;
+    QSqlQuery lookup(dm_.ADOConnMain());
+    lookup.prepare(QStringLiteral("SELECT IdMobil FROM Mobily WHERE TelefonniCislo = ? AND "
+                                  "(Ukonceno IS NULL OR Ukonceno >  Now() )"));
+    lookup.addBindValue(number);
+    execOrThrow(lookup);
+    if (!lookup.next())
+        return record;
+    record.idMobil = lookup.value(0).toInt();
+    lookup.finish();
+
+    QSqlQuery insert(dm_.ADOConnMain());
+    insert.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, ?, ?) "
+                                  "RETURNING IdVolani"));
+    insert.addBindValue(idModem);
+    insert.addBindValue(record.idMobil);
+    insert.addBindValue(DayNumber::now());
+    execOrThrow(insert);
+    if (insert.next())
+        record.key = insert.value(0).toLongLong();
+    insert.finish();
+    record.table = QStringLiteral("Volani");
+    dm_.SendRefreshRequest(QString(), record.table, true, record.key);
+    return record;
+}

@@ -37,6 +37,10 @@ public:
     RegisteredRecord RegisterCall(const QString& caller, const QString& serial, int idModem,
                                   int callType, const QString& smsText, double smsTime);
 
+    // The GSM dialogue's own writing of a ringing call: a Volani row only for a lift whose
+    // telephone number is exactly the caller number; nothing otherwise (empty table).
+    RegisteredRecord RegisterRingingCall(const QString& number, int idModem);
+
     LiftIdentification identify(const QString& caller, const QString& serial);
 
     static QString BuildCodeText(const QString& caller, const QString& serial);

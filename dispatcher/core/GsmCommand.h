@@ -1,17 +1,13 @@
 #pragma once
 
+#include "LineCommand.h"
+
 #include <QList>
 #include <QString>
 
-// One command for a GSM modem's queue and the text with which the received data must end for it
-// to count as answered (compared ignoring case, every line break one CR).
-struct GsmCommand
-{
-    QString command; // written followed by CR LF
-    QString answer;  // empty: no answer is awaited
-
-    bool operator==(const GsmCommand&) const = default;
-};
+// A GSM modem's queue holds the lines' own commands; the answer is compared ignoring case,
+// every line break one CR.
+using GsmCommand = LineCommand;
 
 // The commands the dispatcher sends to a GSM modem.
 namespace GsmCommands {

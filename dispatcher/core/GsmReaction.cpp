@@ -6,7 +6,7 @@ bool GsmReaction::applyTo(QList<GsmCommand>& commands, int& commandIndex) const
     if (!answered || commandIndex < 0 || commandIndex >= commands.size())
         return false;
     if (nextCommandText && commandIndex + 1 < commands.size())
-        commands[commandIndex + 1].command = *nextCommandText;
+        commands[commandIndex + 1].Command = *nextCommandText;
     if (skipNextCommand)
         ++commandIndex;
     ++commandIndex;

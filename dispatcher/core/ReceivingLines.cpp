@@ -5,6 +5,7 @@
 #include "EventLog.h"
 #include "FT232.h"
 #include "FTDeviceList.h"
+#include "GsmCommand.h"
 #include "LiftGlobal.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
@@ -41,21 +42,6 @@ ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registrati
 }
 
 ReceivingLines::~ReceivingLines() = default;
-
-QList<LineCommand> ReceivingLines::GsmInitCommands()
-{
-    const QString ok = QStringLiteral("OK\r");
-    return {{QStringLiteral("AT&F"), ok},
-            {QStringLiteral("ATE"), QStringLiteral("ATE\rOK\r")},
-            {QStringLiteral("AT+CPIN?"), ok},
-            {QStringLiteral("AT+CPIN="), ok},
-            {QStringLiteral("AT+CLIP=1"), ok},
-            {QStringLiteral("AT+CMGF=1"), ok},
-            {QStringLiteral("AT+CPMS=SM"), ok},
-            {QStringLiteral("AT^SSMSS=1"), ok},
-            {QStringLiteral("AT&W"), ok},
-            {QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")}};
-}
 
 QList<LineCommand> ReceivingLines::BoardInitCommands(const TModemInfo& line)
 {
@@ -166,14 +152,14 @@ bool ReceivingLines::PrepareLine(TModemInfo& line)
     if (!line.isBoardLine()) {
         if (!line.Port || !openSerialPort(line))
             return false;
-        line.Commands = GsmInitCommands();
+        line.Commands = GsmCommands::initialisation();
     } else {
         if (!line.Usb && !line.OpenUsbBoard())
             return false;
         line.Commands = BoardInitCommands(line);
     }
     line.LastAliveTime = nowMs();
-    line.RxText.clear();
+    line.Gsm.clearRxText();
     line.CommandIndex = 0;
     line.Active = true;
     line.SmsCountdown = 20;
@@ -449,14 +435,14 @@ void ReceivingLines::QueryTick()
             if (!line.Port->isOpen() || line.SmsCountdown > 0)
                 continue;
             if (line.LineState == 1) {
-                line.Commands = GsmInitCommands();
+                line.Commands = GsmCommands::initialisation();
                 line.LastAliveTime = now;
                 line.CommandIndex = 0;
             } else {
-                line.appendCommand({QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")});
-                line.appendCommand({QStringLiteral("AT+CMGL=\"ALL\""), QStringLiteral("OK\r")});
+                for (const LineCommand& command : GsmCommands::periodicQuery())
+                    line.appendCommand(command);
             }
-            line.RxText.clear();
+            line.Gsm.clearRxText();
             if (line.CommandIndex < 0) {
                 line.CommandIndex = 0;
                 line.SendCountdown = 300;
@@ -490,11 +476,11 @@ void ReceivingLines::SupervisionTick()
                 line.SendCountdown = 0;
                 PostLineState(line.Index, 1);
             } else if (now - line.LastAliveTime > noNetworkMs) {
-                line.RxText.clear();
+                line.Gsm.clearRxText();
                 PostLineState(line.Index, 2);
             }
         } else if (now - line.LastAliveTime > boardSilentMs) {
-            line.RxText.clear();
+            line.Gsm.clearRxText();
             line.CommandIndex = -1;
             line.Commands.clear();
             PostLineState(line.Index, 1);
@@ -504,17 +490,51 @@ void ReceivingLines::SupervisionTick()
 
 void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 {
-    // Until the GSM dialogue takes over: keep the received text and match answers.
     if (chunk.isEmpty())
         return;
-    line.RxText += QString::fromLatin1(chunk);
-    line.LastSendTime = -1;
-    if (line.commandPending() &&
-        endsWithAnswer(line.RxText, line.Commands[line.CommandIndex].Answer)) {
+    const std::optional<QString> awaited =
+        line.commandPending() ? std::optional<QString>(line.Commands[line.CommandIndex].Answer)
+                              : std::nullopt;
+    const GsmReaction reaction = line.Gsm.receive(chunk, awaited);
+    PostStringPacket(reaction.receiveEvent);
+    if (reaction.ringing)
+        emit beepRequested();
+    if (reaction.alive)
         MarkLineAlive(line);
-        line.advanceQueue();
-        if (line.commandPending())
-            line.SendCountdown = 300;
-        line.RxText.clear();
+    // A withheld number names no lift.
+    if (reaction.caller && !reaction.caller->isEmpty())
+        writeRingingCall(line, *reaction.caller);
+    if (!reaction.messages.isEmpty())
+        registerSmsListing(line, reaction.messages);
+    if (reaction.applyTo(line.Commands, line.CommandIndex))
+        line.SendCountdown = 300;
+    line.LastSendTime = -1;
+}
+
+void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
+{
+    try {
+        registration_.RegisterRingingCall(number, line.IdModem);
+    } catch (const std::exception& error) {
+        eventLog_.LogEvent(GetMsg(1031) + number + QStringLiteral(" (") +
+                               QString::fromUtf8(error.what()) + QLatin1Char(')'),
+                           line.IdModem, line.ModemName);
+    }
+}
+
+void ReceivingLines::registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages)
+{
+    QMutexLocker locker(&registration_.CallLock);
+    for (const GsmSms& sms : messages) {
+        if (!sms.readable) {
+            eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
+            continue;
+        }
+        try {
+            registration_.RegisterCall(sms.sender, {}, line.IdModem, line.TypeCall, sms.text,
+                                       sms.time);
+        } catch (const std::exception&) {
+            eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
+        }
     }
 }

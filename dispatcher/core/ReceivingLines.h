@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GsmSms.h"
 #include "TModems.h"
 
 #include <QObject>
@@ -28,7 +29,6 @@ public:
 
     TModems& lines() { return modems_; }
 
-    static QList<LineCommand> GsmInitCommands();
     static QList<LineCommand> BoardInitCommands(const TModemInfo& line);
     static QString stateText(int state);
 
@@ -68,9 +68,12 @@ signals:
     void boardModeReported();                             // evaluate day/night
     void callBackCompleted();                             // message 1042 in PnlCallingInfo
     void listingError(const QString& text);
+    void beepRequested(); // message 1126: "RING" received
 
 private:
     bool openSerialPort(TModemInfo& line);
+    void writeRingingCall(TModemInfo& line, const QString& number);
+    void registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);
     void readBoard(TModemInfo& line, bool& anyRead);
     void takeBoardLines(TModemInfo& line);
     QString portDeviceName(int port);

@@ -32,6 +32,8 @@ void TModemInfo::LoadLineConfig(const QSqlRecord& row,
     Pin = row.value(QStringLiteral("Pin")).toString();
     IntervalSms = row.value(QStringLiteral("IntervalSms")).toInt();
     DeviceIndex = IdModem;
+    Gsm.setModemName(ModemName);
+    Gsm.setPin(Pin);
     for (LineOption& option : Options) {
         option.Enabled =
             getSetting && getSetting(DeviceName + QLatin1Char('|') + option.Command)

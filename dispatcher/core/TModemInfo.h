@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GsmDialogue.h"
 #include "LineCommand.h"
 
 #include <QByteArray>
@@ -53,7 +54,7 @@ public:
     QList<LineCommand> Commands;
     int CommandIndex = -1;
     int BoardMode = -1;
-    QString RxText;
+    GsmDialogue Gsm; // holds RxText, the received text not yet consumed
     QString ModemName;
     QString LastClip;
     QString LastId;

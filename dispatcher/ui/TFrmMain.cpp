@@ -105,6 +105,7 @@ void TFrmMain::initConnections()
     });
     connect(receivingLines_, &ReceivingLines::boardModeReported, this, &TFrmMain::ApplyBoardMode);
     connect(receivingLines_, &ReceivingLines::newBoardFound, this, &TFrmMain::OfferNewBoard);
+    connect(receivingLines_, &ReceivingLines::beepRequested, this, [] { QApplication::beep(); });
     connect(ui_->BtnConnectModem, &QPushButton::clicked, this, &TFrmMain::BtnConnectModemClick);
     connect(ui_->BtnDisconnectModem, &QPushButton::clicked, this,
             &TFrmMain::BtnDisconnectModemClick);

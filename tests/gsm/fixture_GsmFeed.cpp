@@ -12,7 +12,7 @@ std::optional<QString> GsmFeed::awaitedAnswer() const
 {
     if (commandIndex < 0 || commandIndex >= commands.size())
         return std::nullopt;
-    return commands[commandIndex].answer;
+    return commands[commandIndex].Answer;
 }
 
 bool GsmFeed::feed(const QByteArray& chunk)
@@ -71,6 +71,6 @@ QStringList CommandTexts(const QList<GsmCommand>& commands)
 {
     QStringList texts;
     for (const GsmCommand& command : commands)
-        texts.append(command.command);
+        texts.append(command.Command);
     return texts;
 }

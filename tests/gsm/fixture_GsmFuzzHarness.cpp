@@ -24,8 +24,8 @@ QString checkQueue(const GsmFeed& feed)
             .arg(feed.commandIndex)
             .arg(feed.commands.size());
     for (const GsmCommand& command : feed.commands) {
-        if (command.command.size() > GsmCommands::MaxCommandLength)
-            return QStringLiteral("command too long: ") + command.command;
+        if (command.Command.size() > GsmCommands::MaxCommandLength)
+            return QStringLiteral("command too long: ") + command.Command;
     }
     return {};
 }

@@ -31,7 +31,7 @@ void GsmLineDriver::periodicQuery()
 
 QString GsmLineDriver::currentCommand() const
 {
-    return isIdle() ? QString() : feed.commands.value(feed.commandIndex).command;
+    return isIdle() ? QString() : feed.commands.value(feed.commandIndex).Command;
 }
 
 void GsmLineDriver::readReceived()

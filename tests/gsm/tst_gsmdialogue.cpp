@@ -173,7 +173,7 @@ private slots:
             feed.feedAll(SplitAt(stream, cut));
             QVERIFY(sameOrReport(feed.commandIndex, indexAfter, cut));
             const QString current =
-                indexAfter >= 0 ? feed.commands.value(feed.commandIndex).command : QString();
+                indexAfter >= 0 ? feed.commands.value(feed.commandIndex).Command : QString();
             QVERIFY(sameOrReport(current, commandAfter, cut));
             QVERIFY(sameOrReport(CommandTexts(feed.appended), appended, cut));
         }
@@ -463,7 +463,7 @@ private slots:
         listing.commandsToAppend = {GsmCommands::deleteSms(QStringLiteral("3"))};
         QVERIFY(listing.applyTo(commands, index));
         QCOMPARE(index, 2);
-        QCOMPARE(commands[index].command, QStringLiteral("AT+CMGD=3"));
+        QCOMPARE(commands[index].Command, QStringLiteral("AT+CMGD=3"));
         // The last answer empties the queue.
         GsmReaction last;
         last.answered = true;
