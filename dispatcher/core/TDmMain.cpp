@@ -4,6 +4,8 @@
 #include "LiftGlobal.h"
 #include "Password.h"
 #include "ProgramPaths.h"
+#include "RefreshRequests.h"
+#include "UdpCast.h"
 #include "SecuritySettings.h"
 
 #include <QDir>
@@ -78,7 +80,23 @@ TDmMain::TDmMain(QObject* parent) : QObject(parent)
 
 TDmMain::~TDmMain()
 {
+    if (udpCast_)
+        udpCast_->Stop();
     closeConnection();
+}
+
+bool TDmMain::StartSynchronisation()
+{
+    bool portOk = false;
+    const int port = qEnvironmentVariableIntValue("MOVEXA_UDP_PORT", &portOk);
+    udpCast_ = new TUdpCast(this, portOk && port > 0 && port < 65536 ? quint16(port)
+                                                                      : TUdpCast::DefaultPort);
+    udpCast_->peerSources().setDatabase(connection_);
+    udpCast_->peerSources().setSettingGetter([this](const QString& key) { return GetSetting(key); });
+    const bool started = udpCast_->Start();
+    refreshRequests_ = new RefreshRequests(udpCast_, this);
+    refreshRequests_->start();
+    return started;
 }
 
 void TDmMain::closeConnection()
@@ -227,4 +245,28 @@ void TDmMain::SendRefreshRequest(const QString& dataSetName, const QString& tabl
                                  bool newRecord, const QVariant& key)
 {
     emit refreshRequested(dataSetName, tableName, newRecord, key);
+    if (refreshRequests_)
+        refreshRequests_->SendRefreshRequest(dataSetName, tableName, newRecord, key.toLongLong());
+}
+
+std::optional<QString> TDmMain::TargetComputer(const QString& tableName, qint64 key)
+{
+    QString keyColumn;
+    if (tableName.compare(QLatin1String("Volani"), Qt::CaseInsensitive) == 0)
+        keyColumn = QStringLiteral("Volani.IdVolani");
+    else if (tableName.compare(QLatin1String("Errors"), Qt::CaseInsensitive) == 0)
+        keyColumn = QStringLiteral("Errors.Id");
+    else if (tableName.compare(QLatin1String("Services"), Qt::CaseInsensitive) == 0)
+        keyColumn = QStringLiteral("Services.Id");
+    else
+        return std::nullopt;
+    const QString table = keyColumn.section(QLatin1Char('.'), 0, 0);
+    QSqlQuery query(connection_);
+    query.prepare(QStringLiteral("SELECT Modemy.DstComputer FROM Modemy INNER JOIN %1 ON "
+                                 "Modemy.IdModem = %1.IdModem WHERE %2 = ?")
+                      .arg(table, keyColumn));
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toString();
 }

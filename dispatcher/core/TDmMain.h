@@ -7,6 +7,11 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <optional>
+
+class RefreshRequests;
+class TUdpCast;
+
 // The dispatcher's data module: the connection to the shared database, the datasets every
 // page shows, the statement helper and the per-computer settings store.
 class TDmMain : public QObject
@@ -33,10 +38,21 @@ public:
     void SetSetting(const QString& key, const QString& value);
     bool GetFlagSetting(const QString& key); // "TRUE" ignoring case
 
-    // Announces a written or changed record. This computer refreshes at once; the other
-    // workstations are reached by the synchronisation channel once it is attached.
+    // Starts the synchronisation channel with the other workstations (after OpenDatabase).
+    // The port is 26841 unless MOVEXA_UDP_PORT names another; false when the socket could not
+    // be bound, in which case requests still reach this computer.
+    bool StartSynchronisation();
+    TUdpCast* udpCast() const { return udpCast_; }
+    RefreshRequests* refreshRequests() const { return refreshRequests_; }
+
+    // Announces a written or changed record: this computer at once, the other workstations
+    // 5 to 6 seconds later.
     void SendRefreshRequest(const QString& dataSetName, const QString& tableName,
                             bool newRecord, const QVariant& key);
+
+    // The target computer (Modemy.DstComputer) of the line that received a record of Volani,
+    // Errors or Services; none when the record or its line is not found.
+    std::optional<QString> TargetComputer(const QString& tableName, qint64 key);
 
     // The datasets, each a model for its grid.
     SqlDataSet* AQbeTemp;
@@ -62,7 +78,8 @@ public:
     bool ObjectTypePostAllowed = true;
 
 signals:
-    // A record was written or changed; tableName is empty for a dataset-only request.
+    // A record was announced (before it travels to the workstations); tableName is empty for
+    // a dataset-only request.
     void refreshRequested(const QString& dataSetName, const QString& tableName, bool newRecord,
                           const QVariant& key);
 
@@ -74,4 +91,6 @@ private:
 
     QSqlDatabase connection_;
     QRecursiveMutex lock_;
+    TUdpCast* udpCast_ = nullptr;
+    RefreshRequests* refreshRequests_ = nullptr;
 };

@@ -9,6 +9,10 @@
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "ReceivingLines.h"
+#include "RefreshDataSet.h"
+#include "RefreshRequests.h"
+#include "UdpCast.h"
+#include "UdpRequest.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "Registry.h"
@@ -59,6 +63,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     TmrAnswActPorts->setInterval(10000);
 
     dm_.OpenDatabase();
+    if (!dm_.StartSynchronisation())
+        qWarning("Synchronisation channel: %s", qPrintable(dm_.udpCast()->errorString()));
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
@@ -113,10 +119,8 @@ void TFrmMain::initConnections()
     connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
         ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
     });
-    connect(&dm_, &TDmMain::refreshRequested, this,
-            [this](const QString& dataSetName, const QString& tableName, bool, const QVariant&) {
-                refreshAfterRequest(dataSetName, tableName);
-            });
+    connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
+            &TFrmMain::ProcessUdpRequest);
 }
 
 void TFrmMain::openCallList()
@@ -197,15 +201,73 @@ void TFrmMain::ChBCallBackEnableClick(bool checked)
                    checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
-void TFrmMain::refreshAfterRequest(const QString& dataSetName, const QString& tableName)
+void TFrmMain::refreshGrid(QTableView* grid, SqlDataSet& dataSet, bool openIfClosed)
 {
-    Q_UNUSED(dataSetName);
-    if (tableName == QLatin1String("Volani"))
-        dm_.AQbeCallWithDet->open();
-    else if (tableName == QLatin1String("Services"))
-        dm_.AQbeServices->open();
-    else if (tableName == QLatin1String("Errors"))
-        dm_.AQbeErrors->open();
+    const int row = RefreshDataSet(dataSet, grid->currentIndex().row(), openIfClosed);
+    if (row >= 0)
+        grid->setCurrentIndex(grid->model()->index(row, std::max(grid->currentIndex().column(), 0)));
+}
+
+void TFrmMain::ProcessUdpRequest(const QStringList& request)
+{
+    const QString kind = UdpRequest::Value(request, QStringLiteral("UDPREQUEST"));
+    if (kind == QLatin1String("AFTERSCROLL"))
+        return; // the users view follows with the log-in part
+    if (kind != QLatin1String("REFRESH"))
+        return;
+    const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
+    const bool newRecord = !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty();
+    const qint64 key = UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong();
+    const auto isMeant = [this, &table, key] {
+        const std::optional<QString> target = dm_.TargetComputer(table, key);
+        return target && (target->isEmpty() ||
+                          target->compare(LiftGlobal::LocalComputerName, Qt::CaseInsensitive) == 0);
+    };
+
+    if (table.compare(QLatin1String("Volani"), Qt::CaseInsensitive) == 0) {
+        // A call meant for another workstation leaves this one's list as it is.
+        if (newRecord && !isMeant())
+            return;
+        refreshGrid(ui_->DbGridCalling, *dm_.AQbeCallWithDet, false);
+        if (newRecord)
+            alertNewRecord(QStringLiteral("Volani"), ui_->DbGridCalling, *dm_.AQbeCallWithDet,
+                           QStringLiteral("IdVolani"), key);
+    } else if (table.compare(QLatin1String("Errors"), Qt::CaseInsensitive) == 0) {
+        RefreshDataSet(*dm_.AQbeMobilErrors, -1, false);
+        refreshGrid(ui_->DbGridErrors, *dm_.AQbeErrors, true);
+        if (newRecord && isMeant())
+            alertNewRecord(QStringLiteral("Errors"), ui_->DbGridErrors, *dm_.AQbeErrors,
+                           QStringLiteral("Id"), key);
+    } else if (table.compare(QLatin1String("Services"), Qt::CaseInsensitive) == 0) {
+        RefreshDataSet(*dm_.AQbeMobilServices, -1, false);
+        refreshGrid(ui_->DBGridServices, *dm_.AQbeServices, true);
+        if (newRecord && isMeant())
+            alertNewRecord(QStringLiteral("Services"), ui_->DBGridServices, *dm_.AQbeServices,
+                           QStringLiteral("Id"), key);
+    }
+}
+
+void TFrmMain::alertNewRecord(const QString& table, QTableView* grid, SqlDataSet& dataSet,
+                              const QString& keyField, qint64 key)
+{
+    const int row = dataSet.locate(keyField, key);
+    if (row < 0)
+        return;
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    emit newRecordAlerted(table, key);
+    if (table == QLatin1String("Services"))
+        return; // a service call only sounds
+    ui_->PgCtrlMain->setCurrentWidget(table == QLatin1String("Volani") ? ui_->TaShtCall
+                                                                       : ui_->TaShtErrors);
+    RaiseAlarm();
+}
+
+void TFrmMain::RaiseAlarm()
+{
+    if (LastSysCommand == SC_MINIMIZE)
+        showMaximized();
+    SetAppIcon(1);
+    QApplication::alert(this);
 }
 
 TModemInfo* TFrmMain::selectedLine() const

@@ -9,7 +9,9 @@ class EventLog;
 class LineListModel;
 class ReceivingLines;
 class TModemInfo;
+class QTableView;
 class QTimer;
+class SqlDataSet;
 class TDmMain;
 
 namespace Ui {
@@ -43,6 +45,16 @@ public:
     LineListModel& lineListModel() { return *lineListModel_; }
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
+
+    // Message 1145: a REFRESH or AFTERSCROLL request from this or another workstation.
+    void ProcessUdpRequest(const QStringList& request);
+    void RaiseAlarm();
+
+signals:
+    // A new record meant for this computer was found in its list (sound, page, alarm follow).
+    void newRecordAlerted(const QString& table, qint64 key);
+
+public:
     void SetAppIcon(int index);
 
     bool NightMode = false;
@@ -72,7 +84,9 @@ private:
     void ChBLoggingToFileClick(bool checked);
     void ChBCallBackEnableClick(bool checked);
     void CmBLanguagesChange(int index);
-    void refreshAfterRequest(const QString& dataSetName, const QString& tableName);
+    void refreshGrid(QTableView* grid, SqlDataSet& dataSet, bool openIfClosed);
+    void alertNewRecord(const QString& table, QTableView* grid, SqlDataSet& dataSet,
+                        const QString& keyField, qint64 key);
     void initLineList();
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
