@@ -6,6 +6,7 @@
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "ReceivingLines.h"
@@ -14,10 +15,12 @@
 #include "UdpCast.h"
 #include "UdpRequest.h"
 #include "LiftGlobal.h"
+#include "MessageBoxes.h"
 #include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "TDmMain.h"
+#include "TFrmModem.h"
 #include "TranslateForm.h"
 
 #include <QApplication>
@@ -115,6 +118,9 @@ void TFrmMain::initConnections()
     connect(ui_->BtnConnectModem, &QPushButton::clicked, this, &TFrmMain::BtnConnectModemClick);
     connect(ui_->BtnDisconnectModem, &QPushButton::clicked, this,
             &TFrmMain::BtnDisconnectModemClick);
+    connect(ui_->BtnNewModem, &QPushButton::clicked, this, &TFrmMain::BtnNewModemClick);
+    connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
+    connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
     connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
         ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
@@ -270,11 +276,15 @@ void TFrmMain::RaiseAlarm()
     QApplication::alert(this);
 }
 
+int TFrmMain::selectedModemRow() const
+{
+    return ui_->DbGridModemy->currentIndex().isValid() ? ui_->DbGridModemy->currentIndex().row()
+                                                       : (dm_.AQbeModem->rowCount() > 0 ? 0 : -1);
+}
+
 TModemInfo* TFrmMain::selectedLine() const
 {
-    const int row = ui_->DbGridModemy->currentIndex().isValid()
-                        ? ui_->DbGridModemy->currentIndex().row()
-                        : (dm_.AQbeModem->rowCount() > 0 ? 0 : -1);
+    const int row = selectedModemRow();
     if (row < 0)
         return nullptr;
     return receivingLines_->lines().FindLineByPort(
@@ -337,10 +347,80 @@ void TFrmMain::ApplyBoardMode()
     NightMode = night;
 }
 
+TFrmModem& TFrmMain::FrmModem()
+{
+    if (!frmModem_)
+        frmModem_ = new TFrmModem(dm_, *receivingLines_, this);
+    return *frmModem_;
+}
+
+QStringList TFrmMain::typeCallCaptions() const
+{
+    // Emergency calls, service calls, error messages: the first three pages, as translated.
+    QStringList captions;
+    for (int page = 0; page < 3; ++page)
+        captions << ui_->PgCtrlMain->tabText(page);
+    return captions;
+}
+
+void TFrmMain::BtnNewModemClick()
+{
+    TFrmModem& dialog = FrmModem();
+    dialog.FillTypeCallItems(typeCallCaptions());
+    dialog.PrepareNewLine();
+    dialog.exec();
+}
+
+void TFrmMain::BtnEditModemClick()
+{
+    const int row = selectedModemRow();
+    if (row < 0)
+        return;
+    const QSqlRecord record = dm_.AQbeModem->record(row);
+    const QString device = record.value(QStringLiteral("DeviceName")).toString().trimmed();
+    // A board row is never matched by port: every board line has port 0.
+    TModemInfo* line = !device.isEmpty() ? receivingLines_->lines().FindLineByDevice(device)
+                                         : receivingLines_->lines().FindLineByPort(
+                                               record.value(QStringLiteral("ComPort")).toInt());
+    if (!line)
+        return;
+    TFrmModem& dialog = FrmModem();
+    dialog.FillTypeCallItems(typeCallCaptions());
+    dialog.PrepareLineChange(record, line);
+    dialog.exec();
+}
+
+void TFrmMain::BtnDeleteModemClick()
+{
+    const int row = selectedModemRow();
+    if (row < 0)
+        return;
+    const QString text =
+        GetMsg(1001) + QLatin1Char('\r') +
+        dm_.AQbeModem->value(row, QStringLiteral("ModemName")).toString() + GetMsg(1002) +
+        dm_.AQbeModem->value(row, QStringLiteral("ComPort")).toString() + QLatin1Char('?');
+    if (ShowMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    try {
+        LineConfiguration(dm_, receivingLines_->lines())
+            .RemoveLine(dm_.AQbeModem->value(row, QStringLiteral("IdModem")).toInt());
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+        return;
+    }
+    dm_.AQbeModem->open();
+}
+
 void TFrmMain::OfferNewBoard(TModemInfo* line, const QString& serial)
 {
-    Q_UNUSED(line);
-    Q_UNUSED(serial);
+    TFrmModem& dialog = FrmModem();
+    dialog.FillTypeCallItems(typeCallCaptions());
+    dm_.AQbeModem->open();
+    dialog.PrepareNewBoard(serial, line);
+    line->Active = false;
+    if (dialog.exec() == QDialog::Accepted)
+        line->Active = true;
 }
 
 void TFrmMain::LogEvent(const QString& text, int idModem, const QString& modemName)

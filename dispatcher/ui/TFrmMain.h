@@ -8,6 +8,7 @@ class CallRegistration;
 class EventLog;
 class LineListModel;
 class ReceivingLines;
+class TFrmModem;
 class TModemInfo;
 class QTableView;
 class QTimer;
@@ -92,6 +93,12 @@ private:
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
     void OfferNewBoard(TModemInfo* line, const QString& serial);
+    void BtnNewModemClick();
+    void BtnEditModemClick();
+    void BtnDeleteModemClick();
+    TFrmModem& FrmModem(); // the line dialog, created at its first use
+    QStringList typeCallCaptions() const;
+    int selectedModemRow() const;
     void BtnConnectModemClick();
     void BtnDisconnectModemClick();
     void ModemAfterScroll();
@@ -104,6 +111,7 @@ private:
     EventLog* eventLog_;
     ReceivingLines* receivingLines_;
     LineListModel* lineListModel_ = nullptr;
+    TFrmModem* frmModem_ = nullptr;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };
