@@ -2,7 +2,9 @@
 
 #include "ui_TFrmMain.h"
 
+#include "AlarmConsole.h"
 #include "AppIcons.h"
+#include "CallList.h"
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
@@ -54,6 +56,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     dm_.OpenDatabase();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
     openCallList();
+    alarmConsole_ = new AlarmConsole(*this);
     dm_.AQbeKlientLookup->open();
     openLineList();
 
@@ -88,25 +91,12 @@ void TFrmMain::initConnections()
     connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
         ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
     });
-    connect(&dm_, &TDmMain::refreshRequested, this,
-            [this](const QString& dataSetName, const QString& tableName, bool, const QVariant&) {
-                refreshAfterRequest(dataSetName, tableName);
-            });
 }
 
 void TFrmMain::openCallList()
 {
-    dm_.AQbeCallWithDet->setStatement(QStringLiteral(
-        "SELECT Volani.IdVolani, Volani.CasPrijmu, Volani.CasVyrizeni, Volani.PrijatyKod, "
-        "Volani.Poznamka, Volani.VyrizenoZ, Mobily.*, Klienti.Firma, Klienti.Obec, "
-        "Klienti.Ulice, Klienti.Poznamka, Modemy.ModemName, Modemy.ComputerName, "
-        "Modemy.DeviceName, Modemy.DstComputer, TypSluzby.Nazev FROM (((Volani LEFT JOIN Mobily "
-        "ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON Volani.IdModem = "
-        "Modemy.IdModem) LEFT JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) LEFT JOIN "
-        "TypSluzby ON Mobily.IdTypSluzby = TypSluzby.IdTypSluzby ORDER BY (Volani.CasVyrizeni "
-        "IS NULL) DESC, Volani.CasVyrizeni DESC, Volani.CasPrijmu DESC"));
+    dm_.AQbeCallWithDet->setStatement(CallList::selectStatement());
     dm_.AQbeCallWithDet->open();
-    ui_->DbGridCalling->setModel(dm_.AQbeCallWithDet);
     dm_.AQbeServices->open();
     ui_->DBGridServices->setModel(dm_.AQbeServices);
     dm_.AQbeErrors->open();
@@ -159,17 +149,6 @@ void TFrmMain::ChBCallBackEnableClick(bool checked)
 {
     dm_.SetSetting(QStringLiteral("CALLBACKENABLE"),
                    checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-}
-
-void TFrmMain::refreshAfterRequest(const QString& dataSetName, const QString& tableName)
-{
-    Q_UNUSED(dataSetName);
-    if (tableName == QLatin1String("Volani"))
-        dm_.AQbeCallWithDet->open();
-    else if (tableName == QLatin1String("Services"))
-        dm_.AQbeServices->open();
-    else if (tableName == QLatin1String("Errors"))
-        dm_.AQbeErrors->open();
 }
 
 void TFrmMain::LogEvent(const QString& text, int idModem, const QString& modemName)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AlarmConsole;
 class CallRegistration;
 class EventLog;
 class QTimer;
@@ -36,6 +37,7 @@ public:
     TDmMain& dataModule() { return dm_; }
     CallRegistration& callRegistration() { return *callRegistration_; }
     EventLog& eventLog() { return *eventLog_; }
+    AlarmConsole& alarmConsole() { return *alarmConsole_; }
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
     void SetAppIcon(int index);
@@ -67,13 +69,13 @@ private:
     void ChBLoggingToFileClick(bool checked);
     void ChBCallBackEnableClick(bool checked);
     void CmBLanguagesChange(int index);
-    void refreshAfterRequest(const QString& dataSetName, const QString& tableName);
 
     std::unique_ptr<Ui::TFrmMain> ui_;
     TDmMain& dm_;
     Options options_;
     std::unique_ptr<CallRegistration> callRegistration_;
     EventLog* eventLog_;
+    AlarmConsole* alarmConsole_ = nullptr;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };
