@@ -117,15 +117,22 @@ const std::vector<Table>& tables()
 
 QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
 {
+    // The call list's order (open calls first, then resolved ones newest first) read backwards,
+    // so that a million calls are neither read nor sorted to show the first screen.
+    const QString callOrder = QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_CallOrder ON "
+                                             "Volani ((CasVyrizeni IS NULL), CasVyrizeni, "
+                                             "CasPrijmu)");
     if (dialect == DatabaseConnection::Dialect::PostgreSQL)
         return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
                                "(right(TelefonniCislo, 9))"),
                 QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                               "(VyrobniCislo)")};
+                               "(VyrobniCislo)"),
+                callOrder};
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
                            "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                           "(VyrobniCislo)")};
+                           "(VyrobniCislo)"),
+            callOrder};
 }
 
 QString translate(const QString& jet, DatabaseConnection::Dialect dialect)

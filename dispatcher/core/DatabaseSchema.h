@@ -26,8 +26,9 @@ struct Table
 
 const std::vector<Table>& tables();
 
-// Indexes the original lacks but registration needs at scale (lift look-up by the tail of
-// the telephone number and by serial); created when missing at every start.
+// Indexes the original lacks but the program needs at scale (lift look-up by the tail of the
+// telephone number and by serial, the order of the call list); created when missing at every
+// start.
 QStringList performanceIndexes(DatabaseConnection::Dialect dialect);
 
 // Rewrites a Jet statement for the engine: column types mapped (widths kept where the engine

@@ -416,6 +416,22 @@ void ReceivingLines::HandleBoardLine(TModemInfo& line, const QString& text)
     }
 }
 
+bool ReceivingLines::QueueCallBack(const QString& deviceName,
+                                   const QList<CallBackCommand>& commands)
+{
+    TModemInfo* line = modems_.FindLineByDevice(deviceName);
+    if (!line)
+        return false;
+    for (const CallBackCommand& command : commands)
+        line->appendCommand(command);
+    line->CallBackPending = true;
+    if (line->CommandIndex < 0) {
+        line->CommandIndex = 0;
+        line->SendNextCommand();
+    }
+    return true;
+}
+
 bool ReceivingLines::boardsSayNight() const
 {
     for (const auto& line : modems_) {

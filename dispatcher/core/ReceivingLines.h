@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallBack.h"
 #include "GsmSms.h"
 #include "TModems.h"
 
@@ -15,7 +16,7 @@ class TDmMain;
 
 // The logic of this computer's receiving lines: opening them, their command queues and pacing,
 // reading the boards, supervision, and the state reports. Windows only show what it reports.
-class ReceivingLines : public QObject
+class ReceivingLines : public QObject, public CallBackTarget
 {
     Q_OBJECT
 
@@ -53,6 +54,9 @@ public:
 
     // Everything received on a serial-port line goes here.
     void ComDataReceived(TModemInfo& line, const QByteArray& chunk);
+
+    // Dials a lift back through the board with that serial number.
+    bool QueueCallBack(const QString& deviceName, const QList<CallBackCommand>& commands) override;
 
     // Night unless some active board reports day mode (1).
     bool boardsSayNight() const;

@@ -2,7 +2,10 @@
 
 #include "ui_TFrmMain.h"
 
+#include "AlarmConsole.h"
+#include "CallsPage.h"
 #include "AppIcons.h"
+#include "CallList.h"
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
@@ -71,6 +74,10 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
+    alarmConsole_ = new AlarmConsole(*this);
+    // Announcements of this computer come back through the synchronisation channel.
+    alarmConsole_->setLocalAnnouncements(false);
+    alarmConsole_->setCallBackTarget(receivingLines_);
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
@@ -114,6 +121,8 @@ void TFrmMain::initConnections()
     });
     connect(receivingLines_, &ReceivingLines::boardModeReported, this, &TFrmMain::ApplyBoardMode);
     connect(receivingLines_, &ReceivingLines::newBoardFound, this, &TFrmMain::OfferNewBoard);
+    connect(receivingLines_, &ReceivingLines::callBackCompleted, this,
+            [this] { alarmConsole_->callsPage().ShowCallBackDone(); });
     connect(receivingLines_, &ReceivingLines::beepRequested, this, [] { QApplication::beep(); });
     connect(ui_->BtnConnectModem, &QPushButton::clicked, this, &TFrmMain::BtnConnectModemClick);
     connect(ui_->BtnDisconnectModem, &QPushButton::clicked, this,
@@ -131,17 +140,8 @@ void TFrmMain::initConnections()
 
 void TFrmMain::openCallList()
 {
-    dm_.AQbeCallWithDet->setStatement(QStringLiteral(
-        "SELECT Volani.IdVolani, Volani.CasPrijmu, Volani.CasVyrizeni, Volani.PrijatyKod, "
-        "Volani.Poznamka, Volani.VyrizenoZ, Mobily.*, Klienti.Firma, Klienti.Obec, "
-        "Klienti.Ulice, Klienti.Poznamka, Modemy.ModemName, Modemy.ComputerName, "
-        "Modemy.DeviceName, Modemy.DstComputer, TypSluzby.Nazev FROM (((Volani LEFT JOIN Mobily "
-        "ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON Volani.IdModem = "
-        "Modemy.IdModem) LEFT JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) LEFT JOIN "
-        "TypSluzby ON Mobily.IdTypSluzby = TypSluzby.IdTypSluzby ORDER BY (Volani.CasVyrizeni "
-        "IS NULL) DESC, Volani.CasVyrizeni DESC, Volani.CasPrijmu DESC"));
+    dm_.AQbeCallWithDet->setStatement(CallList::selectStatement());
     dm_.AQbeCallWithDet->open();
-    ui_->DbGridCalling->setModel(dm_.AQbeCallWithDet);
     dm_.AQbeServices->open();
     ui_->DBGridServices->setModel(dm_.AQbeServices);
     dm_.AQbeErrors->open();
@@ -207,73 +207,16 @@ void TFrmMain::ChBCallBackEnableClick(bool checked)
                    checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
-void TFrmMain::refreshGrid(QTableView* grid, SqlDataSet& dataSet, bool openIfClosed)
-{
-    const int row = RefreshDataSet(dataSet, grid->currentIndex().row(), openIfClosed);
-    if (row >= 0)
-        grid->setCurrentIndex(grid->model()->index(row, std::max(grid->currentIndex().column(), 0)));
-}
-
 void TFrmMain::ProcessUdpRequest(const QStringList& request)
 {
     const QString kind = UdpRequest::Value(request, QStringLiteral("UDPREQUEST"));
-    if (kind == QLatin1String("AFTERSCROLL"))
-        return; // the users view follows with the log-in part
     if (kind != QLatin1String("REFRESH"))
-        return;
+        return; // AFTERSCROLL: the users view follows with the log-in part
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
-    const bool newRecord = !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty();
-    const qint64 key = UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong();
-    const auto isMeant = [this, &table, key] {
-        const std::optional<QString> target = dm_.TargetComputer(table, key);
-        return target && (target->isEmpty() ||
-                          target->compare(LiftGlobal::LocalComputerName, Qt::CaseInsensitive) == 0);
-    };
-
-    if (table.compare(QLatin1String("Volani"), Qt::CaseInsensitive) == 0) {
-        // A call meant for another workstation leaves this one's list as it is.
-        if (newRecord && !isMeant())
-            return;
-        refreshGrid(ui_->DbGridCalling, *dm_.AQbeCallWithDet, false);
-        if (newRecord)
-            alertNewRecord(QStringLiteral("Volani"), ui_->DbGridCalling, *dm_.AQbeCallWithDet,
-                           QStringLiteral("IdVolani"), key);
-    } else if (table.compare(QLatin1String("Errors"), Qt::CaseInsensitive) == 0) {
-        RefreshDataSet(*dm_.AQbeMobilErrors, -1, false);
-        refreshGrid(ui_->DbGridErrors, *dm_.AQbeErrors, true);
-        if (newRecord && isMeant())
-            alertNewRecord(QStringLiteral("Errors"), ui_->DbGridErrors, *dm_.AQbeErrors,
-                           QStringLiteral("Id"), key);
-    } else if (table.compare(QLatin1String("Services"), Qt::CaseInsensitive) == 0) {
-        RefreshDataSet(*dm_.AQbeMobilServices, -1, false);
-        refreshGrid(ui_->DBGridServices, *dm_.AQbeServices, true);
-        if (newRecord && isMeant())
-            alertNewRecord(QStringLiteral("Services"), ui_->DBGridServices, *dm_.AQbeServices,
-                           QStringLiteral("Id"), key);
-    }
-}
-
-void TFrmMain::alertNewRecord(const QString& table, QTableView* grid, SqlDataSet& dataSet,
-                              const QString& keyField, qint64 key)
-{
-    const int row = dataSet.locate(keyField, key);
-    if (row < 0)
+    if (table.isEmpty())
         return;
-    grid->setCurrentIndex(grid->model()->index(row, 0));
-    emit newRecordAlerted(table, key);
-    if (table == QLatin1String("Services"))
-        return; // a service call only sounds
-    ui_->PgCtrlMain->setCurrentWidget(table == QLatin1String("Volani") ? ui_->TaShtCall
-                                                                       : ui_->TaShtErrors);
-    RaiseAlarm();
-}
-
-void TFrmMain::RaiseAlarm()
-{
-    if (LastSysCommand == SC_MINIMIZE)
-        showMaximized();
-    SetAppIcon(1);
-    QApplication::alert(this);
+    alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
+                                  !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
 
 int TFrmMain::selectedModemRow() const

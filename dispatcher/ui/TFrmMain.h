@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AlarmConsole;
 class CallRegistration;
 class EventLog;
 class LineListModel;
@@ -44,18 +45,12 @@ public:
     EventLog& eventLog() { return *eventLog_; }
     ReceivingLines& receivingLines() { return *receivingLines_; }
     LineListModel& lineListModel() { return *lineListModel_; }
+    AlarmConsole& alarmConsole() { return *alarmConsole_; }
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
 
     // Message 1145: a REFRESH or AFTERSCROLL request from this or another workstation.
     void ProcessUdpRequest(const QStringList& request);
-    void RaiseAlarm();
-
-signals:
-    // A new record meant for this computer was found in its list (sound, page, alarm follow).
-    void newRecordAlerted(const QString& table, qint64 key);
-
-public:
     void SetAppIcon(int index);
 
     bool NightMode = false;
@@ -85,9 +80,6 @@ private:
     void ChBLoggingToFileClick(bool checked);
     void ChBCallBackEnableClick(bool checked);
     void CmBLanguagesChange(int index);
-    void refreshGrid(QTableView* grid, SqlDataSet& dataSet, bool openIfClosed);
-    void alertNewRecord(const QString& table, QTableView* grid, SqlDataSet& dataSet,
-                        const QString& keyField, qint64 key);
     void initLineList();
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
@@ -112,6 +104,7 @@ private:
     ReceivingLines* receivingLines_;
     LineListModel* lineListModel_ = nullptr;
     TFrmModem* frmModem_ = nullptr;
+    AlarmConsole* alarmConsole_ = nullptr;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };

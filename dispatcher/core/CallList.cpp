@@ -1,0 +1,176 @@
+#include "CallList.h"
+
+#include "AlertTarget.h"
+#include "LiftGlobal.h"
+#include "ReopenKeepingRecord.h"
+#include "TDmMain.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+const char* const fieldNames[CallList::FieldCount] = {
+    "IdVolani",        "CasPrijmu",      "CasVyrizeni",      "PrijatyKod",
+    "Volani.Poznamka", "VyrizenoZ",      "IdMobil",          "Obec",
+    "Ulice",           "TelefonniCislo", "VyrobniCislo",     "TypVytahu",
+    "TypKomunikatoru", "Pobocka",        "Mobily.Poznamka",  "Firma",
+    "Klienti.Obec",    "Klienti.Ulice",  "Klienti.Poznamka", "ModemName",
+    "ComputerName",    "DeviceName",     "DstComputer",      "Nazev"};
+
+// The statement lists six Volani columns, then Mobily.*, then nine columns of the client, the
+// line and the service type. Names repeat, so the Volani and trailing columns are taken by
+// position and the lift's columns by name within the Mobily block.
+constexpr int volaniColumns = 6;
+constexpr int trailingColumns = 9;
+
+} // namespace
+
+CallList::CallList(TDmMain& dataModule, QObject* parent) : QObject(parent), dm_(dataModule) {}
+
+QString CallList::selectStatement()
+{
+    return QStringLiteral(
+        "SELECT Volani.IdVolani, Volani.CasPrijmu, Volani.CasVyrizeni, Volani.PrijatyKod, "
+        "Volani.Poznamka, Volani.VyrizenoZ, Mobily.*, Klienti.Firma, Klienti.Obec, "
+        "Klienti.Ulice, Klienti.Poznamka, Modemy.ModemName, Modemy.ComputerName, "
+        "Modemy.DeviceName, Modemy.DstComputer, TypSluzby.Nazev FROM (((Volani LEFT JOIN Mobily "
+        "ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON Volani.IdModem = "
+        "Modemy.IdModem) LEFT JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) LEFT JOIN "
+        "TypSluzby ON Mobily.IdTypSluzby = TypSluzby.IdTypSluzby ORDER BY (Volani.CasVyrizeni "
+        "IS NULL) DESC, Volani.CasVyrizeni DESC, Volani.CasPrijmu DESC");
+}
+
+SqlDataSet& CallList::dataSet() const
+{
+    return *dm_.AQbeCallWithDet;
+}
+
+QString CallList::fieldName(Field field)
+{
+    return field >= 0 && field < FieldCount ? QLatin1String(fieldNames[field]) : QString();
+}
+
+int CallList::fieldOfName(const QString& name)
+{
+    for (int field = 0; field < FieldCount; ++field) {
+        if (name.compare(QLatin1String(fieldNames[field]), Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return -1;
+}
+
+int CallList::column(Field field) const
+{
+    const QSqlRecord fields = dataSet().record();
+    const int count = fields.count();
+    if (count < volaniColumns + trailingColumns || field < 0 || field >= FieldCount)
+        return -1;
+    if (field < IdMobil)
+        return int(field);
+    if (field >= Firma)
+        return count - trailingColumns + (int(field) - int(Firma));
+    const QString name =
+        field == MobilPoznamka ? QStringLiteral("Poznamka") : QLatin1String(fieldNames[field]);
+    for (int column = volaniColumns; column < count - trailingColumns; ++column) {
+        if (fields.fieldName(column).compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+QVariant CallList::value(int row, Field field) const
+{
+    const int col = column(field);
+    if (col < 0 || !hasRow(row))
+        return {};
+    return dataSet().data(dataSet().index(row, col));
+}
+
+bool CallList::hasRow(int row) const
+{
+    return dataSet().isOpen() && row >= 0 && row < dataSet().rowCount();
+}
+
+qint64 CallList::key(int row) const
+{
+    return value(row, IdVolani).toLongLong();
+}
+
+bool CallList::isOpenCall(int row) const
+{
+    return hasRow(row) && value(row, CasVyrizeni).isNull();
+}
+
+CallList::Shade CallList::shade(int row) const
+{
+    const bool here = AlertTarget::IsThisComputer(value(row, DstComputer).toString(),
+                                                  LiftGlobal::LocalComputerName);
+    if (isOpenCall(row))
+        return here ? Shade::OpenHere : Shade::OpenElsewhere;
+    return here ? Shade::ResolvedHere : Shade::ResolvedElsewhere;
+}
+
+void CallList::CloseCall(int row)
+{
+    if (!hasRow(row))
+        return;
+    const qint64 idVolani = key(row);
+    dm_.ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni =  Now()  WHERE IdVolani = ?"),
+                   {idVolani});
+    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+bool CallList::BeginEdit(int row)
+{
+    if (isEditing())
+        return true;
+    if (!hasRow(row) || key(row) <= 0)
+        return false;
+    editedKey_ = key(row);
+    noteText_ = value(row, Poznamka).toString();
+    emit editingChanged(true);
+    return true;
+}
+
+void CallList::Post()
+{
+    if (!isEditing())
+        return;
+    const qint64 idVolani = editedKey_;
+    const QString note = noteText_.left(noteLength);
+    dm_.ExecuteSql(
+        QStringLiteral("UPDATE Volani SET Poznamka = ? WHERE IdVolani = ?"),
+        {note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(note), idVolani});
+    editedKey_ = 0;
+    noteText_.clear();
+    emit editingChanged(false);
+    // AQbeCallWithDetAfterPost: the other workstations see the note too.
+    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+void CallList::Cancel()
+{
+    if (!isEditing())
+        return;
+    editedKey_ = 0;
+    noteText_.clear();
+    emit editingChanged(false);
+}
+
+int CallList::Refresh(int currentRow, bool postEdit)
+{
+    if (isEditing()) {
+        if (!postEdit)
+            return currentRow;
+        Post();
+    }
+    return ReopenKeepingRecord(dataSet(), currentRow);
+}
+
+int CallList::locate(qint64 key) const
+{
+    const int col = column(IdVolani);
+    if (col < 0 || key <= 0)
+        return -1;
+    return dataSet().locate(dataSet().record().fieldName(col), key);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class SqlDataSet;
+class TDmMain;
+
+// The emergency-call list of the console over the data module's AQbeCallWithDet: the fields of a
+// call, its colour class, resolving it, the operator's note and the refresh that keeps the
+// selected call. No widgets: the calls page shows what this reads and says what the operator did.
+class CallList : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The fields of the call dataset; several names occur twice (Mobily.* and Klienti.*).
+    enum Field
+    {
+        IdVolani,
+        CasPrijmu,
+        CasVyrizeni,
+        PrijatyKod,
+        Poznamka, // Volani.Poznamka, the operator's note
+        VyrizenoZ,
+        IdMobil,
+        Obec,
+        Ulice,
+        TelefonniCislo,
+        VyrobniCislo,
+        TypVytahu,
+        TypKomunikatoru,
+        Pobocka,
+        MobilPoznamka,
+        Firma,
+        KlientObec,
+        KlientUlice,
+        KlientPoznamka,
+        ModemName,
+        ComputerName,
+        DeviceName,
+        DstComputer,
+        Nazev,
+        FieldCount
+    };
+
+    // How a call is coloured: open or resolved, alerted here (target empty or this computer) or
+    // on another computer.
+    enum class Shade
+    {
+        OpenHere,
+        OpenElsewhere,
+        ResolvedHere,
+        ResolvedElsewhere
+    };
+
+    static constexpr int noteLength = 255; // Volani.Poznamka is TEXT(255)
+
+    explicit CallList(TDmMain& dataModule, QObject* parent = nullptr);
+
+    // The statement of AQbeCallWithDet: calls with lift, client, line and service type, open
+    // calls first, then resolved calls newest first.
+    static QString selectStatement();
+
+    SqlDataSet& dataSet() const;
+
+    // The field's name as controls bind it ("Obec", "Klienti.Obec", "Volani.Poznamka"...).
+    static QString fieldName(Field field);
+    static int fieldOfName(const QString& name); // -1 for none
+
+    int column(Field field) const; // -1 while the dataset has no such column
+    QVariant value(int row, Field field) const;
+    bool hasRow(int row) const;
+    qint64 key(int row) const;
+    bool isOpenCall(int row) const;
+    Shade shade(int row) const;
+
+    // Resolves the call: CasVyrizeni := Now(), then the change is announced. Throws
+    // std::runtime_error when the database refuses.
+    void CloseCall(int row);
+
+    // The operator's note. BeginEdit holds the row's key and note; Post writes the note and
+    // announces the change; Cancel drops it.
+    bool BeginEdit(int row);
+    bool isEditing() const { return editedKey_ > 0; }
+    qint64 editedKey() const { return editedKey_; }
+    void setNoteText(const QString& text) { noteText_ = text; }
+    QString noteText() const { return noteText_; }
+    void Post(); // throws std::runtime_error and stays editing when the database refuses
+    void Cancel();
+
+    // Reloads the list and returns the row of the call that was at currentRow (the first row
+    // when it is gone, -1 for an empty or closed list). While a note is edited the list stays
+    // as it is, unless postEdit asks to save the note first.
+    int Refresh(int currentRow, bool postEdit);
+
+    int locate(qint64 key) const;
+
+signals:
+    void editingChanged(bool editing);
+
+private:
+    TDmMain& dm_;
+    qint64 editedKey_ = 0;
+    QString noteText_;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+class SqlDataSet;
+
+// Re-runs an open dataset's statement and finds the record that was current again by its first
+// field (a key above 0). The statement runs without closing the model first, so a grid keeps its
+// column titles, widths and hidden columns. Returns the row to make current: the remembered
+// record's, else the first row; -1 when the dataset is closed, empty or failed to open.
+int ReopenKeepingRecord(SqlDataSet& dataSet, int currentRow);

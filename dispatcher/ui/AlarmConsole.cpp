@@ -1,0 +1,201 @@
+#include "AlarmConsole.h"
+
+#include "ui_TFrmMain.h"
+
+#include "AlarmState.h"
+#include "AlertPlayer.h"
+#include "AlertSoundsPanel.h"
+#include "AlertTarget.h"
+#include "CallList.h"
+#include "CallsPage.h"
+#include "LiftGlobal.h"
+#include "RecordAlert.h"
+#include "RecordListPage.h"
+#include "SqlDataSet.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QSpacerItem>
+#include <QTableView>
+
+namespace {
+
+QList<RecordListPage::Column> ServiceColumns()
+{
+    return {{QStringLiteral("CasPrijmu"), QStringLiteral("Čas příjmu")},
+            {QStringLiteral("Obec"), QStringLiteral("Obec")},
+            {QStringLiteral("Ulice"), QStringLiteral("Ulice")},
+            {QStringLiteral("VyrobniCislo"), QStringLiteral("Výrobní číslo")},
+            {QStringLiteral("TelefonniCislo"), QStringLiteral("Tel. číslo")},
+            {QStringLiteral("TypVytahu"), QStringLiteral("Typ výtahu")},
+            {QStringLiteral("TypKomunikatoru"), QStringLiteral("Typ komunikátoru")},
+            {QStringLiteral("Poznamka"), QStringLiteral("Poznámka")}};
+}
+
+QList<RecordListPage::Column> ErrorColumns()
+{
+    return {{QStringLiteral("CasPrijmu"), QStringLiteral("Čas příjmu")},
+            {QStringLiteral("Ulice"), QStringLiteral("Ulice")},
+            {QStringLiteral("Obec"), QStringLiteral("Obec")},
+            {QStringLiteral("TypVytahu"), QStringLiteral("Typ výtahu")},
+            {QStringLiteral("SmsText"), QStringLiteral("Text SMS")},
+            {QStringLiteral("CasSMS"), QStringLiteral("Čas SMS")},
+            {QStringLiteral("TelefonniCislo"), QStringLiteral("Tel. číslo")},
+            {QStringLiteral("TypKomunikatoru"), QStringLiteral("Typ komunikátoru")},
+            {QStringLiteral("VyrobniCislo"), QStringLiteral("Výrobní číslo")},
+            {QStringLiteral("Poznamka"), QStringLiteral("Poznámka")}};
+}
+
+// The panel goes above the page's closing spacer, when it has one.
+void AddToPage(QWidget* page, QWidget* widget)
+{
+    auto* layout = qobject_cast<QBoxLayout*>(page->layout());
+    if (!layout) {
+        widget->setParent(page);
+        return;
+    }
+    const int count = layout->count();
+    const bool endsWithSpacer = count > 0 && layout->itemAt(count - 1)->spacerItem();
+    layout->insertWidget(endsWithSpacer ? count - 1 : count, widget);
+}
+
+} // namespace
+
+AlarmConsole::AlarmConsole(TFrmMain& window)
+    : QObject(&window), window_(window), calls_(new CallList(window.dataModule(), this)),
+      alarm_(new AlarmState(this))
+{
+    Ui::TFrmMain* ui = window.ui();
+    TDmMain& dm = window.dataModule();
+    callsPage_ = new CallsPage(*calls_, ui->TaShtCall);
+    AddToPage(ui->TaShtCall, callsPage_);
+    sounds_ = new AlertSoundsPanel(dm, ui->TaShtSystem);
+    AddToPage(ui->TaShtSystem, sounds_);
+    player_ = new AlertPlayer(&window);
+    services_ = new RecordListPage(ui->DBGridServices, dm.AQbeServices, dm.AQbeMobilServices,
+                                   ServiceColumns(), this);
+    errors_ = new RecordListPage(ui->DbGridErrors, dm.AQbeErrors, dm.AQbeMobilErrors,
+                                 ErrorColumns(), this);
+    callsPage_->setCallBackEnabled([ui] { return ui->ChBCallBackEnable->isChecked(); });
+    initConnections();
+    setLocalAnnouncements(true);
+}
+
+AlarmConsole::~AlarmConsole() = default;
+
+void AlarmConsole::initConnections()
+{
+    connect(alarm_, &AlarmState::appIconRequested, &window_, &TFrmMain::SetAppIcon);
+    connect(alarm_, &AlarmState::maximizeRequested, &window_, &QWidget::showMaximized);
+    connect(alarm_, &AlarmState::flashRequested, this,
+            [this] { QApplication::alert(&window_, AlarmState::blinkIntervalMs); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationActivate();
+            });
+    connect(sounds_, &AlertSoundsPanel::playRequested, this, &AlarmConsole::PlayAlertSound);
+    connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
+    connect(errors_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
+}
+
+void AlarmConsole::setLocalAnnouncements(bool on)
+{
+    disconnect(localAnnouncements_);
+    if (!on)
+        return;
+    // Queued like the window message it stands for: the writer has finished before the lists
+    // are reloaded.
+    localAnnouncements_ = connect(
+        &window_.dataModule(), &TDmMain::refreshRequested, this,
+        [this](const QString&, const QString& tableName, bool newRecord, const QVariant& key) {
+            if (!tableName.isEmpty())
+                processRefresh(tableName, key.toLongLong(), newRecord);
+        },
+        Qt::QueuedConnection);
+}
+
+void AlarmConsole::setCallBackTarget(CallBackTarget* target)
+{
+    callsPage_->setCallBackTarget(target);
+}
+
+void AlarmConsole::processRefresh(const QString& table, qint64 key, bool newRecord)
+{
+    const bool target = !newRecord || AlertTarget::Find(window_.dataModule().ADOConnMain(), table,
+                                                        key, LiftGlobal::LocalComputerName) ==
+                                          AlertTarget::Result::ThisComputer;
+    recordAnnounced(table, key, newRecord, target);
+}
+
+void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRecord,
+                                   bool thisComputerIsTarget)
+{
+    const RecordAlert* alert = RecordAlertFor(table);
+    if (!alert)
+        return;
+    if (alert->table == QLatin1String("Volani")) {
+        if (!newRecord) {
+            callsPage_->RefreshCalls(false);
+            return;
+        }
+        // Another computer's call leaves this list as it is until a later refresh.
+        if (!thisComputerIsTarget)
+            return;
+        callsPage_->RefreshCalls(true);
+        if (callsPage_->MoveToCall(key))
+            alertOperator(*alert);
+        return;
+    }
+    RecordListPage* list = alert->table == QLatin1String("Errors") ? errors_ : services_;
+    list->Refresh();
+    if (newRecord && thisComputerIsTarget && list->MoveToRecord(key))
+        alertOperator(*alert);
+}
+
+void AlarmConsole::alertOperator(const RecordAlert& alert)
+{
+    PlayAlertSound(window_.width() / 2 - player_->width() / 2,
+                   window_.height() / 2 - player_->height() / 2,
+                   sounds_->soundPath(alert.soundSetting));
+    if (!alert.page.isEmpty()) {
+        if (auto* page = window_.ui()->PgCtrlMain->findChild<QWidget*>(alert.page))
+            window_.ui()->PgCtrlMain->setCurrentWidget(page);
+    }
+    if (alert.startAlarm)
+        StartAlarm();
+}
+
+void AlarmConsole::StartAlarm()
+{
+    alarm_->StartAlarm(window_.LastSysCommand);
+}
+
+void AlarmConsole::PlayAlertSound(int x, int y, const QString& path)
+{
+    player_->PlayAlertSound(x, y, path,
+                            QGuiApplication::applicationState() == Qt::ApplicationActive);
+}
+
+void AlarmConsole::ApplicationActivate()
+{
+    alarm_->ApplicationActivated();
+}
+
+bool AlarmConsole::JumpToLift(const QVariant& idMobil)
+{
+    SqlDataSet* lifts = window_.dataModule().AQbeMobil;
+    if (!lifts->isOpen() && !lifts->open())
+        return false;
+    const int row = lifts->locate(QStringLiteral("IdMobil"), idMobil);
+    if (row < 0)
+        return false;
+    window_.ui()->PgCtrlMain->setCurrentWidget(window_.ui()->TaShtLifts);
+    // The lifts grid belongs to the lifts page; it follows when it is there.
+    if (auto* grid = window_.findChild<QTableView*>(QStringLiteral("DbGridMobily"));
+        grid && grid->model() == lifts)
+        grid->setCurrentIndex(lifts->index(row, std::max(grid->currentIndex().column(), 0)));
+    return true;
+}

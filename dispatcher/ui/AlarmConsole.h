@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class AlarmState;
+class AlertPlayer;
+class AlertSoundsPanel;
+class CallBackTarget;
+class CallList;
+class CallsPage;
+class RecordListPage;
+class TFrmMain;
+struct RecordAlert;
+
+// The alarm console of the main window: puts the calls page into TaShtCall and the sound
+// settings onto the System page, gives the service and error lists their columns and sorting,
+// and turns each announced record into a refresh and, on its target computer, into the sound,
+// the page and the visual alarm.
+class AlarmConsole : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AlarmConsole(TFrmMain& window);
+    ~AlarmConsole() override;
+
+    AlarmState& alarm() { return *alarm_; }
+    CallList& callList() { return *calls_; }
+    CallsPage& callsPage() { return *callsPage_; }
+    AlertSoundsPanel& sounds() { return *sounds_; }
+    AlertPlayer& player() { return *player_; }
+    RecordListPage& servicesPage() { return *services_; }
+    RecordListPage& errorsPage() { return *errors_; }
+
+    // A REFRESH for table "Volani", "Services" or "Errors" (others change nothing).
+    // thisComputerIsTarget: the record's line names this computer or none (only asked for new
+    // records; a record that was not found counts as another computer's).
+    void recordAnnounced(const QString& table, qint64 key, bool newRecord,
+                         bool thisComputerIsTarget);
+    // The same after looking the target computer up in the database.
+    void processRefresh(const QString& table, qint64 key, bool newRecord);
+
+    // This computer's own announcements (TDmMain::refreshRequested) reach processRefresh at
+    // once; switch off when they arrive through the synchronisation channel instead.
+    void setLocalAnnouncements(bool on);
+
+    void setCallBackTarget(CallBackTarget* target);
+
+    void StartAlarm();
+    void PlayAlertSound(int x, int y, const QString& path);
+    // The application's activation event.
+    void ApplicationActivate();
+    // Shows the lifts page on the lift (DBGridServicesDblClick, DbGridErrorsDblClick).
+    bool JumpToLift(const QVariant& idMobil);
+
+private:
+    void alertOperator(const RecordAlert& alert);
+    void initConnections();
+
+    TFrmMain& window_;
+    CallList* calls_;
+    AlarmState* alarm_;
+    CallsPage* callsPage_;
+    AlertSoundsPanel* sounds_;
+    AlertPlayer* player_;
+    RecordListPage* services_;
+    RecordListPage* errors_;
+    QMetaObject::Connection localAnnouncements_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include <memory>
+
+class QLineEdit;
+class TDmMain;
+
+namespace Ui {
+class AlertSoundsPanel;
+}
+
+// "Zvuky" of the settings page: the sound files of an emergency call (EdtCallSound), a service
+// call (EdtServisSound) and an error message (EdtErrorSound), each with a browse and a play
+// button. Each path is stored as this computer's setting named after its edit whenever the text
+// names an existing file.
+class AlertSoundsPanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    static constexpr int playX = 492; // where the play buttons show the player panel
+    static constexpr int playY = 308;
+
+    explicit AlertSoundsPanel(TDmMain& dataModule, QWidget* parent = nullptr);
+    ~AlertSoundsPanel() override;
+
+    Ui::AlertSoundsPanel* ui() const { return ui_.get(); }
+
+    // The path in the sound edit of that name ("EdtCallSound", ...); empty for another name.
+    QString soundPath(const QString& editName) const;
+
+    // EdtCallSoundChange and its twins.
+    void EdtSoundChange(QLineEdit* edit);
+    // SpBtnBrowseCallSoundClick and its twins.
+    void SpBtnBrowseSoundClick(QLineEdit* edit);
+    // SpBtnPlayCallSoundClick and its twins: asks for playing the edit's file.
+    void SpBtnPlaySoundClick(QLineEdit* edit);
+
+signals:
+    void playRequested(int x, int y, const QString& path);
+
+private:
+    QList<QLineEdit*> soundEdits() const;
+
+    std::unique_ptr<Ui::AlertSoundsPanel> ui_;
+    TDmMain& dm_;
+};

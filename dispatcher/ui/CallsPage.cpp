@@ -1,0 +1,344 @@
+#include "CallsPage.h"
+
+#include "ui_CallsPage.h"
+
+#include "CallBack.h"
+#include "DbGridColumns.h"
+#include "DbGridDelegate.h"
+#include "LiftGlobal.h"
+#include "SortButtonHeader.h"
+#include "SortGridByColumn.h"
+#include "SqlDataSet.h"
+
+#include <QFocusEvent>
+#include <QMessageBox>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Columns the grid shows, in this order, with their design titles; the others stay hidden.
+struct GridColumn
+{
+    CallList::Field field;
+    const char* title;
+};
+const GridColumn gridColumns[] = {
+    {CallList::CasPrijmu, "Čas příjmu"},
+    {CallList::CasVyrizeni, "Čas vyřízení"},
+    {CallList::Obec, "Obec"},
+    {CallList::Ulice, "Ulice"},
+    {CallList::VyrobniCislo, "Výrobní číslo"},
+    {CallList::TelefonniCislo, "Tel. číslo"},
+    {CallList::PrijatyKod, "Přijatý kód"},
+    {CallList::Poznamka, "Poznámka"},
+    {CallList::Firma, "Klient"},
+    {CallList::ModemName, "Linka"},
+};
+
+bool IsOperatorFocusChange(const QEvent* event)
+{
+    // Switching to another program or opening a menu neither enters nor leaves the note.
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+CallsPage::CallsPage(CallList& calls, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::CallsPage>()), calls_(calls),
+      tmrDisplaying_(new QTimer(this))
+{
+    ui_->setupUi(this);
+    tmrDisplaying_->setObjectName(QStringLiteral("TmrDisplaying"));
+    tmrDisplaying_->setInterval(displayingMs);
+    QPalette info = ui_->PnlCallingInfo->palette();
+    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
+    ui_->PnlCallingInfo->setPalette(info);
+    ui_->PnlCallingInfo->hide();
+    ui_->SplCalls->setStretchFactor(0, 3);
+    ui_->SplCalls->setStretchFactor(1, 1);
+    initGrid();
+    initConnections();
+    AQbeCallWithDetAfterScroll();
+}
+
+CallsPage::~CallsPage() = default;
+
+void CallsPage::initGrid()
+{
+    QTableView* grid = ui_->DbGridCalling;
+    grid->setModel(&calls_.dataSet());
+    InstallSortButtonHeader(grid);
+    grid->setItemDelegate(
+        new DbGridDelegate(grid, [this](int row) { return gridColour(calls_.shade(row)); }));
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+}
+
+void CallsPage::initConnections()
+{
+    QTableView* grid = ui_->DbGridCalling;
+    SqlDataSet& dataSet = calls_.dataSet();
+    layOutColumns();
+    connect(&dataSet, &SqlDataSet::opened, this, &CallsPage::layOutColumns);
+    connect(&dataSet, &QAbstractItemModel::modelReset, this, [this] {
+        if (!ui_->DbGridCalling->currentIndex().isValid())
+            selectRow(calls_.dataSet().rowCount() > 0 ? 0 : -1);
+    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &CallsPage::AQbeCallWithDetAfterScroll);
+    connect(grid, &QTableView::doubleClicked, this, &CallsPage::DbGridCallingDblClick);
+    connect(qobject_cast<SortButtonHeader*>(grid->horizontalHeader()), &SortButtonHeader::OnSortCol,
+            this, &CallsPage::DbGridCallingSortCol);
+    connect(ui_->BtnCloseCall, &QPushButton::clicked, this, &CallsPage::BtnCloseCallClick);
+    connect(ui_->DBMemoCallPoznamka, &QPlainTextEdit::textChanged, this,
+            &CallsPage::DBMemoCallPoznamkaChange);
+    connect(&calls_, &CallList::editingChanged, this,
+            [this](bool editing) { ui_->DBMemoCallPoznamka->setReadOnly(!editing); });
+    connect(tmrDisplaying_, &QTimer::timeout, this, &CallsPage::TmrDisplayingTimer);
+    ui_->DBMemoCallPoznamka->installEventFilter(this);
+    ui_->PnlCallingInfo->installEventFilter(this);
+}
+
+void CallsPage::layOutColumns()
+{
+    // Once, when the first statement has run: later re-opens keep what the operator set.
+    if (columnsLaidOut_ || calls_.dataSet().record().isEmpty())
+        return;
+    QList<int> columns;
+    QStringList titles;
+    for (const GridColumn& shown : gridColumns) {
+        columns << calls_.column(shown.field);
+        titles << QString::fromUtf8(shown.title);
+    }
+    ShowDbGridColumns(ui_->DbGridCalling, columns, titles);
+    columnsLaidOut_ = true;
+}
+
+bool CallsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->DBMemoCallPoznamka) {
+        if (event->type() == QEvent::FocusIn && IsOperatorFocusChange(event))
+            DBMemoCallPoznamkaEnter();
+        else if (event->type() == QEvent::FocusOut && IsOperatorFocusChange(event))
+            DBMemoCallPoznamkaExit();
+    } else if (watched == ui_->PnlCallingInfo && event->type() == QEvent::MouseButtonDblClick) {
+        PnlCallingInfoDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int CallsPage::currentRow() const
+{
+    const QModelIndex current = ui_->DbGridCalling->currentIndex();
+    if (current.isValid())
+        return current.row();
+    // Like a dataset, a list with rows always has a current one.
+    return calls_.hasRow(0) ? 0 : -1;
+}
+
+void CallsPage::selectRow(int row)
+{
+    QTableView* grid = ui_->DbGridCalling;
+    if (!calls_.hasRow(row)) {
+        grid->setCurrentIndex({});
+        showDetail(-1);
+        return;
+    }
+    const int column =
+        grid->currentIndex().isValid() ? grid->currentIndex().column() : FirstVisibleColumn(grid);
+    const QModelIndex index = calls_.dataSet().index(row, std::max(column, 0));
+    grid->setCurrentIndex(index);
+    grid->scrollTo(index);
+    showDetail(row);
+}
+
+void CallsPage::RefreshCalls(bool saveNoteFirst)
+{
+    try {
+        const int row = calls_.Refresh(currentRow(), saveNoteFirst);
+        selectRow(row);
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+bool CallsPage::MoveToCall(qint64 key)
+{
+    const int row = calls_.locate(key);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    return true;
+}
+
+void CallsPage::AQbeCallWithDetAfterScroll()
+{
+    showDetail(currentRow());
+}
+
+void CallsPage::showDetail(int row)
+{
+    const bool hasRow = calls_.hasRow(row);
+    const auto edits = ui_->PnlCallDetail->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits) {
+        const int field = CallList::fieldOfName(edit->property("dataField").toString());
+        if (field < 0)
+            continue;
+        const auto callField = CallList::Field(field);
+        edit->setText(
+            hasRow ? DbFieldText(CallList::fieldName(callField), calls_.value(row, callField))
+                   : QString());
+        edit->setCursorPosition(0);
+    }
+    ui_->BtnCloseCall->setVisible(calls_.isOpenCall(row));
+    QPalette palette = ui_->PnlCallDetail->palette();
+    palette.setColor(QPalette::Window, hasRow ? panelColour(calls_.shade(row))
+                                              : this->palette().color(QPalette::Button));
+    ui_->PnlCallDetail->setPalette(palette);
+    if (!calls_.isEditing()) {
+        const QSignalBlocker blocker(ui_->DBMemoCallPoznamka);
+        ui_->DBMemoCallPoznamka->setPlainText(
+            hasRow ? calls_.value(row, CallList::Poznamka).toString() : QString());
+    }
+}
+
+QColor CallsPage::gridColour(CallList::Shade shade)
+{
+    switch (shade) {
+    case CallList::Shade::OpenHere:
+        return QColor(0xFF, 0x00, 0x00);
+    case CallList::Shade::OpenElsewhere:
+        return QColor(0x40, 0x40, 0x40);
+    case CallList::Shade::ResolvedElsewhere:
+        return QColor(0xE0, 0xE0, 0xE0);
+    case CallList::Shade::ResolvedHere:
+        break;
+    }
+    return {};
+}
+
+QColor CallsPage::panelColour(CallList::Shade shade) const
+{
+    const QColor colour = gridColour(shade);
+    return colour.isValid() ? colour : palette().color(QPalette::Button);
+}
+
+void CallsPage::BtnCloseCallClick()
+{
+    if (!calls_.dataSet().isOpen() || calls_.dataSet().rowCount() == 0)
+        return;
+    const auto answer = QMessageBox::question(this, window()->windowTitle(), GetMsg(1007),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    try {
+        calls_.CloseCall(currentRow());
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+void CallsPage::DBMemoCallPoznamkaEnter()
+{
+    if (calls_.BeginEdit(currentRow()))
+        ui_->DBMemoCallPoznamka->setReadOnly(false);
+}
+
+void CallsPage::DBMemoCallPoznamkaChange()
+{
+    if (!calls_.isEditing())
+        return;
+    QPlainTextEdit* memo = ui_->DBMemoCallPoznamka;
+    QString text = memo->toPlainText();
+    if (text.size() > CallList::noteLength) {
+        // The column holds 255 characters; typing stops there as in an edit with a maximum.
+        text.truncate(CallList::noteLength);
+        const QSignalBlocker blocker(memo);
+        memo->setPlainText(text);
+        memo->moveCursor(QTextCursor::End);
+    }
+    calls_.setNoteText(text);
+}
+
+void CallsPage::DBMemoCallPoznamkaExit()
+{
+    if (!calls_.isEditing())
+        return;
+    calls_.setNoteText(ui_->DBMemoCallPoznamka->toPlainText().left(CallList::noteLength));
+    try {
+        calls_.Post();
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+void CallsPage::DbGridCallingDblClick()
+{
+    if (!callBackEnabled_ || !callBackEnabled_())
+        return;
+    const int row = currentRow();
+    if (!calls_.hasRow(row))
+        return;
+    const QString computer = calls_.value(row, CallList::ComputerName).toString();
+    if (computer.compare(LiftGlobal::LocalComputerName, Qt::CaseInsensitive) != 0) {
+        QMessageBox::information(this, window()->windowTitle(), GetMsg(1039));
+        return;
+    }
+    const QString device = calls_.value(row, CallList::DeviceName).toString();
+    const QString number = CallBack::Number(calls_.value(row, CallList::TelefonniCislo).toString());
+    if (!callBackTarget_ || !callBackTarget_->QueueCallBack(device, CallBack::Commands(number))) {
+        QMessageBox::warning(this, window()->windowTitle(),
+                             GetMsg(1040) + QStringLiteral("\n(") + device + QLatin1Char(')'));
+        return;
+    }
+    tmrDisplaying_->stop();
+    showCallingInfo(GetMsg(1041) + QLatin1Char(' ') + number);
+}
+
+void CallsPage::ShowCallBackDone()
+{
+    showCallingInfo(GetMsg(1042));
+    tmrDisplaying_->start(displayingMs);
+}
+
+void CallsPage::showCallingInfo(const QString& text)
+{
+    ui_->PnlCallingInfo->setText(text);
+    ui_->PnlCallingInfo->show();
+}
+
+void CallsPage::TmrDisplayingTimer()
+{
+    tmrDisplaying_->stop();
+    ui_->PnlCallingInfo->hide();
+}
+
+void CallsPage::PnlCallingInfoDblClick()
+{
+    tmrDisplaying_->stop();
+    ui_->PnlCallingInfo->hide();
+}
+
+void CallsPage::DbGridCallingSortCol(QTableView* grid, int)
+{
+    try {
+        // Re-opening for the new order must not drop a note being typed.
+        if (calls_.isEditing())
+            calls_.Post();
+    } catch (const std::exception& error) {
+        reportError(error);
+        return;
+    }
+    SortGridByColumn(grid, &calls_.dataSet());
+    AQbeCallWithDetAfterScroll();
+}
+
+void CallsPage::reportError(const std::exception& error)
+{
+    QMessageBox::critical(this, window()->windowTitle(), QString::fromUtf8(error.what()));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "CallList.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CallBackTarget;
+class QTableView;
+class QTimer;
+
+namespace Ui {
+class CallsPage;
+}
+
+// The page "Tísňová volání": the calls grid DbGridCalling over AQbeCallWithDet (coloured by
+// open/resolved and target computer), the detail panel PnlCallDetail with the lift and client,
+// "Vyřízeno", the operator's note, and the call-back of a lift through its receiver board with
+// the information panel PnlCallingInfo.
+class CallsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int displayingMs = 5000;
+
+    explicit CallsPage(CallList& calls, QWidget* parent = nullptr);
+    ~CallsPage() override;
+
+    Ui::CallsPage* ui() const { return ui_.get(); }
+    CallList& calls() { return calls_; }
+    QTimer* TmrDisplaying() const { return tmrDisplaying_; }
+
+    // ChBCallBackEnable of the settings page, read at each call-back.
+    void setCallBackEnabled(std::function<bool()> enabled)
+    {
+        callBackEnabled_ = std::move(enabled);
+    }
+    // The receiving lines; without a target every call-back is refused as a missing board.
+    void setCallBackTarget(CallBackTarget* target) { callBackTarget_ = target; }
+
+    int currentRow() const;
+    void selectRow(int row);
+
+    // Reloads the list and keeps the selected call. While a note is edited nothing reloads,
+    // unless saveNoteFirst (a new call arrives): the note is written, then the list reloads.
+    void RefreshCalls(bool saveNoteFirst);
+    // Selects the call; false when it is not in the list.
+    bool MoveToCall(qint64 key);
+
+    // The board has dialled the number: shown for displayingMs.
+    void ShowCallBackDone();
+
+    // Handlers, public so that a test drives them as the window does.
+    void AQbeCallWithDetAfterScroll();
+    void BtnCloseCallClick();
+    void DBMemoCallPoznamkaEnter();
+    void DBMemoCallPoznamkaExit();
+    void DbGridCallingDblClick();
+    void DbGridCallingSortCol(QTableView* grid, int iColBtn);
+    void TmrDisplayingTimer();
+    void PnlCallingInfoDblClick();
+
+    // The colours of a call (0x00BBGGRR values of the original written as RGB).
+    static QColor gridColour(CallList::Shade shade);
+    QColor panelColour(CallList::Shade shade) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initGrid();
+    void initConnections();
+    void layOutColumns();
+    void showDetail(int row);
+    void showCallingInfo(const QString& text);
+    void DBMemoCallPoznamkaChange();
+    void reportError(const std::exception& error);
+
+    std::unique_ptr<Ui::CallsPage> ui_;
+    CallList& calls_;
+    QTimer* tmrDisplaying_;
+    std::function<bool()> callBackEnabled_;
+    CallBackTarget* callBackTarget_ = nullptr;
+    bool columnsLaidOut_ = false;
+};

@@ -1,0 +1,46 @@
+#include "DbGridColumns.h"
+
+#include "DbGridDelegate.h"
+
+#include <QHeaderView>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
+{
+    QAbstractItemModel* model = grid->model();
+    QHeaderView* header = grid->horizontalHeader();
+    if (!model)
+        return;
+    for (int column = 0; column < model->columnCount(); ++column)
+        header->setSectionHidden(column, true);
+    int visual = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int column = columns[i];
+        if (column < 0 || column >= model->columnCount())
+            continue;
+        header->setSectionHidden(column, false);
+        header->moveSection(header->visualIndex(column), visual++);
+        if (i < titles.size())
+            model->setHeaderData(column, Qt::Horizontal, titles[i]);
+        // A time is wider than its title; the whole of it is shown.
+        const auto* query = qobject_cast<QSqlQueryModel*>(model);
+        if (query && IsTimeField(query->record().fieldName(column))) {
+            const int width =
+                grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
+            header->resizeSection(column, std::max(width, header->sectionSize(column)));
+        }
+    }
+}
+
+int FirstVisibleColumn(const QTableView* grid)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            return column;
+    }
+    return -1;
+}

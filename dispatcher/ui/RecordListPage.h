@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+class QTableView;
+class SqlDataSet;
+
+// The list of service calls or error messages on its page: day numbers shown as times, the
+// description's columns, sorting by the title buttons, the refresh that a new record brings and
+// the jump to the record's lift on a double click.
+class RecordListPage : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        QString field;
+        QString title;
+    };
+
+    // grid shows list; liftList is the selected lift's list of the same records (refreshed with
+    // it when open).
+    RecordListPage(QTableView* grid, SqlDataSet* list, SqlDataSet* liftList, QList<Column> columns,
+                   QObject* parent = nullptr);
+
+    QTableView* grid() const { return grid_; }
+    SqlDataSet* list() const { return list_; }
+
+    // Reloads the lift's list (only when open) and the list (opening it when closed), keeping
+    // the selected record.
+    void Refresh();
+    // Selects the record with that Id; false when it is not in the list.
+    bool MoveToRecord(qint64 key);
+
+    // DBGridServicesDblClick / DbGridErrorsDblClick.
+    void GridDblClick();
+    // DBGridServicesSortCol and the shared sort handler of the error list.
+    void GridSortCol(QTableView* grid, int iColBtn);
+
+signals:
+    void liftRequested(const QVariant& idMobil);
+
+private:
+    void layOutColumns();
+    int currentRow() const;
+    void selectRow(int row);
+
+    QTableView* grid_;
+    SqlDataSet* list_;
+    SqlDataSet* liftList_;
+    QList<Column> columns_;
+    bool columnsLaidOut_ = false;
+};
