@@ -11,12 +11,6 @@
 #include <cstdio>
 
 namespace {
-void say(const QString& text)
-{
-    std::printf("[demo] %s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 // What a database check after an event should find: the dispatcher reads the boards every 50 ms
 // and lists the SIM every 10 s.
 constexpr int reportDelayMs = 12000;
@@ -27,6 +21,12 @@ DemoScenario::DemoScenario(BoardSimulator& boards, GsmModemSimulator& modem, TDm
     : QObject(parent), boards_(boards), modem_(modem), dm_(dm)
 {
     connect(&eventTimer_, &QTimer::timeout, this, &DemoScenario::nextEvent);
+}
+
+void DemoScenario::say(const QString& text)
+{
+    std::printf("[demo] %s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
 }
 
 void DemoScenario::start(int firstDelayMs, int intervalMs)

@@ -20,6 +20,9 @@ public:
 
     void start(int firstDelayMs, int intervalMs);
 
+    // One line of the demo's own on the console, told apart from the dispatcher's events.
+    static void say(const QString& text);
+
 private:
     void nextEvent();
     void reportDatabase();

@@ -33,12 +33,6 @@ void onStopSignal(int)
     stopRequested = 1;
 }
 
-void say(const QString& text)
-{
-    std::printf("[demo] %s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
@@ -98,12 +92,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "movexa-demo: %s\n", error.what());
         return 1;
     }
-    say(QStringLiteral("data folder %1, computer %2").arg(home, LiftGlobal::LocalComputerName));
-    say(QStringLiteral("boards %1 (emergency line) and %2 (service line) on the simulated bus %3")
+    DemoScenario::say(
+        QStringLiteral("data folder %1, computer %2").arg(home, LiftGlobal::LocalComputerName));
+    DemoScenario::say(
+        QStringLiteral("boards %1 (emergency line) and %2 (service line) on the simulated bus %3")
             .arg(DemoDatabase::EmergencyBoard, DemoDatabase::ServiceBoard, bus.name()));
-    say(QStringLiteral("GSM modem on COM%1 = %2")
-            .arg(DemoDatabase::ModemPort)
-            .arg(modem.portName()));
+    DemoScenario::say(QStringLiteral("GSM modem on COM%1 = %2")
+                          .arg(DemoDatabase::ModemPort)
+                          .arg(modem.portName()));
 
     QProcess movexa;
     movexa.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -113,13 +109,14 @@ int main(int argc, char* argv[])
     environment.remove(QStringLiteral("MOVEXA_DATABASE"));
     QStringList arguments = parser.positionalArguments();
     if (!hasDisplay()) {
-        say(QStringLiteral("no display: the dispatcher runs offscreen and its events follow here"));
+        DemoScenario::say(
+            QStringLiteral("no display: the dispatcher runs offscreen and its events follow here"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         arguments.prepend(QStringLiteral("--console-events"));
     }
     movexa.setProcessEnvironment(environment);
     QObject::connect(&movexa, &QProcess::finished, &app, [](int exitCode) {
-        say(QStringLiteral("the dispatcher ended (%1)").arg(exitCode));
+        DemoScenario::say(QStringLiteral("the dispatcher ended (%1)").arg(exitCode));
         QCoreApplication::exit(exitCode);
     });
     QObject::connect(&movexa, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError error) {
