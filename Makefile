@@ -2,6 +2,9 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 MOVEXA_HOME ?= $(HOME)/.local/share/Movexa
+# The demo keeps its simulated lines out of the everyday data folder.
+DEMO_HOME ?= $(HOME)/.local/share/Movexa-demo
+DEMO ?=
 ARGS ?=
 
 .PHONY: deps configure build run test demo clean
@@ -16,7 +19,14 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+ifeq ($(DEMO),1)
+	@$(BUILD)/tools/demo/movexa-demo --home "$(DEMO_HOME)" $(ARGS)
+else
 	@scripts/run-dispatcher.sh $(BUILD) "$(MOVEXA_HOME)" $(ARGS)
+endif
+
+demo: build
+	@$(BUILD)/tools/demo/movexa-demo --home "$(DEMO_HOME)" $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -1,5 +1,6 @@
 #include "ReceivingLines.h"
 
+#include "BoardLineAssembler.h"
 #include "CallRegistration.h"
 #include "Clock.h"
 #include "EventLog.h"
@@ -23,6 +24,7 @@ constexpr qint64 noNetworkMs = 60 * 1000;
 // A board that never stops sending must not hold the main thread: one tick reads at most
 // this many passes; the rest waits for the next tick 50 ms later.
 constexpr int maxPassesPerTick = 64;
+static_assert(BoardLineAssembler::Capacity == TModemInfo::UsbRxBufferSize);
 
 qint64 nowMs()
 {
@@ -131,7 +133,7 @@ bool ReceivingLines::openSerialPort(TModemInfo& line)
     port.setPortName(portDeviceName(line.ComPort));
     port.setBaudRate(line.Baud > 0 ? line.Baud : 9600);
     port.setDataBits(line.DataBits >= 5 && line.DataBits <= 8 ? QSerialPort::DataBits(line.DataBits)
-                                                               : QSerialPort::Data8);
+                                                              : QSerialPort::Data8);
     port.setStopBits(line.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     port.setParity(line.Parity == 1   ? QSerialPort::OddParity
                    : line.Parity == 2 ? QSerialPort::EvenParity
@@ -339,34 +341,37 @@ void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
                 PostLineState(line.Index, 1);
                 return;
             }
-            if (line.UsbRxBuffer.size() >= TModemInfo::UsbRxBufferSize) {
-                // A full buffer without a line end is no line the board could mean: drop it,
-                // keeping a trailing CR that may begin the next CR LF.
-                const bool keepCr = line.UsbRxBuffer.endsWith('\r');
-                PostStringPacket(QStringLiteral("  Receive [%1]: %2 bytes without a line end "
-                                                "dropped")
-                                     .arg(line.ModemName)
-                                     .arg(line.UsbRxBuffer.size() - (keepCr ? 1 : 0)));
-                line.UsbRxBuffer = keepCr ? QByteArray("\r") : QByteArray();
-            }
-            line.UsbRxBuffer.append(byte);
-            line.UsbRxCount = int(line.UsbRxBuffer.size()) + 1;
-            line.UsbLinkOk = true;
-            line.LastSendTime = -1;
             anyRead = true;
+            BoardByteReceived(line, byte);
+            if (!line.Usb)
+                return;
         }
     }
 }
 
+void ReceivingLines::BoardByteReceived(TModemInfo& line, char byte)
+{
+    BoardLineAssembler assembler(line.UsbRxBuffer);
+    if (const qsizetype dropped = assembler.append(byte); dropped > 0)
+        PostStringPacket(QStringLiteral("  Receive [%1]: %2 bytes without a line end dropped")
+                             .arg(line.ModemName)
+                             .arg(dropped));
+    line.UsbRxCount = assembler.rxCount();
+    line.UsbLinkOk = true;
+    line.LastSendTime = -1;
+    // Each line is handled as soon as it is complete: a burst larger than the buffer must not
+    // push calls out of it.
+    if (assembler.lineComplete())
+        takeBoardLines(line);
+}
+
 void ReceivingLines::takeBoardLines(TModemInfo& line)
 {
-    for (qsizetype end = line.UsbRxBuffer.indexOf("\r\n"); end >= 0;
-         end = line.UsbRxBuffer.indexOf("\r\n")) {
+    BoardLineAssembler assembler(line.UsbRxBuffer);
+    while (const std::optional<QByteArray> bytes = assembler.takeLine()) {
         line.LastAliveTime = nowMs();
-        const QString text = QString::fromLatin1(line.UsbRxBuffer.left(end));
-        line.UsbRxBuffer.remove(0, end + 2);
-        line.UsbRxCount = int(line.UsbRxBuffer.size()) + 1;
-        HandleBoardLine(line, text);
+        line.UsbRxCount = assembler.rxCount();
+        HandleBoardLine(line, QString::fromLatin1(*bytes));
     }
 }
 
@@ -392,7 +397,8 @@ void ReceivingLines::HandleBoardLine(TModemInfo& line, const QString& text)
 
     const QString received = text + QStringLiteral("\r\n");
     const bool pending = line.commandPending();
-    const bool answered = pending && endsWithAnswer(received, line.Commands[line.CommandIndex].Answer);
+    const bool answered =
+        pending && endsWithAnswer(received, line.Commands[line.CommandIndex].Answer);
     if (line.BoardMode == -1 && text.size() == 3 && (!pending || answered) && text[0].isDigit()) {
         line.BoardMode = text[0].digitValue();
         emit boardModeReported();
@@ -464,7 +470,8 @@ void ReceivingLines::QueryTick()
                 line.SendCountdown = 300;
             }
             line.SmsCountdown = line.IntervalSms;
-        } else if (line.isBoardLine() && line.Active && now - keepAliveAfterMs > line.LastAliveTime) {
+        } else if (line.isBoardLine() && line.Active &&
+                   now - keepAliveAfterMs > line.LastAliveTime) {
             line.appendCommand({QStringLiteral("AT"), QStringLiteral("\r\n")});
             if (line.CommandIndex < 0) {
                 if (line.LineState == 1)

@@ -21,7 +21,7 @@ class ReceivingLines : public QObject, public CallBackTarget
     Q_OBJECT
 
 public:
-    static constexpr int inputInterval = 50;     // TmrInput
+    static constexpr int inputInterval = 50;       // TmrInput
     static constexpr int supervisionInterval = 10; // seconds, TmrQuActPorts and TmrAnswActPorts
 
     ReceivingLines(TDmMain& dataModule, CallRegistration& registration, EventLog& eventLog,
@@ -37,7 +37,7 @@ public:
     bool PrepareLine(TModemInfo& line);
     void OpenLine(TModemInfo* line);
     void OpenComLines();
-    void OpenBoards();     // board part of the first activation
+    void OpenBoards(); // board part of the first activation
     void DetectNewBoards();
     void MarkLineAlive(TModemInfo& line);
     void ReconfigureLine(int port, int idModem); // message 1124
@@ -48,9 +48,9 @@ public:
     void ReportLineState(int index, int state);
 
     // Timer handlers.
-    void InputTick();        // TmrInput: pacing of serial lines, draining every board
-    void QueryTick();        // TmrQuActPorts: SMS and network query, keep-alive of boards
-    void SupervisionTick();  // TmrAnswActPorts
+    void InputTick();       // TmrInput: pacing of serial lines, draining every board
+    void QueryTick();       // TmrQuActPorts: SMS and network query, keep-alive of boards
+    void SupervisionTick(); // TmrAnswActPorts
 
     // Everything received on a serial-port line goes here.
     void ComDataReceived(TModemInfo& line, const QByteArray& chunk);
@@ -61,16 +61,19 @@ public:
     // Night unless some active board reports day mode (1).
     bool boardsSayNight() const;
 
+    // Stores one byte read from a board; a line it completes is handled at once.
+    void BoardByteReceived(TModemInfo& line, char byte);
+
     // Handles one complete line of a board (without CR LF).
     void HandleBoardLine(TModemInfo& line, const QString& text);
 
 signals:
     void stateBoxRequested(const QString& text, int state); // modal box with the state's type
     void errorBoxRequested(const QString& text);
-    void lineStateChanged(int index);                    // the line list may need a refresh
+    void lineStateChanged(int index);                            // the line list may need a refresh
     void newBoardFound(TModemInfo* line, const QString& serial); // offer the line dialog
-    void boardModeReported();                             // evaluate day/night
-    void callBackCompleted();                             // message 1042 in PnlCallingInfo
+    void boardModeReported();                                    // evaluate day/night
+    void callBackCompleted();                                    // message 1042 in PnlCallingInfo
     void listingError(const QString& text);
     void beepRequested(); // message 1126: "RING" received
 

@@ -2,12 +2,14 @@
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "ui_TFrmMain.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,16 +22,28 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+// --screenshot FILE: the calls page as it stands when the program is stopped (the demo shows
+// what came in).
+void saveCallsPage(TFrmMain& window, const QString& path)
+{
+    window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtCall);
+    QCoreApplication::processEvents();
+    if (!window.grab().save(path))
+        std::fprintf(stderr, "Movexa: cannot write %s\n", qPrintable(path));
+}
+
 // Ctrl+C or a service stop closes the window the normal way, so that the closing event is
 // logged like a close by the operator.
-void closeOnTerminationSignal(TFrmMain& window)
+void closeOnTerminationSignal(TFrmMain& window, const QString& screenshotPath)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, screenshotPath] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        if (!screenshotPath.isEmpty())
+            saveCallsPage(window, screenshotPath);
         window.close();
         QApplication::quit();
     });
@@ -60,7 +74,8 @@ int main(int argc, char* argv[])
         QMessageBox::critical(nullptr, QStringLiteral("Movexa"), QString::fromUtf8(error.what()));
         return 1;
     }
-    closeOnTerminationSignal(*window);
+    const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
+    closeOnTerminationSignal(*window, screenshot > 0 ? arguments.value(screenshot + 1) : QString());
     window->show();
     const int result = QApplication::exec();
     window.reset();

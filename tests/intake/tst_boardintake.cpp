@@ -1,0 +1,194 @@
+#include "fixture_intake.h"
+
+#include "BoardSimulator.h"
+#include "DayNumber.h"
+#include "ReceivingLines.h"
+#include "TFrmMain.h"
+#include "TModemInfo.h"
+#include "ui_TFrmMain.h"
+
+#include <QtTest>
+
+namespace {
+const QString Board1 = QStringLiteral("HLV0001");
+const QString Board2 = QStringLiteral("HLV0002");
+
+// What the board holds unread once the bytes sent so far are read: the text after the last
+// complete line.
+QByteArray unfinishedTail(const QByteArray& sent)
+{
+    const qsizetype end = sent.lastIndexOf("\r\n");
+    return end < 0 ? sent : sent.mid(end + 2);
+}
+} // namespace
+
+// Call reports of receiver boards through the dispatcher's main window, from the simulated
+// board's bytes to the rows of the database file.
+class TestBoardIntake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void callReportIsRegistered_data()
+    {
+        QTest::addColumn<int>("typeCall");
+        QTest::addColumn<QList<QByteArray>>("pieces"); // each read on its own
+        QTest::addColumn<QString>("lift");             // "A", "B" or "none"
+        QTest::addColumn<QString>("text");
+
+        // Lift A: 123456789 / 4711; lift B: 111111111 / 999.
+        QTest::newRow("emergency") << 0 << QList<QByteArray>{"CLIP 123456789\r\nID 4711\r\n"} << "A"
+                                   << "CLIP: 123456789, SNo: 4711";
+        QTest::newRow("service") << 1 << QList<QByteArray>{"CLIP 123456789\r\nID 4711\r\n"} << "A"
+                                 << "CLIP: 123456789, SNo: 4711";
+        // Found by the serial alone, the record keeps the (empty) caller part: no text.
+        QTest::newRow("ID without CLIP") << 0 << QList<QByteArray>{"ID 4711\r\n"} << "A"
+                                         << "null";
+        QTest::newRow("ID without CLIP, unknown serial")
+            << 1 << QList<QByteArray>{"ID 5555\r\n"} << "none"
+            << "SNo: 5555";
+        // Were the first CLIP used, caller and serial would name different lifts.
+        QTest::newRow("the later of two CLIPs")
+            << 0 << QList<QByteArray>{"CLIP 111111111\r\nCLIP 123456789\r\nID 4711\r\n"} << "A"
+            << "CLIP: 123456789, SNo: 4711";
+        QTest::newRow("CR LF split across reads")
+            << 0 << QList<QByteArray>{"CLIP 123456789\r", "\nID 4711\r", "\n"} << "A"
+            << "CLIP: 123456789, SNo: 4711";
+        QTest::newRow("line cut anywhere")
+            << 1 << QList<QByteArray>{"CL", "IP +420111111111\r\nI", "D 999", "\r\n"} << "B"
+            << "CLIP: 111111111, SNo: 999";
+    }
+    void callReportIsRegistered()
+    {
+        QFETCH(int, typeCall);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, lift);
+        QFETCH(QString, text);
+        IntakeFixture fixture;
+        const int liftA = fixture.addLift("123456789", "4711");
+        const int liftB = fixture.addLift("111111111", "999");
+        QVERIFY(fixture.boards().addBoard(Board1));
+        const int idModem = fixture.addBoardLine("Deska1", Board1, typeCall);
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] { return fixture.boardLine(Board1).queueIdle(); }));
+
+        const QString table = typeCall == 0 ? "Volani" : "Services";
+        const QString countRows = "SELECT count(*) FROM " + table;
+        QByteArray sent;
+        for (const QByteArray& piece : pieces) {
+            QCOMPARE(fixture.scalar(countRows).toInt(), 0);
+            sent += piece;
+            QVERIFY(fixture.boards().sendBytes(Board1, piece));
+            QVERIFY(fixture.pumpUntil(
+                [&] { return fixture.boardLine(Board1).UsbRxBuffer == unfinishedTail(sent); }));
+        }
+        QVERIFY(fixture.pumpUntil([&] { return fixture.scalar(countRows).toInt() > 0; }));
+        // Whatever else the timer reads: the report gives one row.
+        for (int i = 0; i < 10; ++i)
+            fixture.window().receivingLines().InputTick();
+        QCoreApplication::processEvents();
+
+        const int expectedLift = lift == "A" ? liftA : lift == "B" ? liftB : -1;
+        const QString textColumn = typeCall == 0 ? "PrijatyKod" : "Poznamka";
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT IdModem, IdMobil, %1, CasPrijmu FROM %2")
+                                  .arg(textColumn, table),
+                              {"CasPrijmu"}),
+                 QStringList{QStringLiteral("%1|%2|%3|%4")
+                                 .arg(idModem)
+                                 .arg(expectedLift)
+                                 .arg(text, DayNumber::formatDateTime(fixture.dayNumberNow()))});
+        // The other kind of call got nothing.
+        QCOMPARE(fixture
+                     .scalar(QStringLiteral("SELECT count(*) FROM %1")
+                                 .arg(typeCall == 0 ? "Services" : "Volani"))
+                     .toInt(),
+                 0);
+        // The window's own list was refreshed by the announcement of the new row.
+        const QAbstractItemModel* list = typeCall == 0
+                                             ? fixture.window().ui()->DbGridCalling->model()
+                                             : fixture.window().ui()->DBGridServices->model();
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(fixture.boardLine(Board1).LastClip, QString());
+        QVERIFY(fixture.eventLines()
+                    .filter(QRegularExpression(" {2}Receive \\[Deska1\\]: ID "))
+                    .size() == 1);
+    }
+
+    // Many reports at once, more bytes than the receive buffer holds: every one is registered.
+    void burstLargerThanTheBuffer()
+    {
+        IntakeFixture fixture;
+        QVERIFY(fixture.boards().addBoard(Board1));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] { return fixture.boardLine(Board1).queueIdle(); }));
+
+        constexpr int calls = 200;
+        QByteArray burst;
+        for (int i = 0; i < calls; ++i)
+            burst += QStringLiteral("CLIP 60%1\r\nID SN%2\r\n")
+                         .arg(i, 7, 10, QLatin1Char('0'))
+                         .arg(i)
+                         .toLatin1();
+        QVERIFY(burst.size() > 2 * 2048);
+        QVERIFY(fixture.boards().sendBytes(Board1, burst));
+        QVERIFY(fixture.pumpUntil(
+            [&] { return fixture.scalar("SELECT count(*) FROM Volani").toInt() >= calls; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.scalar("SELECT count(*) FROM Volani").toInt(), calls);
+        QCOMPARE(fixture.scalar("SELECT count(DISTINCT PrijatyKod) FROM Volani").toInt(), calls);
+        QCOMPARE(fixture
+                     .scalar("SELECT PrijatyKod FROM Volani WHERE IdVolani = (SELECT "
+                             "max(IdVolani) FROM Volani)")
+                     .toString(),
+                 QStringLiteral("CLIP: 600000199, SNo: SN199"));
+        QVERIFY(fixture.eventLines().filter("without a line end").isEmpty());
+    }
+
+    void modeReports_data()
+    {
+        QTest::addColumn<int>("mode1");
+        QTest::addColumn<int>("mode2");
+        QTest::addColumn<bool>("night");
+        QTest::newRow("both night") << 0 << 0 << true;
+        QTest::newRow("one day") << 0 << 1 << false;
+        QTest::newRow("both day") << 1 << 1 << false;
+    }
+    void modeReports()
+    {
+        QFETCH(int, mode1);
+        QFETCH(int, mode2);
+        QFETCH(bool, night);
+        IntakeFixture fixture;
+        QVERIFY(fixture.boards().addBoard(Board1));
+        QVERIFY(fixture.boards().addBoard(Board2));
+        QVERIFY(fixture.boards().setBoardMode(Board1, mode1));
+        QVERIFY(fixture.boards().setBoardMode(Board2, mode2));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        fixture.addBoardLine("Deska2", Board2, 1);
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] {
+            return fixture.boardLine(Board1).queueIdle() && fixture.boardLine(Board2).queueIdle();
+        }));
+        QCOMPARE(fixture.boardLine(Board1).BoardMode, mode1);
+        QCOMPARE(fixture.boardLine(Board2).BoardMode, mode2);
+        QCOMPARE(fixture.window().NightMode, night);
+
+        // A board switched over reports its mode at the next query, and the whole dispatcher
+        // follows.
+        QVERIFY(fixture.boards().setBoardMode(Board2, night ? 1 : 0));
+        QVERIFY(fixture.boards().setBoardMode(Board1, night ? 1 : 0));
+        for (const QString& serial : {Board1, Board2}) {
+            TModemInfo& line = fixture.boardLine(serial);
+            line.appendCommand({QStringLiteral("AT@MOD?"), QStringLiteral("OK\r\n")});
+            line.CommandIndex = 0;
+            QVERIFY(line.SendNextCommand());
+            QCOMPARE(line.BoardMode, -1);
+            QVERIFY(fixture.pumpUntil([&] { return line.queueIdle(); }));
+        }
+        QCOMPARE(fixture.window().NightMode, !night);
+    }
+};
+
+QTEST_MAIN(TestBoardIntake)
+#include "tst_boardintake.moc"

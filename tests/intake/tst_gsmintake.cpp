@@ -1,0 +1,234 @@
+#include "fixture_intake.h"
+
+#include "DayNumber.h"
+#include "GsmCommand.h"
+#include "GsmModemSimulator.h"
+#include "GsmSimulatorScript.h"
+#include "TFrmMain.h"
+#include "TModemInfo.h"
+#include "ui_TFrmMain.h"
+
+#include <QtTest>
+
+namespace {
+constexpr int Port = 5;
+const QString DoorFault =
+    QStringLiteral("sms +420123456789 26/03/01,08:30:00+04 \"Door fault, floor 3\"");
+const QString PowerLost = QStringLiteral("sms 602111222 26/03/02,09:15:30+04 \"Power lost\"");
+const QString DoorFaultRow = QStringLiteral("lift|DOOR FAULT, FLOOR 3|01.03.2026 08:30:00");
+const QString PowerLostRow = QStringLiteral("-1|POWER LOST|02.03.2026 09:15:30");
+
+QStringList deletions(const QStringList& commands)
+{
+    return commands.filter(QRegularExpression("^AT\\+CMGD="));
+}
+} // namespace
+
+// GSM modems through the dispatcher's main window: the simulated modem on a pseudo-terminal,
+// mapped to the line's COM port, and the rows of the database file.
+class TestGsmIntake : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<IntakeFixture> fixture;
+    std::unique_ptr<GsmModemSimulator> modem;
+    int lift = 0;
+    int idModem = 0;
+
+    TModemInfo& line() { return fixture->modemLine(Port); }
+
+    // Opens the window on a modem line and waits until the modem is prepared.
+    bool start(const QString& simPin = {}, const QString& rowPin = {})
+    {
+        modem->setPin(simPin);
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName(), rowPin);
+        return fixture->startWindow() && fixture->pumpUntil([&] { return line().queueIdle(); });
+    }
+
+    // The periodic query, as often as the line's countdown needs, until it has run out.
+    bool query()
+    {
+        const int before = int(modem->receivedCommands().count("AT+CMGL=\"ALL\""));
+        for (int tick = 0;
+             tick < 10 && modem->receivedCommands().count("AT+CMGL=\"ALL\"") == before; ++tick) {
+            fixture->supervisionPeriod();
+            if (!fixture->pumpUntil([&] { return line().queueIdle(); }))
+                return false;
+        }
+        return modem->receivedCommands().count("AT+CMGL=\"ALL\"") == before + 1;
+    }
+
+    QString now() const { return DayNumber::formatDateTime(fixture->dayNumberNow()); }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<IntakeFixture>();
+        modem = std::make_unique<GsmModemSimulator>();
+        QVERIFY2(modem->open(), qPrintable(modem->errorString()));
+        lift = fixture->addLift("123456789", "4711");
+    }
+    void cleanup()
+    {
+        fixture.reset();
+        modem.reset();
+    }
+
+    void initialisationAndPin_data()
+    {
+        QTest::addColumn<QString>("simPin");
+        QTest::addColumn<QString>("rowPin");
+        QTest::addColumn<QString>("pinCommand"); // empty: skipped
+        QTest::newRow("+CPIN: READY") << ""
+                                      << "1234"
+                                      << "";
+        QTest::newRow("+CPIN: SIM PIN") << "4321"
+                                        << "4321"
+                                        << "AT+CPIN=4321";
+    }
+    void initialisationAndPin()
+    {
+        QFETCH(QString, simPin);
+        QFETCH(QString, rowPin);
+        QFETCH(QString, pinCommand);
+        QVERIFY(start(simPin, rowPin));
+        QStringList expected;
+        for (const GsmCommand& command : GsmCommands::initialisation())
+            expected << command.Command;
+        if (pinCommand.isEmpty())
+            expected.removeAll("AT+CPIN=");
+        else
+            expected.replace(expected.indexOf("AT+CPIN="), pinCommand);
+        QCOMPARE(modem->receivedCommands(), expected);
+        QVERIFY(!modem->isSimLocked());
+        QVERIFY(line().Active);
+        QCOMPARE(line().LineState, 0);
+    }
+
+    void ringingCall_data()
+    {
+        QTest::addColumn<QString>("liftNumber"); // a second lift's TelefonniCislo
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("exactly that number") << "+420123456789"
+                                             << "+420123456789" << true;
+        QTest::newRow("same tail, other form") << "00420987654321"
+                                               << "+420987654321" << false;
+        QTest::newRow("nine digits only") << "987654321"
+                                          << "+420987654321" << false;
+        QTest::newRow("withheld") << ""
+                                  << "" << false;
+    }
+    void ringingCall()
+    {
+        QFETCH(QString, liftNumber);
+        QFETCH(QString, caller);
+        QFETCH(bool, written);
+        const int ringingLift = fixture->addLift(liftNumber, "R1");
+        QVERIFY(start());
+        modem->clearReceivedCommands();
+
+        modem->sendUnsolicited("RING");
+        QVERIFY(
+            fixture->pumpUntil([&] { return !fixture->eventLines().filter("RING").isEmpty(); }));
+        modem->sendUnsolicited(QStringLiteral("+CLIP: \"%1\",%2,,,,0")
+                                   .arg(caller)
+                                   .arg(caller.startsWith('+') ? 145 : 128));
+        QVERIFY(
+            fixture->pumpUntil([&] { return line().Commands.contains(GsmCommands::hangUp()); }));
+        QCOMPARE(fixture->rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani",
+                               {"CasPrijmu"}),
+                 written ? QStringList{QStringLiteral("%1|%2|%3|null")
+                                           .arg(idModem)
+                                           .arg(ringingLift)
+                                           .arg(now())}
+                         : QStringList{});
+        // "ATH" goes out when the queue next runs.
+        QVERIFY(query());
+        QCOMPARE(modem->receivedCommands().first(), QStringLiteral("ATH"));
+        QVERIFY(!modem->isRinging());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), written ? 1 : 0);
+    }
+
+    void smsListing_data()
+    {
+        QTest::addColumn<QStringList>("script"); // stored messages, then faults
+        QTest::addColumn<int>("interruptAfter"); // a modem line slipped into the listing
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<QStringList>("expected"); // IdMobil|SmsText|CasSMS, in row order
+        QTest::addColumn<QStringList>("deleted");
+        QTest::addColumn<int>("badEvents");
+
+        const QStringList both{DoorFault, PowerLost};
+        const QStringList deletedBoth{"AT+CMGD=2", "AT+CMGD=1"};
+        // The listing is handled from its last message upwards.
+        const QStringList rowsBoth{PowerLostRow, DoorFaultRow};
+        QTest::newRow("two messages") << both << -1 << "" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("bad header")
+            << QStringList{DoorFault, "sms 602111333 26/13/45,99:00:00+04 \"bad stamp\"", PowerLost}
+            << -1 << "" << rowsBoth << QStringList{"AT+CMGD=3", "AT+CMGD=2", "AT+CMGD=1"} << 1;
+        QTest::newRow("text is the line OK")
+            << QStringList{DoorFault, "sms 777 26/03/03,10:00:00+04 OK", PowerLost} << -1 << ""
+            << QStringList{PowerLostRow, "-1|OK|03.03.2026 10:00:00", DoorFaultRow}
+            << QStringList{"AT+CMGD=3", "AT+CMGD=2", "AT+CMGD=1"} << 0;
+        QTest::newRow("commas and blanks inside quotes")
+            << QStringList{"sms \"Lift, Inc 7\" \"26/03/04,11:00:00+04\" \"a, b ,  c\"", DoorFault}
+            << -1 << "" << QStringList{DoorFaultRow, "-1|A, B ,  C|04.03.2026 11:00:00"}
+            << deletedBoth << 0;
+        QTest::newRow("RING inside the listing")
+            << both << 1 << "RING" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("+CREG: 1 inside the listing")
+            << both << 1 << "+CREG: 1" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("withheld call inside the listing")
+            << both << 1 << "RING\r\n\r\n+CLIP: \"\",128,,,,0" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("many small chunks") << (both + QStringList{"chunk 3 1", "splitcrlf on"})
+                                           << -1 << "" << rowsBoth << deletedBoth << 0;
+    }
+    // Every stored message becomes exactly one Errors row, or one "Bad SMS" event, and leaves
+    // the SIM; the next listing finds nothing more.
+    void smsListing()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, interruptAfter);
+        QFETCH(QString, interruption);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, deleted);
+        QFETCH(int, badEvents);
+        QVERIFY(start());
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : script)
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        modem->setListingInterruption(interruptAfter, interruption);
+        modem->clearReceivedCommands();
+
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(deletions(modem->receivedCommands()), deleted);
+
+        QStringList rows;
+        for (const QString& row : expected) {
+            const QStringList parts = row.split('|');
+            rows << QStringList{QString::number(idModem),
+                                parts[0] == "lift" ? QString::number(lift) : parts[0], now(),
+                                parts[1], parts[2]}
+                        .join('|');
+        }
+        QCOMPARE(fixture->rows("SELECT IdModem, IdMobil, CasPrijmu, SmsText, CasSMS FROM Errors "
+                               "ORDER BY Id",
+                               {"CasPrijmu", "CasSMS"}),
+                 rows);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost LIKE 'Bad SMS: %'")
+                     .toInt(),
+                 badEvents);
+        QCOMPARE(fixture->eventLines().filter(" Bad SMS: +CMGL: ").size(), badEvents);
+        QCOMPARE(fixture->window().ui()->DbGridErrors->model()->rowCount(), expected.size());
+
+        // Nothing comes twice.
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), expected.size());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestGsmIntake)
+#include "tst_gsmintake.moc"
