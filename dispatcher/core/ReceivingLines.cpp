@@ -330,22 +330,21 @@ void ReceivingLines::InputTick()
 
 void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
 {
-    for (;;) {
-        const int waiting = line.Usb->queueStatus();
-        if (waiting == 0)
+    // What is waiting now; InputTick's passes come back for more, a bounded number of times.
+    const int waiting = line.Usb->queueStatus();
+    if (waiting == 0)
+        return;
+    for (int n = 0; n < std::max(waiting, 1); ++n) {
+        char byte = 0;
+        if (waiting < 0 || !line.Usb->readByte(&byte)) {
+            line.UsbLinkOk = false;
+            PostLineState(line.Index, 1);
             return;
-        for (int n = 0; n < std::max(waiting, 1); ++n) {
-            char byte = 0;
-            if (waiting < 0 || !line.Usb->readByte(&byte)) {
-                line.UsbLinkOk = false;
-                PostLineState(line.Index, 1);
-                return;
-            }
-            anyRead = true;
-            BoardByteReceived(line, byte);
-            if (!line.Usb)
-                return;
         }
+        anyRead = true;
+        BoardByteReceived(line, byte);
+        if (!line.Usb)
+            return;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
 
+#include "TDmMain.h"
+
 #include <QtTest>
 
 namespace {
@@ -104,10 +106,9 @@ private slots:
                      .toInt(),
                  0);
         // The window's own list was refreshed by the announcement of the new row.
-        const QAbstractItemModel* list = typeCall == 0
-                                             ? fixture.window().ui()->DbGridCalling->model()
-                                             : fixture.window().ui()->DBGridServices->model();
-        QCOMPARE(list->rowCount(), 1);
+        TDmMain& dm = fixture.window().dataModule();
+        const SqlDataSet* list = typeCall == 0 ? dm.AQbeCallWithDet : dm.AQbeServices;
+        QTRY_COMPARE(list->rowCount(), 1);
         QCOMPARE(fixture.boardLine(Board1).LastClip, QString());
         QVERIFY(fixture.eventLines()
                     .filter(QRegularExpression(" {2}Receive \\[Deska1\\]: ID "))
