@@ -5,6 +5,7 @@
 #include "ui_TFrmMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -22,14 +23,23 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// --screenshot FILE: the calls page as it stands when the program is stopped (the demo shows
-// what came in).
-void saveCallsPage(TFrmMain& window, const QString& path)
+void savePage(TFrmMain& window, QWidget* page, const QString& path)
 {
-    window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtCall);
+    window.ui()->PgCtrlMain->setCurrentWidget(page);
     QCoreApplication::processEvents();
     if (!window.grab().save(path))
         std::fprintf(stderr, "Movexa: cannot write %s\n", qPrintable(path));
+}
+
+// --screenshot FILE: the calls page as it stands when the program is stopped (the demo shows
+// what came in), and beside it FILE-hardware.png with the lines and their states.
+void saveCallsPage(TFrmMain& window, const QString& path)
+{
+    savePage(window, window.ui()->TaShtCall, path);
+    window.ui()->PgCtrlSettings->setCurrentWidget(window.ui()->TaShtHardware);
+    const QFileInfo file(path);
+    savePage(window, window.ui()->TaShtSettings,
+             file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral("-hardware.png"));
 }
 
 // Ctrl+C or a service stop closes the window the normal way, so that the closing event is

@@ -54,7 +54,7 @@ void ensureLine(TDmMain& dm, const QString& name, const QString& device, int por
         device.isEmpty()
             ? QStringLiteral(
                   "SELECT IdModem FROM Modemy WHERE ComputerName = ? AND ComPort = ? AND "
-                  "DeviceName = '' AND Deleted <> TRUE")
+                  "COALESCE(DeviceName, '') = '' AND Deleted <> TRUE")
             : QStringLiteral("SELECT IdModem FROM Modemy WHERE ComputerName = ? AND DeviceName = ? "
                              "AND Deleted <> TRUE"),
         {computer, device.isEmpty() ? QVariant(port) : QVariant(device)});
