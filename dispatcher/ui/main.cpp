@@ -1,3 +1,4 @@
+#include "DiagnosticHooks.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     LiftGlobal::InitProgramState();
     ProgramPaths::init(arguments);
 
+    DiagnosticHooks hooks; // opt-in, see its header
     TDmMain dataModule;
     TFrmMain::Options options;
     options.consoleEvents = arguments.contains(QStringLiteral("--console-events"));
@@ -61,6 +63,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     closeOnTerminationSignal(*window);
+    hooks.attach(dataModule, *window);
     window->show();
     const int result = QApplication::exec();
     window.reset();
