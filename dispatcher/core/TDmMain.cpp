@@ -80,8 +80,9 @@ TDmMain::TDmMain(QObject* parent) : QObject(parent)
 
 TDmMain::~TDmMain()
 {
-    if (udpCast_)
-        udpCast_->Stop();
+    // The channel says "stopping" and lets go of its copy of the connection first.
+    delete refreshRequests_;
+    delete udpCast_;
     closeConnection();
 }
 

@@ -1,3 +1,4 @@
+#include "DiagnosticHooks.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
     LiftGlobal::InitProgramState();
     ProgramPaths::init(arguments);
 
+    DiagnosticHooks hooks; // opt-in, see its header
     TDmMain dataModule;
     TFrmMain::Options options;
     options.consoleEvents = arguments.contains(QStringLiteral("--console-events"));
@@ -86,6 +88,7 @@ int main(int argc, char* argv[])
     }
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     closeOnTerminationSignal(*window, screenshot > 0 ? arguments.value(screenshot + 1) : QString());
+    hooks.attach(dataModule, *window);
     window->show();
     const int result = QApplication::exec();
     window.reset();

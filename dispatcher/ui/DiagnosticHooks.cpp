@@ -1,0 +1,145 @@
+#include "DiagnosticHooks.h"
+
+#include "ui_TFrmMain.h"
+
+#include "AlarmConsole.h"
+#include "AlarmState.h"
+#include "AlertPlayer.h"
+#include "CallList.h"
+#include "CallsPage.h"
+#include "Clock.h"
+#include "LiftGlobal.h"
+#include "RecordListPage.h"
+#include "RefreshRequests.h"
+#include "SqlDataSet.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+#include "UdpCast.h"
+#include "UdpRequest.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr int clockOffsetPollMs = 250;
+
+QString orDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+} // namespace
+
+DiagnosticHooks::DiagnosticHooks()
+    : clockOffsetFile_(qEnvironmentVariable("MOVEXA_CLOCK_OFFSET_FILE")),
+      clockOffsetMs_(std::make_shared<std::atomic<qint64>>(0))
+{
+    if (clockOffsetFile_.isEmpty())
+        return;
+    readClockOffset();
+    Clock::setSource([offset = clockOffsetMs_] {
+        return QDateTime::currentDateTimeUtc().addMSecs(offset->load());
+    });
+    clockOffsetTimer_ = new QTimer(this);
+    clockOffsetTimer_->setInterval(clockOffsetPollMs);
+    connect(clockOffsetTimer_, &QTimer::timeout, this, &DiagnosticHooks::readClockOffset);
+    clockOffsetTimer_->start();
+}
+
+DiagnosticHooks::~DiagnosticHooks()
+{
+    if (clockOffsetTimer_)
+        Clock::resetSource();
+}
+
+void DiagnosticHooks::readClockOffset()
+{
+    QFile file(clockOffsetFile_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    bool ok = false;
+    const qint64 offset = file.readAll().trimmed().toLongLong(&ok);
+    // A file caught half written keeps the offset as it was.
+    if (ok)
+        clockOffsetMs_->store(offset);
+}
+
+void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
+{
+    dm_ = &dataModule;
+    window_ = &window;
+    bool ok = false;
+    const int refreshMs = qEnvironmentVariableIntValue("MOVEXA_PEER_REFRESH_MS", &ok);
+    if (ok && refreshMs > 0 && dm_->udpCast())
+        dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
+    if (qEnvironmentVariable("MOVEXA_TRACE") != QLatin1String("1"))
+        return;
+    // Connected after the window's and the channel's own handlers, so the trace shows their
+    // outcome.
+    connect(dm_->refreshRequests(), &RefreshRequests::udpRequestPosted, this,
+            &DiagnosticHooks::traceRequest);
+    if (dm_->udpCast())
+        connect(dm_->udpCast()->refreshTimer(), &QTimer::timeout, this,
+                &DiagnosticHooks::tracePeers);
+    print(QStringLiteral("started computer=%1 listening=%2")
+              .arg(LiftGlobal::LocalComputerName)
+              .arg(dm_->udpCast() && dm_->udpCast()->isListening() ? 1 : 0));
+}
+
+void DiagnosticHooks::traceRequest(const QStringList& request)
+{
+    if (UdpRequest::Value(request, QStringLiteral("UDPREQUEST")) != QLatin1String("REFRESH"))
+        return;
+    AlarmConsole& console = window_->alarmConsole();
+    CallList& calls = console.callList();
+    const int callRows = calls.dataSet().rowCount();
+    int open = 0;
+    for (int row = 0; row < callRows; ++row)
+        open += calls.isOpenCall(row) ? 1 : 0;
+    const int callRow = console.callsPage().currentRow();
+    RecordListPage& services = console.servicesPage();
+    const int serviceRow = services.grid()->currentIndex().row();
+    const QMediaPlayer* player = console.player().findChild<QMediaPlayer*>();
+    const QWidget* page = window_->ui()->PgCtrlMain->currentWidget();
+    print(QStringLiteral("request table=%1 key=%2 new=%3 page=%4 alarm=%5 calls=%6 open=%7 "
+                         "call=%8 services=%9 service=%10 sound=%11")
+              .arg(orDash(UdpRequest::Value(request, QStringLiteral("TABLENAME"))),
+                   orDash(UdpRequest::Value(request, QStringLiteral("KEY"))),
+                   UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty()
+                       ? QStringLiteral("0")
+                       : QStringLiteral("1"),
+                   orDash(page ? page->objectName() : QString()),
+                   console.alarm().AlarmActive() ? QStringLiteral("1") : QStringLiteral("0"))
+              .arg(callRows)
+              .arg(open)
+              .arg(callRow >= 0 ? calls.key(callRow) : 0)
+              .arg(services.list()->rowCount())
+              .arg(serviceRow >= 0
+                       ? services.list()->value(serviceRow, QStringLiteral("Id")).toLongLong()
+                       : 0)
+              .arg(orDash(player ? QFileInfo(player->source().toLocalFile()).fileName()
+                                 : QString())));
+}
+
+void DiagnosticHooks::tracePeers()
+{
+    const qint64 now = Clock::utcNow().toMSecsSinceEpoch();
+    QStringList entries;
+    for (const PeerList::Peer& peer : dm_->udpCast()->peerList().peers()) {
+        entries << peer.name + u'=' +
+                       (peer.lastHeardMs == 0 ? QStringLiteral("never")
+                                              : QString::number(now - peer.lastHeardMs));
+    }
+    print(QStringLiteral("peers ") + entries.join(u' '));
+}
+
+void DiagnosticHooks::print(const QString& text)
+{
+    std::fprintf(stdout, "trace: t=%lld %s\n", QDateTime::currentMSecsSinceEpoch(),
+                 text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QTimer;
+class TDmMain;
+class TFrmMain;
+
+// Opt-in hooks that let a test or a support session watch and drive a running dispatcher from
+// outside. Every one is off unless its environment variable is set:
+//
+// MOVEXA_TRACE=1 prints to stdout, one line each, flushed at once:
+//   "trace: t=<ms> started computer=PC1 listening=1"                  when the window is up
+//   "trace: t=<ms> request table=Volani key=12 new=1 page=TaShtCall alarm=1 calls=3 open=2
+//    call=12 services=1 service=4 sound=call.wav"                     after each REFRESH request
+//      was handled: the page shown, the alarm flag, the call list (rows, open calls, selected
+//      IdVolani), the service list (rows, selected Id) and the file last given to the player;
+//      0 or "-" when there is none
+//   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
+//      every PeerList entry with the milliseconds since it was last heard from, on the program
+//      clock
+//   t is the system clock (milliseconds since 1970), comparable between processes.
+// MOVEXA_CLOCK_OFFSET_FILE=<path>: the program clock runs that many milliseconds (an integer in
+//   the file, which may be rewritten while running; read every 250 ms) ahead of the system clock.
+// MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
+class DiagnosticHooks : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Installs the clock offset, before anything asks the clock.
+    DiagnosticHooks();
+    ~DiagnosticHooks() override;
+
+    // The hooks on the running window: trace and peer refresh interval.
+    void attach(TDmMain& dataModule, TFrmMain& window);
+
+private:
+    void readClockOffset();
+    void traceRequest(const QStringList& request);
+    void tracePeers();
+    static void print(const QString& text);
+
+    TDmMain* dm_ = nullptr;
+    TFrmMain* window_ = nullptr;
+    QString clockOffsetFile_;
+    QTimer* clockOffsetTimer_ = nullptr;
+    std::shared_ptr<std::atomic<qint64>> clockOffsetMs_;
+};

@@ -1,0 +1,84 @@
+#include "fixture_dispatcherprocess.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+std::optional<TraceLine> TraceLine::Parse(const QByteArray& line)
+{
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    if (words.size() < 3 || words[0] != "trace:" || !words[1].startsWith("t="))
+        return std::nullopt;
+    TraceLine trace;
+    bool ok = false;
+    trace.t = words[1].mid(2).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    trace.kind = QString::fromUtf8(words[2]);
+    for (qsizetype i = 3; i < words.size(); ++i) {
+        const qsizetype equals = words[i].indexOf('=');
+        if (equals > 0)
+            trace.fields.insert(QString::fromUtf8(words[i].left(equals)),
+                                QString::fromUtf8(words[i].mid(equals + 1)));
+    }
+    return trace;
+}
+
+DispatcherProcess::DispatcherProcess(const QString& name, const QProcessEnvironment& environment)
+    : name_(name)
+{
+    process_.setProcessEnvironment(environment);
+    // Warnings of the program show in the test's output.
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&process_, &QProcess::readyReadStandardOutput, this, &DispatcherProcess::readOutput);
+}
+
+DispatcherProcess::~DispatcherProcess()
+{
+    if (process_.state() != QProcess::NotRunning && !stop()) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void DispatcherProcess::start(const QString& program)
+{
+    process_.start(program, {QStringLiteral("--console-events")});
+}
+
+bool DispatcherProcess::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return true;
+    process_.terminate();
+    return process_.waitForFinished(15000) && process_.exitStatus() == QProcess::NormalExit;
+}
+
+void DispatcherProcess::readOutput()
+{
+    pending_ += process_.readAllStandardOutput();
+    qsizetype end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        if (std::optional<TraceLine> line = TraceLine::Parse(pending_.left(end)))
+            trace_.append(*line);
+        pending_.remove(0, end + 1);
+    }
+}
+
+std::optional<TraceLine>
+DispatcherProcess::waitFor(const QString& kind,
+                           const std::function<bool(const TraceLine&)>& condition, int timeoutMs,
+                           qsizetype from)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const bool running = process_.state() != QProcess::NotRunning;
+        readOutput();
+        for (qsizetype i = from; i < trace_.size(); ++i) {
+            if (trace_[i].kind == kind && condition(trace_[i]))
+                return trace_[i];
+        }
+        if (deadline.hasExpired() || !running)
+            return std::nullopt;
+        QTest::qWait(20);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One line of a dispatcher's MOVEXA_TRACE output: "trace: t=<ms> <kind> name=value ...".
+struct TraceLine
+{
+    qint64 t = 0; // system clock of the dispatcher, milliseconds since 1970
+    QString kind; // started, request, peers
+    QHash<QString, QString> fields;
+
+    QString value(const QString& name) const { return fields.value(name); }
+    qint64 number(const QString& name) const { return fields.value(name).toLongLong(); }
+
+    static std::optional<TraceLine> Parse(const QByteArray& line);
+};
+
+// A real Movexa process (offscreen, traced) and what it has printed so far.
+class DispatcherProcess : public QObject
+{
+public:
+    DispatcherProcess(const QString& name, const QProcessEnvironment& environment);
+    ~DispatcherProcess() override;
+
+    QString name() const { return name_; }
+    void start(const QString& program);
+    // SIGTERM, the way a service stop closes the program; true when it ended by itself.
+    bool stop();
+
+    qsizetype traceCount() const { return trace_.size(); }
+    // The first line of that kind from index from on that satisfies the condition; the event
+    // loop runs while waiting.
+    std::optional<TraceLine> waitFor(const QString& kind,
+                                     const std::function<bool(const TraceLine&)>& condition,
+                                     int timeoutMs, qsizetype from = 0);
+
+private:
+    void readOutput();
+
+    QString name_;
+    QProcess process_;
+    QByteArray pending_;
+    QList<TraceLine> trace_;
+};

@@ -1,0 +1,402 @@
+// Three dispatcher workstations as real Movexa processes on one machine (PC1, PC2, PC3 on
+// 127.0.0.2-4, one database file, one UDP port), PC1 with two simulated receiver boards. Each
+// runs with MOVEXA_TRACE=1 and the test reads what its window did from the trace. The test
+// itself stands in for a foreign workstation PC9 on 127.0.0.5. The slots build on each other
+// and run in order.
+
+#include "fixture_alarm.h"
+#include "fixture_dispatcher.h"
+#include "fixture_dispatcherprocess.h"
+#include "fixture_udp.h"
+
+#include "BoardSimulator.h"
+#include "SimBus.h"
+#include "TDmMain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+const QString EmergencyBoard = QStringLiteral("HLV0001");
+const QString ServiceBoard = QStringLiteral("HLV0002");
+const QString Hosts = QStringLiteral("PC1=127.0.0.2;PC2=127.0.0.3;PC3=127.0.0.4;PC9=127.0.0.5");
+const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")};
+const QString LiftPhone = QStringLiteral("602123456");
+const QString LiftSerial = QStringLiteral("SN-3456");
+
+// The others receive a request 5 to 6 seconds after the writer; the margins are for four
+// processes scheduled on a busy machine.
+constexpr qint64 MinDelayMs = 4500;
+constexpr qint64 MaxDelayMs = 7500;
+constexpr qint64 AtOnceMs = 3000;
+constexpr int WaitMs = 15000;
+// RefreshPeers runs this often here instead of every 10 minutes; the clock is moved by hand.
+constexpr int PeerRefreshMs = 1500;
+constexpr qint64 TenMinutesMs = 10 * 60 * 1000;
+constexpr qint64 TwentyMinutesMs = 20 * 60 * 1000;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A request line about one record.
+std::function<bool(const TraceLine&)> requestFor(const QString& table, qint64 key, bool newRecord)
+{
+    return [=](const TraceLine& line) {
+        return line.value("table") == table && line.number("key") == key &&
+               line.value("new") == (newRecord ? "1" : "0");
+    };
+}
+
+// The first request line about a new record of table, whatever its key.
+std::function<bool(const TraceLine&)> newRecordOf(const QString& table)
+{
+    return [=](const TraceLine& line) {
+        return line.value("table") == table && line.value("new") == "1";
+    };
+}
+
+} // namespace
+
+class TestWorkstationSync : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    quint16 port = 0;
+    QString offsetFile;
+    QString callSound;
+    QString servisSound;
+    std::unique_ptr<DispatcherFixture> database;
+    std::unique_ptr<SimBus> bus;
+    std::map<QString, std::unique_ptr<DispatcherProcess>> workstations;
+    std::unique_ptr<Workstation> pc9;
+    qint64 callForPC2 = 0;
+    qint64 callForAll = 0;
+
+    DispatcherProcess& pc(const QString& name) { return *workstations.at(name); }
+
+    void addBoardLine(const QString& serial, int typeCall)
+    {
+        database->dm().ExecuteSql(
+            "INSERT INTO Modemy (ModemName, ComputerName, ComPort, TypeCall, DeviceName, "
+            "LengthRinging, Baud, DataBits, StopBits, Parity, DstComputer) VALUES (?, 'PC1', 0, "
+            "?, ?, 6, 9600, 8, 1, 0, '')",
+            {QStringLiteral("Halvox ") + serial, typeCall, serial});
+    }
+
+    void setDstComputer(const QString& serial, const QString& computer)
+    {
+        database->dm().ExecuteSql("UPDATE Modemy SET DstComputer = ? WHERE DeviceName = ?",
+                                  {computer, serial});
+    }
+
+    // Replaced whole, so that a workstation never reads it half written.
+    void setClockOffset(qint64 ms)
+    {
+        QSaveFile file(offsetFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(ms));
+        QVERIFY(file.commit());
+    }
+
+    QProcessEnvironment environmentOf(const QString& name, const QString& address)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = root.filePath(name);
+        for (const char* folder : {"data", "home", "config", "cache", "runtime"})
+            QDir().mkpath(home + u'/' + QLatin1String(folder));
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home + QStringLiteral("/home"));
+        env.insert("XDG_CONFIG_HOME", home + QStringLiteral("/config"));
+        env.insert("XDG_CACHE_HOME", home + QStringLiteral("/cache"));
+        env.insert("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
+        env.insert("MOVEXA_HOME", home + QStringLiteral("/data"));
+        env.insert("MOVEXA_DATABASE", database->databasePath());
+        env.insert("MOVEXA_COMPUTERNAME", name);
+        env.insert("MOVEXA_BIND", address);
+        env.insert("MOVEXA_HOSTS", Hosts);
+        env.insert("MOVEXA_UDP_PORT", QString::number(port));
+        env.insert("MOVEXA_TRACE", "1");
+        env.insert("MOVEXA_CLOCK_OFFSET_FILE", offsetFile);
+        env.insert("MOVEXA_PEER_REFRESH_MS", QString::number(PeerRefreshMs));
+        // Only PC1 has the boards.
+        env.remove("MOVEXA_USB_SIM");
+        env.insert("MOVEXA_USB", "system");
+        if (name == QLatin1String("PC1")) {
+            env.insert("MOVEXA_USB", "sim");
+            env.insert("MOVEXA_USB_SIM", bus->name());
+        }
+        return env;
+    }
+
+    bool boardReady(const QString& serial)
+    {
+        return bus->simulator().isOpen(serial) &&
+               bus->simulator().commandLog(serial).contains(QStringLiteral("AT@MOD?"));
+    }
+
+    // The request lines of the record on every workstation in names, in that order; the first
+    // is the writer. Fails the test when one does not come.
+    std::map<QString, TraceLine> requestLines(const QStringList& names,
+                                              const std::function<bool(const TraceLine&)>& which)
+    {
+        std::map<QString, TraceLine> lines;
+        for (const QString& name : names) {
+            const std::optional<TraceLine> line = pc(name).waitFor("request", which, WaitMs);
+            if (!line)
+                qWarning("%s: no request line", qPrintable(name));
+            else
+                lines.emplace(name, *line);
+        }
+        return lines;
+    }
+
+    static void verifyLaterBy(const TraceLine& line, qint64 since, const QString& name)
+    {
+        const qint64 delay = line.t - since;
+        QVERIFY2(delay >= MinDelayMs && delay <= MaxDelayMs,
+                 qPrintable(QStringLiteral("%1 received after %2 ms").arg(name).arg(delay)));
+    }
+
+    // What a workstation shows when the record did not alert it: the settings page it started
+    // on, no alarm, and the call list as before.
+    static void verifyNotAlerted(const TraceLine& line, int calls, qint64 call,
+                                 const QString& sound)
+    {
+        QCOMPARE(line.value("page"), QStringLiteral("TaShtSettings"));
+        QCOMPARE(line.value("alarm"), QStringLiteral("0"));
+        QCOMPARE(line.number("calls"), qint64(calls));
+        QCOMPARE(line.number("call"), call);
+        QCOMPARE(line.value("sound"), sound);
+    }
+
+    static void verifyCallAlerted(const TraceLine& line, qint64 key, int calls)
+    {
+        QCOMPARE(line.value("page"), QStringLiteral("TaShtCall"));
+        QCOMPARE(line.value("alarm"), QStringLiteral("1"));
+        QCOMPARE(line.number("call"), key);
+        QCOMPARE(line.number("calls"), qint64(calls));
+        QCOMPARE(line.number("open"), qint64(calls));
+        QCOMPARE(line.value("sound"), QStringLiteral("call.wav"));
+    }
+
+    // A peers line of the workstation, from index from on, that satisfies the condition.
+    std::optional<TraceLine> peersLine(const QString& name, qsizetype from,
+                                       const std::function<bool(const TraceLine&)>& condition)
+    {
+        return pc(name).waitFor("peers", condition, WaitMs, from);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(root.isValid());
+        QVERIFY2(QFile::exists(QStringLiteral(MOVEXA_EXE)), MOVEXA_EXE);
+        port = FreeUdpPort();
+        offsetFile = root.filePath(QStringLiteral("clock-offset"));
+        setClockOffset(0);
+        callSound = AlarmRows::writeWav(root.filePath(QStringLiteral("call.wav")), 200);
+        servisSound = AlarmRows::writeWav(root.filePath(QStringLiteral("servis.wav")), 200);
+
+        database = std::make_unique<DispatcherFixture>();
+        AlarmRows::addLiftWithClient(*database, LiftPhone, QStringLiteral("Brno"),
+                                     QStringLiteral("Výtahy Morava"));
+        addBoardLine(EmergencyBoard, 0);
+        addBoardLine(ServiceBoard, 1);
+        for (const QString& name : Computers) {
+            for (const auto& [setting, path] :
+                 {std::pair{"EdtCallSound", callSound}, std::pair{"EdtServisSound", servisSound}})
+                database->dm().ExecuteSql("INSERT INTO Settings (ComputerName, VariableName, "
+                                          "VariableValue) VALUES (?, ?, ?)",
+                                          {name, QString::fromLatin1(setting), path});
+        }
+
+        bus = std::make_unique<SimBus>();
+        QVERIFY(bus->simulator().addBoard(EmergencyBoard));
+        QVERIFY(bus->simulator().addBoard(ServiceBoard));
+
+        // One after the other, so that no two open the shared database for the first time at
+        // once.
+        const QStringList addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+        for (int i = 0; i < Computers.size(); ++i) {
+            const QString& name = Computers[i];
+            auto process =
+                std::make_unique<DispatcherProcess>(name, environmentOf(name, addresses[i]));
+            process->start(QStringLiteral(MOVEXA_EXE));
+            const std::optional<TraceLine> started = process->waitFor(
+                "started", [](const TraceLine&) { return true; }, WaitMs);
+            QVERIFY2(started, qPrintable(name));
+            QCOMPARE(started->value("computer"), name);
+            QCOMPARE(started->value("listening"), QStringLiteral("1"));
+            workstations.emplace(name, std::move(process));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(boardReady(EmergencyBoard) && boardReady(ServiceBoard), WaitMs);
+        // The board's answer to the last set-up command.
+        QTest::qWait(300);
+    }
+
+    void cleanupTestCase()
+    {
+        pc9.reset();
+        for (auto& [name, process] : workstations)
+            QVERIFY2(process->stop(), qPrintable(name));
+        workstations.clear();
+        bus.reset();
+        database.reset();
+    }
+
+    // Runs first, while every window still shows the settings page it started on.
+    void serviceCallPlaysTheServiceSoundOnly()
+    {
+        const qint64 placed = nowMs();
+        QVERIFY(bus->simulator().placeCall(ServiceBoard, LiftPhone, LiftSerial));
+        const std::optional<TraceLine> writer =
+            pc("PC1").waitFor("request", newRecordOf("Services"), WaitMs);
+        QVERIFY(writer);
+        const qint64 key = writer->number("key");
+        QCOMPARE(database->scalar("SELECT max(Id) FROM Services").toLongLong(), key);
+        QVERIFY2(writer->t - placed < AtOnceMs, "the writer is told at once");
+
+        const auto lines = requestLines(Computers, requestFor("Services", key, true));
+        QCOMPARE(lines.size(), size_t(3));
+        for (const auto& [name, line] : lines) {
+            QCOMPARE(line.value("sound"), QStringLiteral("servis.wav"));
+            QCOMPARE(line.number("service"), key);
+            QCOMPARE(line.number("services"), qint64(1));
+            QCOMPARE(line.value("page"), QStringLiteral("TaShtSettings"));
+            QCOMPARE(line.value("alarm"), QStringLiteral("0"));
+            QCOMPARE(line.number("calls"), qint64(0));
+            if (name != QLatin1String("PC1"))
+                verifyLaterBy(line, writer->t, name);
+        }
+    }
+
+    void emergencyCallForPC2AlertsOnlyPC2()
+    {
+        setDstComputer(EmergencyBoard, QStringLiteral("PC2"));
+        QVERIFY(bus->simulator().placeCall(EmergencyBoard, LiftPhone, LiftSerial));
+        const std::optional<TraceLine> writer =
+            pc("PC1").waitFor("request", newRecordOf("Volani"), WaitMs);
+        QVERIFY(writer);
+        callForPC2 = writer->number("key");
+        QCOMPARE(database->scalar("SELECT max(IdVolani) FROM Volani").toLongLong(), callForPC2);
+
+        const auto lines = requestLines(Computers, requestFor("Volani", callForPC2, true));
+        QCOMPARE(lines.size(), size_t(3));
+        // PC1 and PC3 leave their (empty) lists as they were.
+        verifyNotAlerted(lines.at("PC1"), 0, 0, QStringLiteral("servis.wav"));
+        verifyNotAlerted(lines.at("PC3"), 0, 0, QStringLiteral("servis.wav"));
+        verifyCallAlerted(lines.at("PC2"), callForPC2, 1);
+        verifyLaterBy(lines.at("PC2"), writer->t, "PC2");
+        verifyLaterBy(lines.at("PC3"), writer->t, "PC3");
+    }
+
+    void emergencyCallWithoutTargetAlertsEveryone()
+    {
+        setDstComputer(EmergencyBoard, QString());
+        const qint64 placed = nowMs();
+        QVERIFY(bus->simulator().placeCall(EmergencyBoard, LiftPhone, LiftSerial));
+        const std::optional<TraceLine> writer = pc("PC1").waitFor(
+            "request",
+            [this](const TraceLine& line) {
+                return newRecordOf("Volani")(line) && line.number("key") != callForPC2;
+            },
+            WaitMs);
+        QVERIFY(writer);
+        callForAll = writer->number("key");
+        QVERIFY2(writer->t - placed < AtOnceMs, "the writer is alerted at once");
+
+        const auto lines = requestLines(Computers, requestFor("Volani", callForAll, true));
+        QCOMPARE(lines.size(), size_t(3));
+        // Each list now holds both calls, moved to the new one.
+        for (const auto& [name, line] : lines) {
+            verifyCallAlerted(line, callForAll, 2);
+            if (name != QLatin1String("PC1"))
+                verifyLaterBy(line, writer->t, name);
+        }
+    }
+
+    // PC9 resolves the call the way "Vyřízeno" does: the update, then its refresh request.
+    void resolvingRefreshesTheOthers()
+    {
+        pc9 = std::make_unique<Workstation>(QStringLiteral("PC9"), port, Computers.join(u','));
+        pc9->cast.setBindAddress(QHostAddress(QStringLiteral("127.0.0.5")));
+        pc9->cast.setHostMap(HostResolver::ParseHostMap(Hosts));
+        QVERIFY(pc9->cast.Start());
+        pc9->requests.start();
+
+        database->dm().ExecuteSql("UPDATE Volani SET CasVyrizeni = Now() WHERE IdVolani = ?",
+                                  {callForAll});
+        const qint64 sent = nowMs();
+        pc9->requests.SendRefreshRequest({}, QStringLiteral("Volani"), false, callForAll);
+
+        const auto lines = requestLines(Computers, requestFor("Volani", callForAll, false));
+        QCOMPARE(lines.size(), size_t(3));
+        for (const auto& [name, line] : lines) {
+            QCOMPARE(line.number("calls"), qint64(2));
+            QCOMPARE(line.number("open"), qint64(1));
+            verifyLaterBy(line, sent, name);
+        }
+        QCOMPARE(pc9->cast.droppedDatagrams(), quint64(0));
+    }
+
+    // PC9 and PC3 stop; the others keep them, then forget them after 20 minutes of silence.
+    // PC3 comes back at once as never heard from, because the database names it; PC9 does not.
+    void stoppedWorkstationIsPurged()
+    {
+        QVERIFY(pc9);
+        pc9->cast.Stop();
+        QVERIFY(pc("PC3").stop());
+        const auto isHeard = [](const TraceLine& line, const QString& name) {
+            bool number = false;
+            line.value(name).toLongLong(&number);
+            return number;
+        };
+        const QStringList survivors = {QStringLiteral("PC1"), QStringLiteral("PC2")};
+        std::map<QString, qsizetype> from;
+        for (const QString& name : survivors) {
+            from[name] = pc(name).traceCount();
+            const auto line = peersLine(name, from[name], [](const TraceLine&) { return true; });
+            QVERIFY(line);
+            QVERIFY2(isHeard(*line, "PC3") && isHeard(*line, "PC9"), qPrintable(name));
+        }
+
+        setClockOffset(TenMinutesMs);
+        for (const QString& name : survivors) {
+            const auto line = peersLine(name, from[name], [](const TraceLine& line) {
+                return line.number("PC3") >= TenMinutesMs;
+            });
+            QVERIFY2(line, qPrintable(name));
+            QVERIFY(isHeard(*line, "PC9"));
+            QVERIFY(isHeard(*line, "PC1") && isHeard(*line, "PC2"));
+            from[name] = pc(name).traceCount();
+        }
+
+        setClockOffset(TwentyMinutesMs + 5000);
+        for (const QString& name : survivors) {
+            const auto line = peersLine(name, from[name], [](const TraceLine& line) {
+                return !line.fields.contains("PC9");
+            });
+            QVERIFY2(line, qPrintable(name));
+            QCOMPARE(line->value("PC3"), QStringLiteral("never"));
+            for (const QString& alive : survivors) {
+                QVERIFY(isHeard(*line, alive));
+                QVERIFY(line->number(alive) <= TwentyMinutesMs);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestWorkstationSync)
+#include "tst_workstationsync.moc"
