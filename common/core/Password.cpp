@@ -1,5 +1,7 @@
 #include "Password.h"
 
+#include "CodePage.h"
+
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -44,8 +46,10 @@ QByteArray derive(const QString& plainText, const QByteArray& salt)
 
 QString EncryptPassword(const QString& keyText, const QString& plainText)
 {
-    const QByteArray digest = QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha1);
-    return QString::fromLatin1(rc4(digest, plainText.toUtf8()).toBase64());
+    // The old texts were made from the 8-bit bytes of code page 1250.
+    const QByteArray digest =
+        QCryptographicHash::hash(CodePage::toCp1250(keyText), QCryptographicHash::Sha1);
+    return QString::fromLatin1(rc4(digest, CodePage::toCp1250(plainText)).toBase64());
 }
 
 QString HashPassword(const QString& plainText)

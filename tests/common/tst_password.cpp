@@ -17,9 +17,13 @@ private slots:
         QTest::newRow("ascii") << "LiftGlobal-Key12345"
                                << "heslo123"
                                << "ody61xvM4iE=";
+        // Earlier versions enciphered the bytes of code page 1250.
         QTest::newRow("czech") << "Movexa"
                                << "Příliš žluťoučký kůň"
-                               << "9hb5nLmKGv+0cO3Ge/QTp8obQiOhgcmxT7u/O6A=";
+                               << "9iuNM318U6R5JbUXYmm9/4UFf1w=";
+        QTest::newRow("czech key") << "klíč"
+                                   << "Heslo-řž"
+                                   << "DKXS/wWmDiU=";
         QTest::newRow("empty") << "k"
                                << ""
                                << "";
