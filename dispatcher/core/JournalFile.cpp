@@ -54,7 +54,7 @@ void syncFolder(const QString& path)
 void appendDurably(const QString& path, QByteArray data, bool closeOpenLine)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         throwSystemError(QStringLiteral("Cannot open"), path, errno);
     struct stat status = {};
