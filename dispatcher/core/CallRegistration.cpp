@@ -24,6 +24,14 @@ void execOrThrow(QSqlQuery& query)
         throw std::runtime_error(query.lastError().text().toStdString());
 }
 
+// Transaction statements go unprepared: PostgreSQL cannot prepare them.
+void execOrThrow(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
 QVariant nullText()
 {
     return QVariant(QMetaType(QMetaType::QString));
@@ -34,18 +42,14 @@ QVariant nullText()
 // the wait for a held database happens here and not half-way.
 void beginWrite(const QSqlDatabase& db)
 {
-    QSqlQuery query(db);
-    query.prepare(DatabaseConnection::dialect(db) == DatabaseConnection::Dialect::SQLite
-                      ? QStringLiteral("BEGIN IMMEDIATE")
-                      : QStringLiteral("BEGIN"));
-    execOrThrow(query);
+    execOrThrow(db, DatabaseConnection::dialect(db) == DatabaseConnection::Dialect::SQLite
+                        ? QStringLiteral("BEGIN IMMEDIATE")
+                        : QStringLiteral("BEGIN"));
 }
 
 void commitWrite(const QSqlDatabase& db)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("COMMIT"));
-    execOrThrow(query);
+    execOrThrow(db, QStringLiteral("COMMIT"));
 }
 
 void rollbackWrite(const QSqlDatabase& db)
