@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace DatabaseConnection {
@@ -41,6 +42,13 @@ void preparePostgres(QSqlDatabase& db)
 
 } // namespace
 
+int busyTimeoutMs()
+{
+    bool ok = false;
+    const int configured = qEnvironmentVariableIntValue("MOVEXA_BUSY_TIMEOUT_MS", &ok);
+    return ok && configured >= 0 ? configured : defaultBusyTimeoutMs;
+}
+
 bool isUrl(const QString& spec)
 {
     return spec.startsWith(QLatin1String("postgresql://")) ||
@@ -66,7 +74,7 @@ QSqlDatabase open(const QString& connectionName, const QString& spec)
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(spec);
         // Another workstation may hold the file for a moment: wait instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
@@ -96,6 +104,14 @@ void registerFunctions(QSqlDatabase& db)
 Dialect dialect(const QSqlDatabase& db)
 {
     return db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+}
+
+bool setBusyTimeout(QSqlDatabase& db, int milliseconds)
+{
+    if (dialect(db) != Dialect::SQLite)
+        return true;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(milliseconds, 0)));
 }
 
 } // namespace DatabaseConnection

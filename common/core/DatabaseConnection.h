@@ -10,7 +10,10 @@ namespace DatabaseConnection {
 
 enum class Dialect { SQLite, PostgreSQL };
 
-constexpr int busyTimeoutMs = 8000;
+// How long a statement waits for a database that another workstation holds before it fails.
+// MOVEXA_BUSY_TIMEOUT_MS overrides the default (tests, slow file servers).
+constexpr int defaultBusyTimeoutMs = 8000;
+int busyTimeoutMs();
 
 bool isUrl(const QString& spec);
 
@@ -22,5 +25,9 @@ QSqlDatabase open(const QString& connectionName, const QString& spec);
 void registerFunctions(QSqlDatabase& db);
 
 Dialect dialect(const QSqlDatabase& db);
+
+// Changes how long the open connection waits for a held database (SQLite; PostgreSQL has no
+// such wait). False when the engine refused.
+bool setBusyTimeout(QSqlDatabase& db, int milliseconds);
 
 } // namespace DatabaseConnection

@@ -3,12 +3,15 @@
 #include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
+#include "RegistrationJournal.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +22,41 @@ void execOrThrow(QSqlQuery& query)
 {
     if (!query.exec())
         throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+// Transaction statements go unprepared: PostgreSQL cannot prepare them.
+void execOrThrow(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+QVariant nullText()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+// The whole registration is one unit: a record is committed with everything it changed (the
+// lift's learnt number, the journal id) or nothing is. SQLite takes the write lock at once, so
+// the wait for a held database happens here and not half-way.
+void beginWrite(const QSqlDatabase& db)
+{
+    execOrThrow(db, DatabaseConnection::dialect(db) == DatabaseConnection::Dialect::SQLite
+                        ? QStringLiteral("BEGIN IMMEDIATE")
+                        : QStringLiteral("BEGIN"));
+}
+
+void commitWrite(const QSqlDatabase& db)
+{
+    execOrThrow(db, QStringLiteral("COMMIT"));
+}
+
+void rollbackWrite(const QSqlDatabase& db)
+{
+    // A commit that failed leaves the transaction open; a failed rollback has nothing to undo.
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("ROLLBACK"));
 }
 
 QString likeSuffixPattern(QString tail)
@@ -65,33 +103,37 @@ QString CallRegistration::BuildCodeText(const QString& caller, const QString& se
     return parts.isEmpty() ? QString() : parts.join(QLatin1String(", "));
 }
 
-int CallRegistration::findByCaller(const QString& tail)
+int CallRegistration::findByCaller(const QString& tail, double atTime)
 {
     const QSqlDatabase db = dm_.ADOConnMain();
-    const bool postgres = DatabaseConnection::dialect(db) == DatabaseConnection::Dialect::PostgreSQL;
+    const bool postgres =
+        DatabaseConnection::dialect(db) == DatabaseConnection::Dialect::PostgreSQL;
     QSqlQuery query(db);
     // A full nine-character tail goes through the tail index; the LIKE condition stays so the
     // matches are exactly those of the suffix rule. Shorter tails are rare and use LIKE alone.
     QString statement = QStringLiteral("SELECT IdMobil FROM Mobily WHERE ");
     if (tail.size() == tailLength)
-        statement += postgres ? QStringLiteral("right(TelefonniCislo, 9) = ? AND ")
-                              : QStringLiteral("substr(TelefonniCislo, -9) = ? COLLATE NOCASE AND ");
-    statement += QStringLiteral(
-        "TelefonniCislo LIKE ? ESCAPE '\\' AND (Ukonceno IS NULL OR Ukonceno >  Now() )");
+        statement += postgres
+                         ? QStringLiteral("right(TelefonniCislo, 9) = ? AND ")
+                         : QStringLiteral("substr(TelefonniCislo, -9) = ? COLLATE NOCASE AND ");
+    statement +=
+        QStringLiteral("TelefonniCislo LIKE ? ESCAPE '\\' AND (Ukonceno IS NULL OR Ukonceno > ?)");
     query.prepare(statement);
     if (tail.size() == tailLength)
         query.addBindValue(tail);
     query.addBindValue(likeSuffixPattern(tail));
+    query.addBindValue(atTime);
     execOrThrow(query);
     return query.next() ? query.value(0).toInt() : -1;
 }
 
-int CallRegistration::findBySerial(const QString& serial, const QString& tail)
+int CallRegistration::findBySerial(const QString& serial, const QString& tail, double atTime)
 {
     QSqlQuery query(dm_.ADOConnMain());
     query.prepare(QStringLiteral("SELECT IdMobil, TelefonniCislo FROM Mobily WHERE VyrobniCislo = "
-                                 "? AND (Ukonceno IS NULL OR Ukonceno >  Now() )"));
+                                 "? AND (Ukonceno IS NULL OR Ukonceno > ?)"));
     query.addBindValue(serial);
+    query.addBindValue(atTime);
     execOrThrow(query);
     if (!query.next())
         return -1;
@@ -105,13 +147,26 @@ int CallRegistration::findBySerial(const QString& serial, const QString& tail)
     return idMobil;
 }
 
-LiftIdentification CallRegistration::identify(const QString& callerNumber,
-                                              const QString& serialNumber)
+int CallRegistration::findByNumber(const QString& number, double atTime)
 {
+    QSqlQuery lookup(dm_.ADOConnMain());
+    lookup.prepare(QStringLiteral("SELECT IdMobil FROM Mobily WHERE TelefonniCislo = ? AND "
+                                  "(Ukonceno IS NULL OR Ukonceno > ?)"));
+    lookup.addBindValue(number);
+    lookup.addBindValue(atTime);
+    execOrThrow(lookup);
+    return lookup.next() ? lookup.value(0).toInt() : -1;
+}
+
+LiftIdentification CallRegistration::identify(const QString& callerNumber,
+                                              const QString& serialNumber, double atTime)
+{
+    if (atTime <= 0)
+        atTime = DayNumber::now();
     const QString caller = callerTail(callerNumber);
     const QString serial = serialNumber.trimmed();
-    const int byCaller = caller.isEmpty() ? -1 : findByCaller(caller);
-    const int bySerial = serial.isEmpty() ? -1 : findBySerial(serial, caller);
+    const int byCaller = caller.isEmpty() ? -1 : findByCaller(caller, atTime);
+    const int bySerial = serial.isEmpty() ? -1 : findBySerial(serial, caller, atTime);
 
     LiftIdentification result;
     if (byCaller == bySerial) {
@@ -128,87 +183,198 @@ LiftIdentification CallRegistration::identify(const QString& callerNumber,
     return result;
 }
 
+void CallRegistration::setJournal(RegistrationJournal* journal)
+{
+    journal_ = journal;
+    if (journal_)
+        journal_->setWriter([this](const JournalEntry& entry) { return ReplayEntry(entry); });
+}
+
 RegisteredRecord CallRegistration::RegisterCall(const QString& caller, const QString& serial,
-                                                int idModem, int callType,
-                                                const QString& smsText, double smsTime)
+                                                int idModem, int callType, const QString& smsText,
+                                                double smsTime, const QString& lineName)
+{
+    return registerEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType, smsText,
+                         smsTime, lineName);
+}
+
+RegisteredRecord CallRegistration::RegisterSms(const QString& sender, int idModem, int callType,
+                                               const QString& text, double smsTime,
+                                               const QString& lineName)
+{
+    return registerEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime,
+                         lineName);
+}
+
+RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, int idModem,
+                                                       const QString& lineName)
+{
+    return registerEntry(JournalEntry::Kind::RingingCall, number, {}, idModem, 0, {}, 0, lineName);
+}
+
+RegisteredRecord CallRegistration::registerEntry(JournalEntry::Kind kind, const QString& caller,
+                                                 const QString& serial, int idModem, int callType,
+                                                 const QString& smsText, double smsTime,
+                                                 const QString& lineName)
+{
+    // The time of receipt, kept by the record even when it is written later.
+    JournalEntry entry = JournalEntry::create(kind, DayNumber::now());
+    entry.caller = caller;
+    entry.serial = serial;
+    entry.idModem = idModem;
+    entry.lineName = lineName;
+    entry.callType = callType;
+    entry.smsText = smsText;
+    entry.smsTime = smsTime;
+    return registerEntry(entry);
+}
+
+RegisteredRecord CallRegistration::registerEntry(const JournalEntry& entry)
 {
     QMutexLocker locker(&CallLock);
-    const LiftIdentification lift = identify(caller, serial);
-    if (!lift.conflictText.isEmpty())
-        PostStringPacket(lift.conflictText);
-
+    if (entry.table().isEmpty())
+        return {};
+    // While older registrations wait, a new one goes behind them: the records keep the order
+    // in which the calls came.
+    if (journal_ && !journal_->isEmpty() && !journal_->Replay())
+        return keep(entry, journal_->lastError());
     RegisteredRecord record;
-    record.table = tableOfCallType(callType);
-    if (record.table.isEmpty())
-        return record;
-    record.idMobil = lift.idMobil;
-    record.text = lift.text;
+    try {
+        record = writeEntry(entry, false);
+    } catch (const std::exception& error) {
+        if (!journal_)
+            throw;
+        return keep(entry, QString::fromUtf8(error.what()));
+    }
+    if (!record.table.isEmpty())
+        dm_.SendRefreshRequest(QString(), record.table, true, record.key);
+    return record;
+}
 
-    const QVariant text = lift.text.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(lift.text);
-    const double now = DayNumber::now();
+RegisteredRecord CallRegistration::keep(const JournalEntry& entry, const QString& reason)
+{
+    RegisteredRecord record;
+    record.table = entry.table();
+    record.outcome = journal_->Keep(entry, reason) ? RegisteredRecord::Outcome::Journaled
+                                                   : RegisteredRecord::Outcome::Lost;
+    return record;
+}
+
+RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
+{
+    QMutexLocker locker(&CallLock);
+    // The database waits only briefly for a replay: the main thread must not stall on every
+    // retry while another workstation holds the file.
+    QSqlDatabase db = dm_.ADOConnMain();
+    DatabaseConnection::setBusyTimeout(
+        db, std::min(replayBusyTimeoutMs, DatabaseConnection::busyTimeoutMs()));
+    const auto restoreWait = qScopeGuard(
+        [&db] { DatabaseConnection::setBusyTimeout(db, DatabaseConnection::busyTimeoutMs()); });
+    RegisteredRecord record = writeEntry(entry, true);
+    if (record.outcome == RegisteredRecord::Outcome::Written && !record.table.isEmpty())
+        dm_.SendRefreshRequest(QString(), record.table, true, record.key);
+    return record;
+}
+
+std::optional<RegisteredRecord> CallRegistration::replayedRecord(const QString& entryId)
+{
     QSqlQuery query(dm_.ADOConnMain());
-    switch (callType) {
-    case 0:
+    query.prepare(
+        QStringLiteral("SELECT TableName, RecordKey FROM JournalReplays WHERE EntryId = ?"));
+    query.addBindValue(entryId);
+    execOrThrow(query);
+    if (!query.next())
+        return std::nullopt;
+    RegisteredRecord record;
+    record.table = query.value(0).toString();
+    record.key = query.value(1).toLongLong();
+    record.outcome = RegisteredRecord::Outcome::AlreadyWritten;
+    return record;
+}
+
+RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fromJournal)
+{
+    const QSqlDatabase db = dm_.ADOConnMain();
+    beginWrite(db);
+    RegisteredRecord record;
+    QString conflictText;
+    try {
+        if (fromJournal) {
+            if (std::optional<RegisteredRecord> done = replayedRecord(entry.id)) {
+                commitWrite(db);
+                return *done;
+            }
+        }
+        if (entry.kind == JournalEntry::Kind::RingingCall) {
+            record.idMobil = findByNumber(entry.caller, entry.casPrijmu);
+            record.table = record.idMobil < 0 ? QString() : QStringLiteral("Volani");
+        } else {
+            const LiftIdentification lift = identify(entry.caller, entry.serial, entry.casPrijmu);
+            conflictText = lift.conflictText;
+            record.idMobil = lift.idMobil;
+            record.text = lift.text;
+            record.table = entry.table();
+        }
+        if (!record.table.isEmpty())
+            insertRecord(entry, record);
+        if (fromJournal && !record.table.isEmpty()) {
+            QSqlQuery done(db);
+            done.prepare(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, "
+                                        "RecordKey, Replayed, ComputerName) VALUES (?, ?, ?, "
+                                        "Now(), ?)"));
+            done.addBindValue(entry.id);
+            done.addBindValue(record.table);
+            done.addBindValue(record.key);
+            done.addBindValue(LiftGlobal::LocalComputerName);
+            execOrThrow(done);
+        }
+        commitWrite(db);
+    } catch (...) {
+        rollbackWrite(db);
+        throw;
+    }
+    if (!conflictText.isEmpty())
+        PostStringPacket(conflictText);
+    return record;
+}
+
+void CallRegistration::insertRecord(const JournalEntry& entry, RegisteredRecord& record)
+{
+    const QVariant text = record.text.isNull() ? nullText() : QVariant(record.text);
+    QSqlQuery query(dm_.ADOConnMain());
+    if (entry.kind == JournalEntry::Kind::RingingCall) {
+        query.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, "
+                                     "?, ?) RETURNING IdVolani"));
+        query.addBindValue(entry.idModem);
+        query.addBindValue(record.idMobil);
+        query.addBindValue(entry.casPrijmu);
+    } else if (entry.callType == 0) {
         query.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, PrijatyKod) "
                                      "VALUES (?, ?, ?, ?) RETURNING IdVolani"));
-        query.addBindValue(idModem);
-        query.addBindValue(lift.idMobil);
-        query.addBindValue(now);
+        query.addBindValue(entry.idModem);
+        query.addBindValue(record.idMobil);
+        query.addBindValue(entry.casPrijmu);
         query.addBindValue(text);
-        break;
-    case 1:
+    } else if (entry.callType == 1) {
         query.prepare(QStringLiteral("INSERT INTO Services (IdModem, IdMobil, CasPrijmu, Poznamka) "
                                      "VALUES (?, ?, ?, ?) RETURNING Id"));
-        query.addBindValue(idModem);
-        query.addBindValue(lift.idMobil);
-        query.addBindValue(now);
+        query.addBindValue(entry.idModem);
+        query.addBindValue(record.idMobil);
+        query.addBindValue(entry.casPrijmu);
         query.addBindValue(text);
-        break;
-    default:
+    } else {
         query.prepare(QStringLiteral("INSERT INTO Errors (IdModem, IdMobil, CasPrijmu, Poznamka, "
                                      "SmsText, CasSMS) VALUES (?, ?, ?, ?, ?, ?) RETURNING Id"));
-        query.addBindValue(idModem);
-        query.addBindValue(lift.idMobil);
-        query.addBindValue(now);
+        query.addBindValue(entry.idModem);
+        query.addBindValue(record.idMobil);
+        query.addBindValue(entry.casPrijmu);
         query.addBindValue(text);
-        query.addBindValue(smsText);
-        query.addBindValue(smsTime > 0 ? QVariant(smsTime) : QVariant(QMetaType(QMetaType::Double)));
-        break;
+        query.addBindValue(entry.smsText);
+        query.addBindValue(entry.smsTime > 0 ? QVariant(entry.smsTime)
+                                             : QVariant(QMetaType(QMetaType::Double)));
     }
     execOrThrow(query);
     if (query.next())
         record.key = query.value(0).toLongLong();
     query.finish();
-
-    dm_.SendRefreshRequest(QString(), record.table, true, record.key);
-    return record;
-}
-
-RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, int idModem)
-{
-    QMutexLocker locker(&CallLock);
-    RegisteredRecord record;
-    QSqlQuery lookup(dm_.ADOConnMain());
-    lookup.prepare(QStringLiteral("SELECT IdMobil FROM Mobily WHERE TelefonniCislo = ? AND "
-                                  "(Ukonceno IS NULL OR Ukonceno >  Now() )"));
-    lookup.addBindValue(number);
-    execOrThrow(lookup);
-    if (!lookup.next())
-        return record;
-    record.idMobil = lookup.value(0).toInt();
-    lookup.finish();
-
-    QSqlQuery insert(dm_.ADOConnMain());
-    insert.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, ?, ?) "
-                                  "RETURNING IdVolani"));
-    insert.addBindValue(idModem);
-    insert.addBindValue(record.idMobil);
-    insert.addBindValue(DayNumber::now());
-    execOrThrow(insert);
-    if (insert.next())
-        record.key = insert.value(0).toLongLong();
-    insert.finish();
-    record.table = QStringLiteral("Volani");
-    dm_.SendRefreshRequest(QString(), record.table, true, record.key);
-    return record;
 }

@@ -111,6 +111,13 @@ const std::vector<Table>& tables()
                          "TEXT(50), CONSTRAINT IdUserActionTime PRIMARY KEY (IdUser, "
                          "ActionTime))")},
          {}},
+        // The ids of locally journaled registrations whose records are written, each in the
+        // transaction of its record: a journal replayed again after a crash writes nothing twice.
+        {QStringLiteral("JournalReplays"),
+         {QStringLiteral("CREATE TABLE JournalReplays (EntryId TEXT(40), TableName TEXT(20), "
+                         "RecordKey LONG, Replayed DATETIME, ComputerName TEXT(50), CONSTRAINT "
+                         "EntryId PRIMARY KEY (EntryId))")},
+         {}},
     };
     return list;
 }

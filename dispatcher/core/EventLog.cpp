@@ -33,6 +33,14 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
     }
 }
 
+void EventLog::LogCritical(const QString& text, int idModem, const QString& modemName)
+{
+    // With logging on, the list's handler writes the line to the file as usual.
+    if (!loggingToFile_)
+        appendToFile(eventLine(text));
+    LogEvent(text, idModem, modemName);
+}
+
 void EventLog::AddEventLine(std::unique_ptr<TStringPacket> packet)
 {
     if (lines_.rowCount() > maxLines) {

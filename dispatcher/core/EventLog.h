@@ -24,6 +24,10 @@ public:
     // Event list line plus a Udalosti row; idModem 0 and an empty name when no line is concerned.
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
 
+    // An event that must leave a trace even when Events.txt is switched off (a lost call): it
+    // goes to the file at once, when the file can be written, and then like LogEvent.
+    void LogCritical(const QString& text, int idModem = 0, const QString& modemName = {});
+
     // Handler of an event text posted with PostStringPacket: list, file, console.
     void AddEventLine(std::unique_ptr<TStringPacket> packet);
 

@@ -381,7 +381,7 @@ void ReceivingLines::HandleBoardLine(TModemInfo& line, const QString& text)
         line.LastId = text.mid(2).trimmed();
         try {
             registration_.RegisterCall(line.LastClip, line.LastId, line.IdModem, line.TypeCall, {},
-                                       0);
+                                       0, line.ModemName);
         } catch (const std::exception& error) {
             eventLog_.LogEvent(GetMsg(1031) + line.LastClip + QStringLiteral(" / ") + line.LastId +
                                    QStringLiteral(" (") + QString::fromUtf8(error.what()) +
@@ -517,7 +517,7 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
     const std::optional<QString> awaited =
         line.commandPending() ? std::optional<QString>(line.Commands[line.CommandIndex].Answer)
                               : std::nullopt;
-    const GsmReaction reaction = line.Gsm.receive(chunk, awaited);
+    GsmReaction reaction = line.Gsm.receive(chunk, awaited);
     PostStringPacket(reaction.receiveEvent);
     if (reaction.ringing)
         emit beepRequested();
@@ -526,8 +526,17 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
     // A withheld number names no lift.
     if (reaction.caller && !reaction.caller->isEmpty())
         writeRingingCall(line, *reaction.caller);
-    if (!reaction.messages.isEmpty())
-        registerSmsListing(line, reaction.messages);
+    if (!reaction.messages.isEmpty()) {
+        // A message whose record is neither committed nor journaled stays on the SIM.
+        const QStringList kept = registerSmsListing(line, reaction.messages);
+        reaction.commandsToAppend.removeIf([&kept](const GsmCommand& command) {
+            for (const QString& index : kept) {
+                if (command == GsmCommands::deleteSms(index))
+                    return true;
+            }
+            return false;
+        });
+    }
     if (reaction.applyTo(line.Commands, line.CommandIndex))
         line.SendCountdown = 300;
     line.LastSendTime = -1;
@@ -536,7 +545,7 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
 {
     try {
-        registration_.RegisterRingingCall(number, line.IdModem);
+        registration_.RegisterRingingCall(number, line.IdModem, line.ModemName);
     } catch (const std::exception& error) {
         eventLog_.LogEvent(GetMsg(1031) + number + QStringLiteral(" (") +
                                QString::fromUtf8(error.what()) + QLatin1Char(')'),
@@ -544,19 +553,25 @@ void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
     }
 }
 
-void ReceivingLines::registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages)
+QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages)
 {
     QMutexLocker locker(&registration_.CallLock);
+    QStringList kept;
     for (const GsmSms& sms : messages) {
         if (!sms.readable) {
+            // A header that cannot be read is reported and deleted: it would come back forever.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
             continue;
         }
         try {
-            registration_.RegisterCall(sms.sender, {}, line.IdModem, line.TypeCall, sms.text,
-                                       sms.time);
+            const RegisteredRecord record = registration_.RegisterSms(
+                sms.sender, line.IdModem, line.TypeCall, sms.text, sms.time, line.ModemName);
+            if (record.outcome == RegisteredRecord::Outcome::Lost)
+                kept << sms.index;
         } catch (const std::exception&) {
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
+            kept << sms.index;
         }
     }
+    return kept;
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSqlRecord>
+#include <QStringList>
 
 #include <functional>
 
@@ -80,7 +81,9 @@ signals:
 private:
     bool openSerialPort(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
-    void registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);
+    // Registers the readable messages of a listing; returns the SIM indexes of those whose
+    // record was neither committed nor journaled, which must not be deleted.
+    QStringList registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);
     void readBoard(TModemInfo& line, bool& anyRead);
     void takeBoardLines(TModemInfo& line);
     QString portDeviceName(int port);

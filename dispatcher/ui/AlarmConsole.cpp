@@ -11,12 +11,14 @@
 #include "LiftGlobal.h"
 #include "RecordAlert.h"
 #include "RecordListPage.h"
+#include "RegistrationJournal.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QMessageBox>
 #include <QSpacerItem>
 #include <QTableView>
 
@@ -120,6 +122,37 @@ void AlarmConsole::setLocalAnnouncements(bool on)
 void AlarmConsole::setCallBackTarget(CallBackTarget* target)
 {
     callsPage_->setCallBackTarget(target);
+}
+
+void AlarmConsole::watchJournal(RegistrationJournal& journal)
+{
+    connect(&journal, &RegistrationJournal::alertRequested, this,
+            &AlarmConsole::alertJournaledCall);
+    connect(&journal, &RegistrationJournal::errorReported, this, &AlarmConsole::showJournalError);
+    connect(&journal, &RegistrationJournal::stateChanged, this,
+            [this, &journal] { callsPage_->ShowJournalState(journal.warningText()); });
+    callsPage_->ShowJournalState(journal.warningText());
+}
+
+void AlarmConsole::alertJournaledCall(const JournalEntry& entry)
+{
+    const RecordAlert* alert = RecordAlertFor(entry.table());
+    if (!alert)
+        return;
+    RecordAlert journaled = *alert;
+    if (journaled.startAlarm)
+        journaled.page = window_.ui()->TaShtCall->objectName();
+    alertOperator(journaled);
+}
+
+void AlarmConsole::showJournalError(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Movexa"), text,
+                                QMessageBox::Ok, &window_);
+    box->setObjectName(QStringLiteral("JournalErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 void AlarmConsole::processRefresh(const QString& table, qint64 key, bool newRecord)

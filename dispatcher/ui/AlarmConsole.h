@@ -11,7 +11,9 @@ class CallBackTarget;
 class CallList;
 class CallsPage;
 class RecordListPage;
+class RegistrationJournal;
 class TFrmMain;
+struct JournalEntry;
 struct RecordAlert;
 
 // The alarm console of the main window: puts the calls page into TaShtCall and the sound
@@ -47,6 +49,15 @@ public:
     void setLocalAnnouncements(bool on);
 
     void setCallBackTarget(CallBackTarget* target);
+
+    // The local registration journal: what waits in it or was lost alerts the operator here,
+    // its state shows on the calls page and its errors in a box.
+    void watchJournal(RegistrationJournal& journal);
+    // A registration that has no record yet (kept in the journal, or lost) sounds and alarms as
+    // its record would, on the calls page, whose journal warning lists it.
+    void alertJournaledCall(const JournalEntry& entry);
+    // A box the operator must acknowledge; lines and timers keep running behind it.
+    void showJournalError(const QString& text);
 
     void StartAlarm();
     void PlayAlertSound(int x, int y, const QString& path);

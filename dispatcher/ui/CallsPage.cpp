@@ -59,6 +59,12 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
     ui_->PnlCallingInfo->setPalette(info);
     ui_->PnlCallingInfo->hide();
+    // Calls waiting for the database must catch the eye like an open call.
+    QPalette warning = ui_->PnlJournal->palette();
+    warning.setColor(QPalette::Window, QColor(0xFF, 0xD8, 0x00));
+    warning.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    ui_->PnlJournal->setPalette(warning);
+    ui_->PnlJournal->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -304,6 +310,12 @@ void CallsPage::ShowCallBackDone()
 {
     showCallingInfo(GetMsg(1042));
     tmrDisplaying_->start(displayingMs);
+}
+
+void CallsPage::ShowJournalState(const QString& text)
+{
+    ui_->PnlJournal->setText(text);
+    ui_->PnlJournal->setVisible(!text.isEmpty());
 }
 
 void CallsPage::showCallingInfo(const QString& text)

@@ -53,6 +53,10 @@ public:
     // The board has dialled the number: shown for displayingMs.
     void ShowCallBackDone();
 
+    // The warning of the local registration journal (calls waiting for the database); an empty
+    // text hides it.
+    void ShowJournalState(const QString& text);
+
     // Handlers, public so that a test drives them as the window does.
     void AQbeCallWithDetAfterScroll();
     void BtnCloseCallClick();

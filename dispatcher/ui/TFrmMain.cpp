@@ -15,6 +15,7 @@
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
+#include "RegistrationJournal.h"
 #include "UdpCast.h"
 #include "UdpRequest.h"
 #include "LiftGlobal.h"
@@ -78,6 +79,13 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     // Announcements of this computer come back through the synchronisation channel.
     alarmConsole_->setLocalAnnouncements(false);
     alarmConsole_->setCallBackTarget(receivingLines_);
+    // Calls the database refused wait in a local journal; what an earlier run left there is
+    // written (or alerted) before any line opens.
+    registrationJournal_ = new RegistrationJournal(
+        ProgramPaths::filePath(QStringLiteral("Journal.jsonl")), *eventLog_, this);
+    callRegistration_->setJournal(registrationJournal_);
+    alarmConsole_->watchJournal(*registrationJournal_);
+    registrationJournal_->Start();
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();

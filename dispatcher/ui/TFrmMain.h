@@ -9,6 +9,7 @@ class CallRegistration;
 class EventLog;
 class LineListModel;
 class ReceivingLines;
+class RegistrationJournal;
 class TFrmModem;
 class TModemInfo;
 class QTableView;
@@ -46,6 +47,7 @@ public:
     ReceivingLines& receivingLines() { return *receivingLines_; }
     LineListModel& lineListModel() { return *lineListModel_; }
     AlarmConsole& alarmConsole() { return *alarmConsole_; }
+    RegistrationJournal& registrationJournal() { return *registrationJournal_; }
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
 
@@ -105,6 +107,7 @@ private:
     LineListModel* lineListModel_ = nullptr;
     TFrmModem* frmModem_ = nullptr;
     AlarmConsole* alarmConsole_ = nullptr;
+    RegistrationJournal* registrationJournal_ = nullptr;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };

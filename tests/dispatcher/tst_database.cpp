@@ -48,10 +48,10 @@ private slots:
     {
         DispatcherFixture fixture;
         const QSqlDatabase db = fixture.dm().ADOConnMain();
-        const QStringList expected = {
-            "Settings", "Udalosti", "Klienti",  "Mobily",   "Revize", "InterLngs",
-            "Modemy",   "TypSluzby", "TypObjektu", "InterTexts", "Volani", "Services",
-            "Errors",   "Users",    "UsersLog"};
+        const QStringList expected = {"Settings",   "Udalosti",   "Klienti",  "Mobily",
+                                      "Revize",     "InterLngs",  "Modemy",   "TypSluzby",
+                                      "TypObjektu", "InterTexts", "Volani",   "Services",
+                                      "Errors",     "Users",      "UsersLog", "JournalReplays"};
         QStringList tables = db.tables();
         tables.sort();
         QStringList sortedExpected = expected;

@@ -1,0 +1,243 @@
+#include "RegistrationJournal.h"
+
+#include "DayNumber.h"
+#include "EventLog.h"
+#include "StringPacket.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// What a line that is no complete entry still tells about its call, for the operator to check.
+QString readableParts(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line);
+    QStringList parts;
+    const auto field = [&text](const char* name) {
+        const QRegularExpression pattern(
+            QStringLiteral("\"%1\":\"([^\"]*)\"").arg(QLatin1String(name)));
+        return pattern.match(text).captured(1);
+    };
+    static const QRegularExpression time(QStringLiteral("\"casPrijmu\":([0-9.]+)[,}]"));
+    const QRegularExpressionMatch received = time.match(text);
+    if (received.hasMatch())
+        parts << QStringLiteral("přijato ") +
+                     DayNumber::formatDateTime(received.captured(1).toDouble());
+    if (const QString caller = field("caller"); !caller.isEmpty())
+        parts << QStringLiteral("CLIP: ") + caller;
+    if (const QString serial = field("serial"); !serial.isEmpty())
+        parts << QStringLiteral("SNo: ") + serial;
+    if (const QString lineName = field("lineName"); !lineName.isEmpty())
+        parts << QStringLiteral("linka ") + lineName;
+    return parts.isEmpty() ? QStringLiteral("Údaje volání nejsou čitelné.")
+                           : QStringLiteral("Ověřte volání: ") + parts.join(QStringLiteral(", ")) +
+                                 QLatin1Char('.');
+}
+
+} // namespace
+
+RegistrationJournal::RegistrationJournal(const QString& path, EventLog& eventLog, QObject* parent)
+    : QObject(parent), file_(path), eventLog_(eventLog), tmrReplay_(new QTimer(this))
+{
+    tmrReplay_->setObjectName(QStringLiteral("TmrReplay"));
+    tmrReplay_->setInterval(replayIntervalMs);
+    connect(tmrReplay_, &QTimer::timeout, this, &RegistrationJournal::TmrReplayTimer);
+}
+
+RegistrationJournal::~RegistrationJournal() = default;
+
+double RegistrationJournal::waitingSince() const
+{
+    double oldest = 0;
+    for (const JournalEntry& entry : entries_) {
+        if (oldest == 0 || entry.casPrijmu < oldest)
+            oldest = entry.casPrijmu;
+    }
+    return oldest;
+}
+
+void RegistrationJournal::Start()
+{
+    JournalFile::Contents contents;
+    try {
+        contents = file_.read();
+    } catch (const std::exception& error) {
+        const QString text = QStringLiteral("Místní deník nelze přečíst, jeho záznamy se "
+                                            "nezapíší: ") +
+                             QString::fromUtf8(error.what());
+        eventLog_.LogCritical(text);
+        emit errorReported(text);
+        return;
+    }
+    entries_ = contents.entries;
+    if (!contents.damaged.isEmpty())
+        reportDamaged(contents);
+    if (!entries_.isEmpty()) {
+        PostStringPacket(QStringLiteral("Místní deník obsahuje nezapsané záznamy (%1), zapisují "
+                                        "se do databáze.")
+                             .arg(count()));
+        Replay();
+    }
+    for (const JournalEntry& entry : std::as_const(entries_)) {
+        PostStringPacket(QStringLiteral("Čeká v místním deníku: ") + entry.describe());
+        emit alertRequested(entry);
+    }
+    emit stateChanged();
+}
+
+bool RegistrationJournal::Keep(JournalEntry entry, const QString& reason)
+{
+    entry.reason = reason;
+    try {
+        file_.append(entry);
+    } catch (const std::exception& error) {
+        reportLost(entry, reason, QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (entries_.isEmpty())
+        PostStringPacket(QStringLiteral("Databáze nepřijímá zápisy, záznamy se ukládají do "
+                                        "místního deníku ") +
+                         QDir::toNativeSeparators(file_.path()));
+    entries_.append(entry);
+    PostStringPacket(QStringLiteral("Uloženo do místního deníku: ") + entry.describe() +
+                     QStringLiteral(" (") + reason + QLatin1Char(')'));
+    if (!tmrReplay_->isActive())
+        tmrReplay_->start();
+    emit stateChanged();
+    emit alertRequested(entry);
+    return true;
+}
+
+void RegistrationJournal::reportLost(const JournalEntry& entry, const QString& reason,
+                                     const QString& failure)
+{
+    // An SMS that was not kept is not deleted from the SIM either: it comes with the next listing.
+    const QString text =
+        (entry.kind == JournalEntry::Kind::Sms
+             ? QStringLiteral("SMS nelze zapsat do databáze ani do místního deníku, zůstává na "
+                              "SIM a načte se znovu: ")
+             : QStringLiteral("ZTRACENÉ VOLÁNÍ, záznam nelze zapsat do databáze ani do místního "
+                              "deníku: ")) +
+        entry.describe() + QStringLiteral(". Databáze: ") + reason + QStringLiteral(". Deník: ") +
+        failure;
+    eventLog_.LogCritical(text, entry.idModem, entry.lineName);
+    emit alertRequested(entry);
+    emit errorReported(text);
+}
+
+void RegistrationJournal::reportDamaged(const JournalFile::Contents& contents)
+{
+    QString kept;
+    try {
+        file_.keepDamaged(contents.damaged);
+        // Only what was kept aside may leave the journal.
+        file_.rewrite(entries_);
+        kept = QStringLiteral(" Řádek je uložen v ") +
+               QDir::toNativeSeparators(file_.damagedPath()) + QLatin1Char('.');
+    } catch (const std::exception& error) {
+        kept = QStringLiteral(" Řádek zůstává v deníku (") + QString::fromUtf8(error.what()) +
+               QStringLiteral(").");
+    }
+    for (qsizetype i = 0; i < contents.damaged.size(); ++i) {
+        const QByteArray& line = contents.damaged[i];
+        const bool torn = contents.tornTail && i == contents.damaged.size() - 1;
+        const QString text =
+            (torn ? QStringLiteral("Místní deník: poslední řádek je neúplný (zápis přerušen "
+                                   "pádem programu), jeho záznam nelze zapsat. ")
+                  : QStringLiteral("Místní deník: řádek nelze přečíst, jeho záznam nelze "
+                                   "zapsat. ")) +
+            readableParts(line) + kept + QStringLiteral(" Obsah: ") +
+            QString::fromUtf8(line.left(200));
+        eventLog_.LogCritical(text);
+        emit errorReported(text);
+    }
+}
+
+bool RegistrationJournal::Replay()
+{
+    if (replaying_ || !writer_)
+        return entries_.isEmpty();
+    replaying_ = true;
+    const bool hadEntries = !entries_.isEmpty();
+    while (!entries_.isEmpty()) {
+        const JournalEntry entry = entries_.first();
+        RegisteredRecord record;
+        try {
+            record = writer_(entry);
+        } catch (const std::exception& error) {
+            lastError_ = QString::fromUtf8(error.what());
+            break;
+        }
+        entries_.removeFirst();
+        removeWritten();
+        logWritten(entry, record);
+        emit stateChanged();
+    }
+    replaying_ = false;
+    if (!entries_.isEmpty()) {
+        if (!tmrReplay_->isActive())
+            tmrReplay_->start();
+        return false;
+    }
+    tmrReplay_->stop();
+    if (hadEntries)
+        eventLog_.LogEvent(
+            QStringLiteral("Místní deník je prázdný, všechny záznamy jsou v databázi."));
+    return true;
+}
+
+void RegistrationJournal::TmrReplayTimer()
+{
+    Replay();
+}
+
+void RegistrationJournal::removeWritten()
+{
+    try {
+        file_.rewrite(entries_);
+    } catch (const std::exception& error) {
+        // The written entry stays in the file; its id in the database keeps a later replay
+        // from writing it again.
+        PostStringPacket(QStringLiteral("Místní deník nelze zkrátit: ") +
+                         QString::fromUtf8(error.what()));
+    }
+}
+
+void RegistrationJournal::logWritten(const JournalEntry& entry, const RegisteredRecord& record)
+{
+    QString text;
+    if (record.table.isEmpty())
+        text = QStringLiteral("Záznam z místního deníku nepatří žádnému výtahu, nic se "
+                              "nezapisuje: ");
+    else if (record.outcome == RegisteredRecord::Outcome::AlreadyWritten)
+        text = QStringLiteral("Záznam z místního deníku už je v databázi (%1 %2): ")
+                   .arg(record.table)
+                   .arg(record.key);
+    else
+        text = QStringLiteral("Záznam z místního deníku zapsán do databáze (%1 %2): ")
+                   .arg(record.table)
+                   .arg(record.key);
+    eventLog_.LogEvent(text + entry.describe(), entry.idModem, entry.lineName);
+}
+
+QString RegistrationJournal::warningText() const
+{
+    if (entries_.isEmpty())
+        return {};
+    QStringList lines{
+        QStringLiteral("Databáze nepřijímá zápisy. Na zápis čeká: %1 (nejstarší přijato %2).")
+            .arg(count())
+            .arg(DayNumber::formatDateTime(waitingSince())),
+        QStringLiteral("Záznamy jsou uloženy v místním deníku a zapíší se samy, jakmile bude "
+                       "databáze dostupná.")};
+    for (qsizetype i = 0; i < std::min<qsizetype>(entries_.size(), warningLines); ++i)
+        lines << entries_[i].describe();
+    if (entries_.size() > warningLines)
+        lines << QStringLiteral("… a další: %1").arg(entries_.size() - warningLines);
+    return lines.join(QLatin1Char('\n'));
+}

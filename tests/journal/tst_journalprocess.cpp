@@ -1,0 +1,201 @@
+#include "fixture_workstation.h"
+
+#include "DayNumber.h"
+#include "JournalFile.h"
+#include "SimBus.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString Board1 = QStringLiteral("HLV0001");
+
+// The dispatcher program itself, offscreen, on the workstation's folders and the simulated
+// boards, printing its event list.
+class Movexa
+{
+public:
+    Movexa(const Workstation& station, const QString& usbSim)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOVEXA_HOME"), station.home());
+        environment.insert(QStringLiteral("MOVEXA_DATABASE"), station.databasePath());
+        environment.insert(QStringLiteral("MOVEXA_USB_SIM"), usbSim);
+        environment.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), QStringLiteral("PC1"));
+        environment.insert(QStringLiteral("MOVEXA_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
+            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        });
+        process_.start(QStringLiteral(MOVEXA_PROGRAM), {QStringLiteral("--console-events")});
+    }
+    ~Movexa()
+    {
+        if (process_.state() != QProcess::NotRunning)
+            kill();
+    }
+
+    bool waitForEvent(const QString& text, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return output_.contains(text); }, timeoutMs);
+    }
+    const QString& output() const { return output_; }
+
+    // As the operating system ends it: no closing, no clean-up.
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    // As Ctrl+C or a service stop does: the window closes the normal way.
+    bool stop()
+    {
+        process_.terminate();
+        return process_.waitForFinished(20000) && process_.exitCode() == 0;
+    }
+
+private:
+    QProcess process_;
+    QString output_;
+};
+
+JournalEntry boardCall(int board, int k, double casPrijmu)
+{
+    JournalEntry entry = JournalEntry::create(JournalEntry::Kind::BoardCall, casPrijmu);
+    entry.caller = QStringLiteral("+42060000000%1").arg(k);
+    entry.serial = QStringLiteral("SN-%1").arg(k);
+    entry.idModem = board;
+    entry.lineName = QStringLiteral("Deska1");
+    entry.reason = QStringLiteral("database is locked");
+    return entry;
+}
+
+} // namespace
+
+// The dispatcher program killed or crashed while calls waited in its journal, and started again.
+class TestJournalProcess : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Workstation> station;
+    std::unique_ptr<SimBus> bus;
+    int board = 0;
+    QList<int> lifts;
+
+    // The Volani rows the entries must give: line, lift, time of receipt, identification.
+    QStringList rowsOf(const QList<JournalEntry>& entries, const QList<int>& liftNumbers) const
+    {
+        QStringList rows;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            rows << QStringLiteral("%1|%2|%3|CLIP: 60000000%4, SNo: SN-%4")
+                        .arg(board)
+                        .arg(lifts[liftNumbers[i] - 1])
+                        .arg(Workstation::time(entries[i].casPrijmu))
+                        .arg(liftNumbers[i]);
+        return rows;
+    }
+
+private slots:
+    void init()
+    {
+        station = std::make_unique<Workstation>();
+        bus = std::make_unique<SimBus>();
+        QVERIFY(bus->simulator().addBoard(Board1));
+        board = station->addBoardLine("Deska1", Board1, 0);
+        lifts.clear();
+        for (int k = 1; k <= 3; ++k)
+            lifts << station->addLift(QStringLiteral("60000000%1").arg(k),
+                                      QStringLiteral("SN-%1").arg(k));
+        station->closeDatabase();
+    }
+    void cleanup()
+    {
+        bus.reset();
+        station.reset();
+    }
+
+    // Killed with three calls in the journal while another process held the database: the next
+    // start writes each of them once, with its time of receipt, before any line opens.
+    void killedWhileCallsWait()
+    {
+        QList<JournalEntry> kept;
+        {
+            Movexa movexa(*station, bus->name());
+            QVERIFY(movexa.waitForEvent("Program spuštěn"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
+            DatabaseLock lock(station->databasePath());
+            for (int k = 1; k <= 3; ++k) {
+                QVERIFY(bus->simulator().placeCall(Board1, QStringLiteral("+42060000000%1").arg(k),
+                                                   QStringLiteral("SN-%1").arg(k)));
+                QTRY_COMPARE_WITH_TIMEOUT(station->journal().size(), k, 10000);
+            }
+            QVERIFY(movexa.waitForEvent("Uloženo do místního deníku: ", 5000));
+            kept = station->journal();
+            movexa.kill();
+            QCOMPARE(station->journal(), kept);
+        }
+
+        Movexa again(*station, bus->name());
+        QVERIFY(again.waitForEvent("Místní deník je prázdný"));
+        QVERIFY(again.output().contains("Místní deník obsahuje nezapsané záznamy (3)"));
+        QVERIFY(again.waitForEvent("Inicializace modemu Deska1"));
+        QVERIFY(again.output().lastIndexOf("Záznam z místního deníku zapsán do databáze") <
+                again.output().indexOf("Inicializace modemu Deska1"));
+        QCOMPARE(station->rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani ORDER "
+                               "BY IdVolani"),
+                 rowsOf(kept, {1, 2, 3}));
+        QStringList ids;
+        for (const JournalEntry& entry : kept)
+            ids << entry.id;
+        QCOMPARE(station->rows("SELECT EntryId FROM JournalReplays ORDER BY RecordKey"), ids);
+        QVERIFY(!QFile::exists(station->journalPath()));
+        QVERIFY(again.stop());
+    }
+
+    // A crash in the middle of writing the journal left half a line: it is reported with what
+    // can still be read of it and kept aside, and the complete entries before it are written.
+    void cutOffLastLine()
+    {
+        const double t1 = DayNumber::fromDateTime(QDateTime(QDate(2026, 3, 1), QTime(8, 0, 1)));
+        const QList<JournalEntry> complete = {boardCall(board, 2, t1),
+                                              boardCall(board, 1, t1 + 30.0 / 86400)};
+        const QByteArray third = boardCall(board, 3, t1 + 60.0 / 86400).toJsonLine();
+        const QByteArray cut = third.left(third.size() / 2);
+        {
+            QFile file(station->journalPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const JournalEntry& entry : complete)
+                file.write(entry.toJsonLine() + '\n');
+            file.write(cut);
+        }
+
+        Movexa movexa(*station, bus->name());
+        QVERIFY(movexa.waitForEvent("Místní deník je prázdný"));
+        const QString report =
+            "Místní deník: poslední řádek je neúplný (zápis přerušen pádem programu), jeho "
+            "záznam nelze zapsat. Ověřte volání: přijato 01.03.2026 08:01:01, CLIP: "
+            "+420600000003. Řádek je uložen v " +
+            station->journalPath() + ".damaged.";
+        QVERIFY2(movexa.output().contains(report), qPrintable(movexa.output()));
+        QVERIFY(station->eventFileText().contains(report));
+        QCOMPARE(station->rows("SELECT count(*) FROM Udalosti WHERE Udalost LIKE 'Místní deník: "
+                               "poslední řádek je neúplný%'"),
+                 QStringList{"1"});
+        QCOMPARE(station->rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani ORDER "
+                               "BY IdVolani"),
+                 rowsOf(complete, {2, 1}));
+        QVERIFY(!QFile::exists(station->journalPath()));
+        QFile damaged(station->journalPath() + ".damaged");
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        QCOMPARE(damaged.readAll(), cut + '\n');
+        QVERIFY(movexa.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournalProcess)
+#include "tst_journalprocess.moc"

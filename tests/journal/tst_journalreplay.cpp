@@ -1,0 +1,258 @@
+#include "fixture_workstation.h"
+
+#include "CallRegistration.h"
+#include "Clock.h"
+#include "DayNumber.h"
+#include "EventLog.h"
+#include "RegistrationJournal.h"
+#include "StringPacket.h"
+#include "TDmMain.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using Outcome = RegisteredRecord::Outcome;
+
+// The registration with its journal on a workstation, and what they tell the outside.
+struct Registration
+{
+    Workstation& station;
+    EventLog eventLog;
+    CallRegistration calls;
+    std::unique_ptr<RegistrationJournal> journal;
+    QObject receiver;
+    QStringList events;
+    QList<JournalEntry> alerts;
+    QStringList announced; // table/key of every new-record announcement
+
+    explicit Registration(Workstation& ws) : station(ws), eventLog(ws.dm()), calls(ws.dm())
+    {
+        SetStringPacketReceiver(
+            &receiver, [this](std::unique_ptr<TStringPacket> packet) { events << packet->text; });
+        QObject::connect(
+            &ws.dm(), &TDmMain::refreshRequested, &receiver,
+            [this](const QString&, const QString& table, bool isNew, const QVariant& key) {
+                if (isNew)
+                    announced << table + QLatin1Char('/') + key.toString();
+            });
+        restartJournal();
+    }
+    ~Registration() { SetStringPacketReceiver(nullptr, {}); }
+
+    // A journal as a new start of the program makes it.
+    void restartJournal()
+    {
+        journal = std::make_unique<RegistrationJournal>(station.journalPath(), eventLog);
+        calls.setJournal(journal.get());
+        QObject::connect(journal.get(), &RegistrationJournal::alertRequested, &receiver,
+                         [this](const JournalEntry& entry) { alerts << entry; });
+    }
+
+    QStringList eventsNow()
+    {
+        QCoreApplication::sendPostedEvents();
+        return events;
+    }
+};
+
+// A database that refuses writes for a while, as the two faults a workstation meets.
+class Fault
+{
+public:
+    Fault(Workstation& station, const QString& kind) : station_(station)
+    {
+        if (kind == u"lock")
+            lock_ = std::make_unique<DatabaseLock>(station.databasePath());
+        else if (!station.takeSharedFolderAway())
+            qFatal("the database folder cannot be moved");
+    }
+    void end()
+    {
+        if (lock_)
+            lock_.reset();
+        else
+            station_.bringSharedFolderBack();
+    }
+
+private:
+    Workstation& station_;
+    std::unique_ptr<DatabaseLock> lock_;
+};
+
+} // namespace
+
+// Registrations the database refuses: kept in the journal with their time of receipt, written
+// in order once it is back, each exactly once, also when the journal is replayed again.
+class TestJournalReplay : public QObject
+{
+    Q_OBJECT
+
+    QDateTime now;
+    void advance(int seconds) { now = now.addSecs(seconds); }
+    QString at(int seconds) const
+    {
+        return Workstation::time(DayNumber::fromDateTime(
+            QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30)).addSecs(seconds)));
+    }
+
+private slots:
+    void init()
+    {
+        now = QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30));
+        Clock::setSource([this] { return now; });
+    }
+    void cleanup() { Clock::resetSource(); }
+
+    void refusedRegistrationsWaitAndAreWrittenInOrder_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("exclusive lock of another process") << "lock";
+        QTest::newRow("database folder moved away") << "folder";
+    }
+    void refusedRegistrationsWaitAndAreWrittenInOrder()
+    {
+        QFETCH(QString, fault);
+        Workstation station;
+        const int lift1 = station.addLift("123456789", "4711");
+        const int lift2 = station.addLift("987654321", "4712");
+        Registration r(station);
+        const double smsTime = DayNumber::now() - 0.25;
+
+        Fault refusing(station, fault);
+        QList<Outcome> outcomes;
+        outcomes << r.calls.RegisterCall("+420123456789", "4711", 7, 0, {}, 0, "Deska1").outcome;
+        advance(10);
+        outcomes << r.calls.RegisterSms("00420987654321", 8, 2, "PORUCHA DVERI", smsTime, "GSM1")
+                        .outcome;
+        advance(10);
+        outcomes << r.calls.RegisterRingingCall("987654321", 8, "GSM1").outcome;
+        outcomes << r.calls.RegisterCall("", "4712", 7, 1, {}, 0, "Deska2").outcome;
+        QCOMPARE(outcomes, QList<Outcome>(4, Outcome::Journaled));
+
+        // Kept on the disk, in order, each with its time of receipt; the operator heard each.
+        const QList<JournalEntry> kept = station.journal();
+        QCOMPARE(kept, r.journal->entries());
+        QCOMPARE(kept.size(), 4);
+        QCOMPARE(r.alerts, kept);
+        QCOMPARE(Workstation::time(kept[1].casPrijmu), at(10));
+        QCOMPARE(kept[2].kind, JournalEntry::Kind::RingingCall);
+        QVERIFY(r.journal->TmrReplay()->isActive());
+        QVERIFY(r.journal->warningText().startsWith(
+            "Databáze nepřijímá zápisy. Na zápis čeká: 4 (nejstarší přijato 12.12.2026 "
+            "10:15:30)."));
+        QVERIFY(r.journal->warningText().contains(
+            "12.12.2026 10:15:40, Chybové hlášení, CLIP: 00420987654321, SMS: PORUCHA DVERI, "
+            "linka GSM1"));
+        const QStringList events = r.eventsNow();
+        QCOMPARE(events.filter("Databáze nepřijímá zápisy").size(), 1);
+        QCOMPARE(events.filter("Uloženo do místního deníku: ").size(), 4);
+        QVERIFY(r.announced.isEmpty());
+
+        // Still refused: nothing leaves the journal.
+        QVERIFY(!r.journal->Replay());
+        QCOMPARE(station.journal(), kept);
+
+        advance(30);
+        refusing.end();
+        QVERIFY(r.journal->Replay());
+        const QString l1 = QString::number(lift1), l2 = QString::number(lift2);
+        QCOMPARE(station.rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani ORDER "
+                              "BY IdVolani"),
+                 QStringList({"7|" + l1 + "|" + at(0) + "|CLIP: 123456789, SNo: 4711",
+                              "8|" + l2 + "|" + at(20) + "|-"}));
+        QCOMPARE(station.rows("SELECT IdModem, IdMobil, CasPrijmu, Poznamka FROM Services"),
+                 // Found by its serial alone, the text keeps only the (empty) CLIP part.
+                 QStringList({"7|" + l2 + "|" + at(20) + "|-"}));
+        QCOMPARE(station.rows("SELECT IdModem, IdMobil, CasPrijmu, Poznamka, SmsText, CasSMS "
+                              "FROM Errors"),
+                 // Found by the caller alone, the text keeps only the (empty) serial part.
+                 QStringList({"8|" + l2 + "|" + at(10) + "|-|PORUCHA DVERI|" +
+                              Workstation::time(smsTime)}));
+        QStringList replayed;
+        for (const JournalEntry& entry : kept)
+            replayed << entry.id + "|" + entry.table();
+        QCOMPARE(station.rows("SELECT EntryId, TableName FROM JournalReplays ORDER BY rowid"),
+                 replayed);
+        QCOMPARE(r.announced, QStringList({"Volani/1", "Errors/1", "Volani/2", "Services/1"}));
+        QVERIFY(!QFile::exists(station.journalPath()));
+        QVERIFY(r.journal->warningText().isEmpty());
+        QVERIFY(!r.journal->TmrReplay()->isActive());
+        QCOMPARE(r.eventsNow().filter("Záznam z místního deníku zapsán do databáze").size(), 4);
+        QCOMPARE(station.rows("SELECT count(*) FROM Udalosti WHERE Udalost = 'Místní deník je "
+                              "prázdný, všechny záznamy jsou v databázi.'"),
+                 QStringList{"1"});
+    }
+
+    // While older calls wait, a new one goes behind them even when the database is back.
+    void newCallFollowsTheWaitingOnes()
+    {
+        Workstation station;
+        Registration r(station);
+        auto lock = std::make_unique<DatabaseLock>(station.databasePath());
+        QCOMPARE(r.calls.RegisterCall("111111111", "", 7, 0, {}, 0).outcome, Outcome::Journaled);
+        lock.reset();
+        advance(5);
+        const RegisteredRecord live = r.calls.RegisterCall("222222222", "", 7, 0, {}, 0);
+        QCOMPARE(live.outcome, Outcome::Written);
+        QCOMPARE(live.key, qint64(2));
+        QCOMPARE(
+            station.rows("SELECT IdVolani, CasPrijmu, PrijatyKod FROM Volani ORDER BY "
+                         "IdVolani"),
+            QStringList({"1|" + at(0) + "|CLIP: 111111111", "2|" + at(5) + "|CLIP: 222222222"}));
+        QVERIFY(r.journal->isEmpty());
+    }
+
+    // The program died after the records were committed but before the journal was trimmed:
+    // the next start finds the entries again and writes nothing twice.
+    void replayAfterCrashWritesNothingTwice()
+    {
+        Workstation station;
+        Registration r(station);
+        auto lock = std::make_unique<DatabaseLock>(station.databasePath());
+        r.calls.RegisterCall("111111111", "4711", 7, 0, {}, 0);
+        r.calls.RegisterCall("222222222", "4712", 7, 1, {}, 0);
+        QFile journalFile(station.journalPath());
+        QVERIFY(journalFile.open(QIODevice::ReadOnly));
+        const QByteArray untrimmed = journalFile.readAll();
+        journalFile.close();
+        lock.reset();
+        QVERIFY(r.journal->Replay());
+        QVERIFY(!journalFile.exists());
+        QVERIFY(journalFile.open(QIODevice::WriteOnly));
+        journalFile.write(untrimmed);
+        journalFile.close();
+        r.announced.clear();
+
+        r.restartJournal();
+        r.journal->Start();
+        QVERIFY(r.journal->isEmpty());
+        QVERIFY(!journalFile.exists());
+        QCOMPARE(station.rows("SELECT (SELECT count(*) FROM Volani) || '+' || (SELECT count(*) "
+                              "FROM Services) || '+' || (SELECT count(*) FROM JournalReplays)"),
+                 QStringList{"1+1+2"});
+        QVERIFY(r.announced.isEmpty());
+        QCOMPARE(r.alerts.size(), 2); // when they were kept, not again at the start
+        QCOMPARE(r.eventsNow().filter("Záznam z místního deníku už je v databázi").size(), 2);
+    }
+
+    // A number that names no lift is still a call while the look-up cannot run; at the replay
+    // it writes nothing, as a live ringing call would.
+    void ringingCallOfUnknownNumber()
+    {
+        Workstation station;
+        Registration r(station);
+        auto lock = std::make_unique<DatabaseLock>(station.databasePath());
+        QCOMPARE(r.calls.RegisterRingingCall("+420999999999", 8).outcome, Outcome::Journaled);
+        QCOMPARE(r.alerts.size(), 1);
+        lock.reset();
+        QVERIFY(r.journal->Replay());
+        QCOMPARE(station.rows("SELECT count(*) FROM Volani"), QStringList{"0"});
+        QCOMPARE(r.eventsNow().filter("nepatří žádnému výtahu").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournalReplay)
+#include "tst_journalreplay.moc"
