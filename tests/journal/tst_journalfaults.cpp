@@ -291,6 +291,7 @@ private slots:
         QCoreApplication::processEvents();
         const QString eventsBefore = d.station.eventFileText();
 
+        auto lock = std::make_unique<DatabaseLock>(d.station.databasePath());
         std::unique_ptr<FullDisk> disk;
         std::unique_ptr<FilePermissionsApply> permissions;
         const QByteArray home = QFile::encodeName(d.station.home());
@@ -305,7 +306,6 @@ private slots:
             QVERIFY(::chmod(home.constData(), 0555) == 0);
             permissions = std::make_unique<FilePermissionsApply>();
         }
-        auto lock = std::make_unique<DatabaseLock>(d.station.databasePath());
 
         QVERIFY(d.bus.simulator().placeCall(Board1, "+420600000001", "SN-1"));
         QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 1, 10000);
