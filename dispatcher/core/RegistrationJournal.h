@@ -52,7 +52,6 @@ public:
     double waitingSince() const; // receipt of the oldest waiting entry; 0 when none waits
     QString lastError() const { return lastError_; } // the database's last refusal
     QTimer* TmrReplay() const { return tmrReplay_; }
-    JournalFile& file() { return file_; }
 
     // The calls page's warning while entries wait; empty when none does.
     QString warningText() const;

@@ -1,5 +1,7 @@
 #include "fixture_faults.h"
 
+#include "fixture_workstation.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -74,4 +77,37 @@ FilePermissionsApply::~FilePermissionsApply()
     data[0].effective = effective_[0];
     data[1].effective = effective_[1];
     capabilities(data, true);
+}
+
+DatabaseRefusal::DatabaseRefusal(Workstation& station, const QString& kind)
+    : station_(station), kind_(kind)
+{
+    if (kind_ == u"lock") {
+        lock_ = std::make_unique<DatabaseLock>(station_.databasePath());
+    } else if (kind_ == u"away") {
+        if (!station_.takeSharedFolderAway())
+            qFatal("the database folder cannot be moved away");
+    } else {
+        if (::chmod(QFile::encodeName(station_.sharedFolder()).constData(), 0555) != 0)
+            qFatal("the database folder keeps its permissions");
+        permissions_ = std::make_unique<FilePermissionsApply>();
+    }
+}
+
+DatabaseRefusal::~DatabaseRefusal()
+{
+    end();
+}
+
+void DatabaseRefusal::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    lock_.reset();
+    permissions_.reset();
+    if (kind_ == u"away")
+        station_.bringSharedFolderBack();
+    else if (kind_ == u"readonly")
+        ::chmod(QFile::encodeName(station_.sharedFolder()).constData(), 0755);
 }

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class DatabaseLock;
+class Workstation;
+
 // Real faults of the disk that holds the journal. Tests run as root here, and root writes
 // through any file permission; these give the errors a workstation really meets.
 
@@ -36,4 +41,23 @@ public:
 private:
     unsigned effective_[2] = {0, 0};
     bool changed_ = false;
+};
+
+// The shared database refusing writes for a while, as a workstation meets it: "lock" (another
+// process holds an exclusive lock), "away" (the file server's folder is gone) or "readonly" (the
+// folder lost its write permission). Ends when end() is called or the object goes.
+class DatabaseRefusal
+{
+public:
+    DatabaseRefusal(Workstation& station, const QString& kind);
+    ~DatabaseRefusal();
+
+    void end();
+
+private:
+    Workstation& station_;
+    QString kind_;
+    std::unique_ptr<DatabaseLock> lock_;
+    std::unique_ptr<FilePermissionsApply> permissions_;
+    bool ended_ = false;
 };

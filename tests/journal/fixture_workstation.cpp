@@ -175,7 +175,8 @@ DatabaseLock::DatabaseLock(const QString& databasePath) : path_(databasePath)
     shell_.start(QStringLiteral("sqlite3"), {path_});
     if (!shell_.waitForStarted())
         qFatal("sqlite3 does not start: %s", qPrintable(shell_.errorString()));
-    shell_.write("BEGIN EXCLUSIVE;\n");
+    // Like any workstation it waits while the dispatcher finishes a statement of its own.
+    shell_.write(".timeout 10000\nBEGIN EXCLUSIVE;\n");
     shell_.waitForBytesWritten();
     const QDeadlineTimer deadline(10000);
     while (!isHeld()) {

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Board1 = QStringLiteral("HLV0001"); // emergency calls
@@ -162,7 +164,8 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("exclusive lock of another process") << "lock";
-        QTest::newRow("database folder moved away") << "folder";
+        QTest::newRow("database folder moved away") << "away";
+        QTest::newRow("database folder without write permission") << "readonly";
     }
     // Twenty board calls and five SMS arrive while the database refuses writes for "30
     // seconds": all 25 records are written afterwards, once each, with their times of receipt,
@@ -191,11 +194,7 @@ private slots:
                 deletedTooEarly << text;
         });
 
-        std::unique_ptr<DatabaseLock> lock;
-        if (fault == u"lock")
-            lock = std::make_unique<DatabaseLock>(d.station.databasePath());
-        else
-            QVERIFY(d.station.takeSharedFolderAway());
+        DatabaseRefusal refusing(d.station, fault);
         const double start = dayNumber();
 
         QStringList volani, services; // expected rows, in the order of the calls
@@ -237,10 +236,7 @@ private slots:
         QCOMPARE(d.events().filter("Uloženo do místního deníku").size(), 25);
 
         advance(30 - 20);
-        if (lock)
-            lock.reset();
-        else
-            QVERIFY(d.station.bringSharedFolderBack());
+        refusing.end();
         QVERIFY(d.journal().TmrReplay()->isActive());
         d.journal().TmrReplayTimer();
 
@@ -273,15 +269,21 @@ private slots:
     void journalCannotBeWritten_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("eventFileWritable");
-        QTest::newRow("journal on a device without space (/dev/full)") << "devfull" << true;
-        QTest::newRow("data folder on a full disk (small tmpfs)") << "tmpfs" << false;
+        const QString full = QStringLiteral("No space left on device");
+        QTest::newRow("journal on a device without space (/dev/full)") << "devfull" << full << true;
+        QTest::newRow("data folder on a full disk (small tmpfs)") << "tmpfs" << full << false;
+        // Events.txt is there already; the folder takes no new file.
+        QTest::newRow("data folder without write permission")
+            << "readonly" << QStringLiteral("Permission denied") << true;
     }
     // The database is held and the journal takes nothing: the board call is lost, and the
     // operator is told which; an SMS stays on the SIM and is written when the database is back.
     void journalCannotBeWritten()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, reason);
         QFETCH(bool, eventFileWritable);
         Dispatcher d;
         d.modem.storeSms("+420600000002", "26/12/12,09:05:00+04", "Dvere");
@@ -289,15 +291,21 @@ private slots:
         QCoreApplication::processEvents();
         const QString eventsBefore = d.station.eventFileText();
 
+        auto lock = std::make_unique<DatabaseLock>(d.station.databasePath());
         std::unique_ptr<FullDisk> disk;
+        std::unique_ptr<FilePermissionsApply> permissions;
+        const QByteArray home = QFile::encodeName(d.station.home());
         if (fault == u"tmpfs") {
             disk = std::make_unique<FullDisk>(d.station.home());
             if (!disk->mounted())
                 QSKIP(qPrintable("cannot mount a tmpfs: " + disk->error()));
-        } else {
+        } else if (fault == u"devfull") {
             QVERIFY(QFile::link("/dev/full", d.station.journalPath()));
+        } else {
+            QVERIFY(QFile(d.station.eventFilePath()).open(QIODevice::Append));
+            QVERIFY(::chmod(home.constData(), 0555) == 0);
+            permissions = std::make_unique<FilePermissionsApply>();
         }
-        auto lock = std::make_unique<DatabaseLock>(d.station.databasePath());
 
         QVERIFY(d.bus.simulator().placeCall(Board1, "+420600000001", "SN-1"));
         QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 1, 10000);
@@ -306,7 +314,7 @@ private slots:
                                  "místního deníku: 12.12.2026 10:15:30, Tísňové volání, CLIP: "
                                  "+420600000001, SNo: SN-1, linka Deska1. Databáze: "),
                  qPrintable(lost));
-        QVERIFY(lost.contains("No space left on device"));
+        QVERIFY(lost.contains(reason));
         QVERIFY(d.console().alarm().AlarmActive());
         QCOMPARE(d.playedSound(), d.sound("EdtCallSound"));
         QCOMPARE(d.window->ui()->PgCtrlMain->currentWidget(), d.window->ui()->TaShtCall);
@@ -325,6 +333,8 @@ private slots:
         QVERIFY(d.modem.receivedCommands().filter("AT+CMGD=").isEmpty());
 
         disk.reset();
+        permissions.reset();
+        ::chmod(home.constData(), 0755);
         QFile::remove(d.station.journalPath());
         lock.reset();
         if (eventFileWritable) {

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString Board1 = QStringLiteral("HLV0001");
@@ -28,6 +31,8 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies leaves no dispatcher behind.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
             output_ += QString::fromUtf8(process_.readAllStandardOutput());
         });

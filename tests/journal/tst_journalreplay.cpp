@@ -1,3 +1,4 @@
+#include "fixture_faults.h"
 #include "fixture_workstation.h"
 
 #include "CallRegistration.h"
@@ -58,30 +59,6 @@ struct Registration
     }
 };
 
-// A database that refuses writes for a while, as the two faults a workstation meets.
-class Fault
-{
-public:
-    Fault(Workstation& station, const QString& kind) : station_(station)
-    {
-        if (kind == u"lock")
-            lock_ = std::make_unique<DatabaseLock>(station.databasePath());
-        else if (!station.takeSharedFolderAway())
-            qFatal("the database folder cannot be moved");
-    }
-    void end()
-    {
-        if (lock_)
-            lock_.reset();
-        else
-            station_.bringSharedFolderBack();
-    }
-
-private:
-    Workstation& station_;
-    std::unique_ptr<DatabaseLock> lock_;
-};
-
 } // namespace
 
 // Registrations the database refuses: kept in the journal with their time of receipt, written
@@ -110,7 +87,8 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("exclusive lock of another process") << "lock";
-        QTest::newRow("database folder moved away") << "folder";
+        QTest::newRow("database folder moved away") << "away";
+        QTest::newRow("database folder without write permission") << "readonly";
     }
     void refusedRegistrationsWaitAndAreWrittenInOrder()
     {
@@ -121,7 +99,7 @@ private slots:
         Registration r(station);
         const double smsTime = DayNumber::now() - 0.25;
 
-        Fault refusing(station, fault);
+        DatabaseRefusal refusing(station, fault);
         QList<Outcome> outcomes;
         outcomes << r.calls.RegisterCall("+420123456789", "4711", 7, 0, {}, 0, "Deska1").outcome;
         advance(10);
