@@ -31,7 +31,9 @@ void preparePostgres(QSqlDatabase& db)
         "CREATE OR REPLACE FUNCTION compat.now() RETURNS double precision AS $$ "
         "SELECT extract(epoch FROM (localtimestamp - timestamp '1899-12-30')) / 86400.0 "
         "$$ LANGUAGE sql STABLE"));
-    query.exec(QStringLiteral("SET search_path = compat, pg_catalog, public"));
+    // Tables live in public (the first schema is where CREATE TABLE puts them); the day-number
+    // now() of compat must be found before pg_catalog's.
+    query.exec(QStringLiteral("SET search_path = public, compat, pg_catalog"));
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
         query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -157,7 +158,11 @@ void TDmMain::createMissingTables()
         }
         if (table.lateColumns.empty())
             continue;
-        const QSqlRecord columns = connection_.record(table.name);
+        // The name as the engine reports it (PostgreSQL folds unquoted names to lower case).
+        const auto stored = std::find_if(present.begin(), present.end(), [&table](const QString& name) {
+            return name.compare(table.name, Qt::CaseInsensitive) == 0;
+        });
+        const QSqlRecord columns = connection_.record(*stored);
         for (const DatabaseSchema::LateColumn& late : table.lateColumns) {
             bool found = false;
             for (int i = 0; i < columns.count() && !found; ++i)
@@ -194,6 +199,12 @@ int TDmMain::ExecuteSql(const QString& statement, const QVariantList& values)
 {
     QMutexLocker locker(&lock_);
     QSqlQuery query(connection_);
+    // Statements without values run unprepared: PostgreSQL prepares no DDL.
+    if (values.isEmpty()) {
+        if (!query.exec(statement))
+            throwSqlError(query, statement);
+        return query.numRowsAffected();
+    }
     if (!query.prepare(statement))
         throwSqlError(query, statement);
     for (const QVariant& value : values)

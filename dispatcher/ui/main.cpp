@@ -83,6 +83,8 @@ int main(int argc, char* argv[])
     try {
         window = std::make_unique<TFrmMain>(dataModule, options);
     } catch (const std::exception& error) {
+        // Also on the console: offscreen nobody sees the box.
+        std::fprintf(stderr, "Movexa: %s\n", error.what());
         QMessageBox::critical(nullptr, QStringLiteral("Movexa"), QString::fromUtf8(error.what()));
         return 1;
     }
