@@ -341,38 +341,29 @@ RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fr
 void CallRegistration::insertRecord(const JournalEntry& entry, RegisteredRecord& record)
 {
     const QVariant text = record.text.isNull() ? nullText() : QVariant(record.text);
-    QSqlQuery query(dm_.ADOConnMain());
+    QVariantList values{entry.idModem, record.idMobil, entry.casPrijmu};
+    QString statement;
     if (entry.kind == JournalEntry::Kind::RingingCall) {
-        query.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, "
-                                     "?, ?) RETURNING IdVolani"));
-        query.addBindValue(entry.idModem);
-        query.addBindValue(record.idMobil);
-        query.addBindValue(entry.casPrijmu);
+        statement = QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, ?, "
+                                   "?) RETURNING IdVolani");
     } else if (entry.callType == 0) {
-        query.prepare(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, PrijatyKod) "
-                                     "VALUES (?, ?, ?, ?) RETURNING IdVolani"));
-        query.addBindValue(entry.idModem);
-        query.addBindValue(record.idMobil);
-        query.addBindValue(entry.casPrijmu);
-        query.addBindValue(text);
+        statement = QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, PrijatyKod) "
+                                   "VALUES (?, ?, ?, ?) RETURNING IdVolani");
+        values << text;
     } else if (entry.callType == 1) {
-        query.prepare(QStringLiteral("INSERT INTO Services (IdModem, IdMobil, CasPrijmu, Poznamka) "
-                                     "VALUES (?, ?, ?, ?) RETURNING Id"));
-        query.addBindValue(entry.idModem);
-        query.addBindValue(record.idMobil);
-        query.addBindValue(entry.casPrijmu);
-        query.addBindValue(text);
+        statement = QStringLiteral("INSERT INTO Services (IdModem, IdMobil, CasPrijmu, Poznamka) "
+                                   "VALUES (?, ?, ?, ?) RETURNING Id");
+        values << text;
     } else {
-        query.prepare(QStringLiteral("INSERT INTO Errors (IdModem, IdMobil, CasPrijmu, Poznamka, "
-                                     "SmsText, CasSMS) VALUES (?, ?, ?, ?, ?, ?) RETURNING Id"));
-        query.addBindValue(entry.idModem);
-        query.addBindValue(record.idMobil);
-        query.addBindValue(entry.casPrijmu);
-        query.addBindValue(text);
-        query.addBindValue(entry.smsText);
-        query.addBindValue(entry.smsTime > 0 ? QVariant(entry.smsTime)
-                                             : QVariant(QMetaType(QMetaType::Double)));
+        statement = QStringLiteral("INSERT INTO Errors (IdModem, IdMobil, CasPrijmu, Poznamka, "
+                                   "SmsText, CasSMS) VALUES (?, ?, ?, ?, ?, ?) RETURNING Id");
+        values << text << entry.smsText
+               << (entry.smsTime > 0 ? QVariant(entry.smsTime) : QVariant(QMetaType(QMetaType::Double)));
     }
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
     execOrThrow(query);
     if (query.next())
         record.key = query.value(0).toLongLong();
