@@ -8,7 +8,7 @@
 // sleeping; everything that records or supervises time asks here.
 namespace Clock {
 
-using Source = std::function<QDateTime()>; // returns the current instant (any time spec)
+using Source = std::function<QDateTime()>; // returns the current instant, in any time zone
 
 void setSource(Source source);
 void resetSource();

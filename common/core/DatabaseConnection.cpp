@@ -51,17 +51,17 @@ int busyTimeoutMs()
     return ok && configured >= 0 ? configured : defaultBusyTimeoutMs;
 }
 
-bool isUrl(const QString& spec)
+bool isUrl(const QString& location)
 {
-    return spec.startsWith(QLatin1String("postgresql://")) ||
-           spec.startsWith(QLatin1String("postgres://"));
+    return location.startsWith(QLatin1String("postgresql://")) ||
+           location.startsWith(QLatin1String("postgres://"));
 }
 
-QSqlDatabase open(const QString& connectionName, const QString& spec)
+QSqlDatabase open(const QString& connectionName, const QString& location)
 {
     QSqlDatabase db;
-    if (isUrl(spec)) {
-        const QUrl url(spec);
+    if (isUrl(location)) {
+        const QUrl url(location);
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(url.host());
         if (url.port() > 0)
@@ -74,7 +74,7 @@ QSqlDatabase open(const QString& connectionName, const QString& spec)
             db.setHostName(socketHost);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(spec);
+        db.setDatabaseName(location);
         // Another workstation may hold the file for a moment: wait instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     }

@@ -15,11 +15,11 @@ enum class Dialect { SQLite, PostgreSQL };
 constexpr int defaultBusyTimeoutMs = 8000;
 int busyTimeoutMs();
 
-bool isUrl(const QString& spec);
+bool isUrl(const QString& location);
 
 // Adds and opens a connection under connectionName; throws std::runtime_error with the
 // driver's text when it cannot be opened.
-QSqlDatabase open(const QString& connectionName, const QString& spec);
+QSqlDatabase open(const QString& connectionName, const QString& location);
 
 // Re-registers the functions after the driver reconnected (call after every open()).
 void registerFunctions(QSqlDatabase& db);

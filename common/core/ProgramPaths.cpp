@@ -50,7 +50,7 @@ QString filePath(const QString& fileName)
     return QDir(home()).filePath(fileName);
 }
 
-QString databaseSpec()
+QString databaseLocation()
 {
     if (database.isEmpty())
         init({});

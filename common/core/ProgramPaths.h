@@ -13,6 +13,6 @@ void init(const QStringList& arguments);
 
 QString home();
 QString filePath(const QString& fileName); // a file in the data folder
-QString databaseSpec();                     // file path or URL
+QString databaseLocation();                     // file path or URL
 
 } // namespace ProgramPaths

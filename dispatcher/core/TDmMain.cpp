@@ -130,11 +130,11 @@ bool TDmMain::isOpen() const
 
 void TDmMain::OpenDatabase()
 {
-    const QString spec = ProgramPaths::databaseSpec();
-    if (!DatabaseConnection::isUrl(spec))
-        QDir().mkpath(QFileInfo(spec).absolutePath());
+    const QString location = ProgramPaths::databaseLocation();
+    if (!DatabaseConnection::isUrl(location))
+        QDir().mkpath(QFileInfo(location).absolutePath());
     closeConnection();
-    connection_ = DatabaseConnection::open(QLatin1String(connectionName), spec);
+    connection_ = DatabaseConnection::open(QLatin1String(connectionName), location);
     const auto datasets = findChildren<SqlDataSet*>();
     for (SqlDataSet* dataset : datasets)
         dataset->setConnection(connection_);

@@ -19,7 +19,7 @@ DispatcherFixture::~DispatcherFixture() = default;
 
 QString DispatcherFixture::databasePath() const
 {
-    return ProgramPaths::databaseSpec();
+    return ProgramPaths::databaseLocation();
 }
 
 void DispatcherFixture::restart()
