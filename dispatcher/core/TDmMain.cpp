@@ -214,6 +214,16 @@ int TDmMain::ExecuteSql(const QString& statement, const QVariantList& values)
     return query.numRowsAffected();
 }
 
+QVariant TDmMain::SelectValue(const QString& statement, const QVariantList& values)
+{
+    QMutexLocker locker(&lock_);
+    QSqlQuery query(connection_);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0) : QVariant();
+}
+
 QString TDmMain::GetSetting(const QString& key)
 {
     QSqlQuery query(connection_);
@@ -273,12 +283,12 @@ std::optional<QString> TDmMain::TargetComputer(const QString& tableName, qint64 
     else
         return std::nullopt;
     const QString table = keyColumn.section(QLatin1Char('.'), 0, 0);
-    QSqlQuery query(connection_);
-    query.prepare(QStringLiteral("SELECT Modemy.DstComputer FROM Modemy INNER JOIN %1 ON "
-                                 "Modemy.IdModem = %1.IdModem WHERE %2 = ?")
-                      .arg(table, keyColumn));
-    query.addBindValue(key);
-    if (!query.exec() || !query.next())
+    const QVariant target = SelectValue(QStringLiteral("SELECT Modemy.DstComputer FROM Modemy INNER "
+                                                       "JOIN %1 ON Modemy.IdModem = %1.IdModem "
+                                                       "WHERE %2 = ?")
+                                            .arg(table, keyColumn),
+                                        {key});
+    if (!target.isValid())
         return std::nullopt;
-    return query.value(0).toString();
+    return target.toString();
 }

@@ -34,6 +34,10 @@ public:
     // number of affected rows. Throws std::runtime_error with the driver's text on failure.
     int ExecuteSql(const QString& statement, const QVariantList& values = {});
 
+    // The first column of the first row a query returns with its values bound in order;
+    // invalid when there is no row or the query fails.
+    QVariant SelectValue(const QString& statement, const QVariantList& values = {});
+
     QString GetSetting(const QString& key);
     void SetSetting(const QString& key, const QString& value);
     bool GetFlagSetting(const QString& key); // "TRUE" ignoring case

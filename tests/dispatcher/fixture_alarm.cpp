@@ -18,13 +18,10 @@ namespace {
 QVariant insertReturningKey(DispatcherFixture& fixture, const QString& sql,
                             const QVariantList& values)
 {
-    QSqlQuery query(fixture.dm().ADOConnMain());
-    query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
+    const QVariant key = fixture.dm().SelectValue(sql, values);
+    if (!key.isValid())
         qFatal("insert failed: %s", qPrintable(sql));
-    return query.value(0);
+    return key;
 }
 
 } // namespace

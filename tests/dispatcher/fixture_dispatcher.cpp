@@ -45,10 +45,5 @@ int DispatcherFixture::addLift(const QString& telefon, const QString& serial,
 
 QVariant DispatcherFixture::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(dm_->ADOConnMain());
-    query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    query.exec();
-    return query.next() ? query.value(0) : QVariant();
+    return dm_->SelectValue(sql, values);
 }

@@ -38,8 +38,7 @@ class TestPostgres : public QObject
 
     QVariant scalar(TDmMain& dm, const QString& sql)
     {
-        QSqlQuery query(dm.ADOConnMain());
-        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+        return dm.SelectValue(sql);
     }
 
 private slots:

@@ -126,12 +126,7 @@ double IntakeFixture::dayNumberNow() const
 
 QVariant IntakeFixture::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(dm_->ADOConnMain());
-    query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    query.exec();
-    return query.next() ? query.value(0) : QVariant();
+    return dm_->SelectValue(sql, values);
 }
 
 QStringList IntakeFixture::rows(const QString& sql, const QStringList& dayNumberColumns)

@@ -7,33 +7,21 @@
 
 namespace {
 
-QVariant firstValue(TDmMain& dm, const QString& statement, const QVariantList& values)
-{
-    QSqlQuery query(dm.ADOConnMain());
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    query.exec();
-    return query.next() ? query.value(0) : QVariant();
-}
-
 int ensureClient(TDmMain& dm)
 {
     const QString firm = QStringLiteral("Demo Výtahy s.r.o.");
     const QString find = QStringLiteral("SELECT IdKlient FROM Klienti WHERE Firma = ?");
-    if (const QVariant id = firstValue(dm, find, {firm}); id.isValid())
+    if (const QVariant id = dm.SelectValue(find, {firm}); id.isValid())
         return id.toInt();
     dm.ExecuteSql(QStringLiteral("INSERT INTO Klienti (Firma, Ulice, Obec, Psc, Telefon) VALUES "
                                  "(?, 'Lipová 12', 'Brno', '60200', '+420 541 000 111')"),
                   {firm});
-    return firstValue(dm, find, {firm}).toInt();
+    return dm.SelectValue(find, {firm}).toInt();
 }
 
 void ensureLift(TDmMain& dm, int client)
 {
-    const QVariant lift = firstValue(
-        dm,
-        QStringLiteral("SELECT IdMobil FROM Mobily WHERE VyrobniCislo = ? AND Ukonceno IS NULL"),
+    const QVariant lift = dm.SelectValue(QStringLiteral("SELECT IdMobil FROM Mobily WHERE VyrobniCislo = ? AND Ukonceno IS NULL"),
         {DemoDatabase::LiftSerial});
     if (lift.isValid())
         return;
@@ -49,9 +37,7 @@ void ensureLift(TDmMain& dm, int client)
 void ensureLine(TDmMain& dm, const QString& name, const QString& device, int port, int typeCall)
 {
     const QString computer = LiftGlobal::LocalComputerName;
-    const QVariant id = firstValue(
-        dm,
-        device.isEmpty()
+    const QVariant id = dm.SelectValue(device.isEmpty()
             ? QStringLiteral(
                   "SELECT IdModem FROM Modemy WHERE ComputerName = ? AND ComPort = ? AND "
                   "COALESCE(DeviceName, '') = '' AND Deleted <> TRUE")
