@@ -11,6 +11,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
+  libxlsxwriter-dev python3-openpyxl python3-xlrd
 )
 
 missing=()
