@@ -5,6 +5,8 @@ MOVEXA_HOME ?= $(HOME)/.local/share/Movexa
 # The demo keeps its simulated lines out of the everyday data folder.
 DEMO_HOME ?= $(HOME)/.local/share/Movexa-demo
 DEMO ?=
+# PROGRAM=reports starts the reports viewer instead of the dispatcher.
+PROGRAM ?= dispatcher
 ARGS ?=
 
 .PHONY: deps configure build run test demo clean
@@ -19,7 +21,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-ifeq ($(DEMO),1)
+ifeq ($(PROGRAM),reports)
+	@scripts/run-reports.sh $(BUILD) "$(if $(filter 1,$(DEMO)),$(DEMO_HOME),$(MOVEXA_HOME))" $(ARGS)
+else ifeq ($(DEMO),1)
 	@$(BUILD)/tools/demo/movexa-demo --home "$(DEMO_HOME)" $(ARGS)
 else
 	@scripts/run-dispatcher.sh $(BUILD) "$(MOVEXA_HOME)" $(ARGS)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MsgInfo.h"
+
+// The viewer's numbered messages (block 10001 upwards), registered for translation at start-up
+// and after each change of language.
+namespace ReportsMessages {
+
+enum Number : int {
+    FileCreated = 10001,      // followed by the file name
+    CannotCreateFile = 10002, // followed by the file name
+    TooManyRowsForXls = 10003,
+    WriteFailed = 10004,      // followed by the system's text
+    ExportCancelled = 10005,
+    ExportProgress = 10006,
+    CancelExport = 10007,
+};
+
+const TMsgInfo* table();
+int count();
+
+} // namespace ReportsMessages

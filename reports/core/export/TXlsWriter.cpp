@@ -1,0 +1,121 @@
+#include "TXlsWriter.h"
+
+#include "CodePage.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+enum RecordType : quint16 {
+    Bof = 0x0409,
+    CodePageRecord = 0x0042,
+    Dimensions = 0x0200,
+    BlankRecord = 0x0001,
+    IntegerRecord = 0x0002,
+    NumberRecord = 0x0003,
+    LabelRecord = 0x0004,
+    BoolErrRecord = 0x0005,
+    Eof = 0x000A,
+};
+
+void append16(QByteArray& data, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    data.append(bytes, 2);
+}
+
+QByteArray numberBytes(double value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 8);
+}
+
+} // namespace
+
+TXlsWriter::TXlsWriter(QIODevice* file) : file_(file)
+{
+    if (!file_ || !file_->isWritable())
+        return;
+    QByteArray start;
+    append16(start, 0);
+    append16(start, 0x0010); // worksheet
+    append16(start, 0);
+    QByteArray codePageData;
+    append16(codePageData, codePage);
+    QByteArray dimensions;
+    for (quint16 value : {quint16(0), quint16(maxRow), quint16(0), quint16(maxColumn), quint16(0)})
+        append16(dimensions, value);
+    ok_ = writeRecord(Bof, start) && writeRecord(CodePageRecord, codePageData) &&
+          writeRecord(Dimensions, dimensions);
+}
+
+bool TXlsWriter::writeRecord(quint16 type, const QByteArray& data)
+{
+    QByteArray record;
+    record.reserve(4 + data.size());
+    append16(record, type);
+    append16(record, quint16(data.size()));
+    record.append(data);
+    return file_->write(record) == record.size();
+}
+
+bool TXlsWriter::writeCellRecord(quint16 type, int row, int column, const QByteArray& value)
+{
+    if (row < 0 || row > maxRow || column < 0 || column > maxColumn)
+        return false;
+    QByteArray data;
+    data.reserve(7 + value.size());
+    append16(data, quint16(row));
+    append16(data, quint16(column));
+    data.append(3, '\0'); // cell attributes
+    data.append(value);
+    return writeRecord(type, data);
+}
+
+bool TXlsWriter::writeCell(qint32 kind, int row, int column, const void* data)
+{
+    if (!ok_)
+        return false;
+    switch (kind) {
+    case Blank:
+        return writeCellRecord(BlankRecord, row, column, {});
+    case Integer: {
+        const qint32 value = *static_cast<const qint32*>(data);
+        if (value < 0 || value > 0xFFFF)
+            return writeCellRecord(NumberRecord, row, column, numberBytes(double(value)));
+        QByteArray bytes;
+        append16(bytes, quint16(value));
+        return writeCellRecord(IntegerRecord, row, column, bytes);
+    }
+    case Number:
+        return writeCellRecord(NumberRecord, row, column,
+                               numberBytes(*static_cast<const double*>(data)));
+    case Text: {
+        // Code page 1250 has one byte per character, so the cut falls between characters.
+        QByteArray text = CodePage::toCp1250(QString::fromUtf8(static_cast<const char*>(data)));
+        text.truncate(maxLabelBytes);
+        QByteArray bytes;
+        bytes.append(char(quint8(text.size())));
+        bytes.append(text);
+        return writeCellRecord(LabelRecord, row, column, bytes);
+    }
+    case Boolean: {
+        QByteArray bytes;
+        bytes.append(*static_cast<const quint8*>(data) != 0 ? '\1' : '\0');
+        bytes.append('\0'); // a boolean, not an error code
+        return writeCellRecord(BoolErrRecord, row, column, bytes);
+    }
+    default:
+        return true;
+    }
+}
+
+bool TXlsWriter::finish()
+{
+    return ok_ && writeRecord(Eof, {});
+}

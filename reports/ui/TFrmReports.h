@@ -1,0 +1,94 @@
+#pragma once
+
+#include "MsgInfo.h"
+#include "ReportsDatabase.h"
+#include "TReport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ParameterPage;
+class QTableView;
+class SqlDataSet;
+
+namespace Ui {
+class TFrmReports;
+}
+
+// The reports viewer's window: the list of the plug-ins' reports, the parameter page a plug-in
+// sets up, the result grid and its export to a spreadsheet file.
+class TFrmReports : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Chooses the file of a spreadsheet export, starting in a folder; empty when cancelled.
+    using SaveDialog = std::function<QString(QWidget* parent, const QString& folder)>;
+
+    // FormCreate; pluginFolder is where the MXR*.so plug-ins are looked for (the program's
+    // folder). A database that cannot be opened is reported and the window opens anyway.
+    explicit TFrmReports(const QString& pluginFolder, QWidget* parent = nullptr);
+    ~TFrmReports() override; // FormDestroy
+
+    Ui::TFrmReports* ui() const { return ui_.get(); }
+    int PreparedIndex() const { return preparedIndex_; }
+    bool ListBuilt() const { return listBuilt_; }
+    const std::vector<std::unique_ptr<TReport>>& reports() const { return reports_; }
+    SqlDataSet* AQbeResult() const { return aqbeResult_; }
+    SqlDataSet* AdoQbeQuery01() const { return adoQbeQuery01_; }
+    SqlDataSet* AdoQbeQuery02() const { return adoQbeQuery02_; }
+    ReportsDatabase& database() { return database_; }
+    ParameterPage& parameterPage() { return *parameterPage_; }
+
+    void setSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+
+    // Handlers.
+    void FormActivate();
+    void CmBLanguagesChange();
+    void LiBReportNamesClick();
+    void PgCtrlReportsChange();
+    void ChBQuery01Click();
+    void ChBQuery02Click();
+    void BtnDoItClick();
+    void DbGridResultSortCol(QTableView* grid, int sortState);
+    void SpBtnDestXlsClick();
+    void BtnSaveToXlsClick();
+
+    // Finds, loads and describes every plug-in; registers their messages.
+    void BuildReportList();
+    // Resets the parameter page and applies the selected report's visible-controls text.
+    void PrepareParameterPage();
+    // The parameter text of the page as it stands.
+    QString CollectParameterText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void initConnections();
+    void fillLanguages();
+    void translate();
+    void registerPluginMessages(const TMsgInfo* table, int count);
+    void selectionGridClick(bool checked, QWidget* panel, QTableView* grid);
+    bool openGridStatement(QTableView* grid, const QString& statement);
+    void setTabShown(QWidget* page, bool shown);
+    void showError(const QString& text);
+    SqlDataSet* dataSetOf(QTableView* grid) const;
+
+    std::unique_ptr<Ui::TFrmReports> ui_;
+    QString pluginFolder_;
+    ReportsDatabase database_;
+    SqlDataSet* aqbeResult_;
+    SqlDataSet* adoQbeQuery01_;
+    SqlDataSet* adoQbeQuery02_;
+    std::unique_ptr<ParameterPage> parameterPage_;
+    std::vector<std::unique_ptr<TReport>> reports_;
+    int preparedIndex_ = -1;
+    bool listBuilt_ = false;
+    SaveDialog saveDialog_;
+};
