@@ -2,6 +2,7 @@
 
 #include "NameValueList.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -47,7 +48,7 @@ public:
     void showWithParents(QWidget* control);
 
     // Days since 30 December 1899.
-    static int dayNumberOf(const class QDate& date);
+    static int dayNumberOf(const QDate& date);
 
 private:
     bool isShowing(const QWidget* control) const;

@@ -17,6 +17,7 @@
 #include "ui_TFrmReports.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -150,6 +151,8 @@ void TFrmReports::FormCreate()
     listBuilt_ = false;
     // The viewer's own texts are there even when the database is not.
     LiftGlobal::LoadDefaultMessages(ReportsMessages::table(), ReportsMessages::count(), true);
+    // Plug-ins that keep a file (a trace) find the data folder here.
+    qputenv("MOVEXA_HOME", QFile::encodeName(ProgramPaths::home()));
     try {
         database_.open(ProgramPaths::databaseLocation());
         const QString language =

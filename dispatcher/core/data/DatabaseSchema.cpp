@@ -129,17 +129,28 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
     const QString callOrder = QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_CallOrder ON "
                                              "Volani ((CasVyrizeni IS NULL), CasVyrizeni, "
                                              "CasPrijmu)");
+    // One lift's calls of a period (the reports' lift filter) and a lift's latest service call
+    // (the silent-lifts report) without reading the lift's whole history.
+    const QStringList liftHistory = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Errors_IdMobilCasPrijmu ON Errors (IdMobil, "
+                       "CasPrijmu)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Services_IdMobilCasPrijmu ON Services "
+                       "(IdMobil, CasPrijmu)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_IdMobilCasPrijmu ON Volani (IdMobil, "
+                       "CasPrijmu)")};
     if (dialect == DatabaseConnection::Dialect::PostgreSQL)
-        return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
+        return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
                                "(right(TelefonniCislo, 9))"),
                 QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
                                "(VyrobniCislo)"),
-                callOrder};
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
+                callOrder} +
+               liftHistory;
+    return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
                            "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
                            "(VyrobniCislo)"),
-            callOrder};
+            callOrder} +
+           liftHistory;
 }
 
 QString translate(const QString& jet, DatabaseConnection::Dialect dialect)

@@ -1,0 +1,209 @@
+#include "fixture_reports.h"
+
+#include "DayNumber.h"
+#include "NameValueList.h"
+#include "SqlDataSet.h"
+#include "TFrmReports.h"
+#include "ui_TFrmReports.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+// The four reports run through the viewer on a real database file, each result compared with a
+// query written here.
+class TestReportsEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ReportsFixture> fixture;
+    int brno = 0, as = 0, ended = 0, silent = 0, endsLater = 0;
+    double now = 0;
+
+    void copyRealPlugins()
+    {
+        const QDir folder(QStringLiteral(MOVEXA_PLUGIN_FOLDER));
+        for (const QString& name : folder.entryList({QStringLiteral("MXR*.so")}, QDir::Files))
+            QVERIFY(QFile::copy(folder.filePath(name), QDir(fixture->pluginFolder()).filePath(name)));
+    }
+
+    void addCall(const QString& table, int lift, double time)
+    {
+        fixture->exec(QStringLiteral("INSERT INTO %1 (IdMobil, CasPrijmu) VALUES (?, ?)").arg(table),
+                      {lift, time});
+    }
+
+    QVariantList firstColumn(SqlDataSet* result)
+    {
+        while (result->canFetchMore())
+            result->fetchMore();
+        QVariantList values;
+        for (int row = 0; row < result->rowCount(); ++row)
+            values << result->record(row).value(0);
+        return values;
+    }
+
+    QVariantList expected(const QString& statement, const QVariantList& values = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("e2e-check")));
+        query.prepare(statement);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            qWarning() << query.lastError().text();
+        QVariantList found;
+        while (query.next())
+            found << query.value(0);
+        return found;
+    }
+
+    static void compareTimes(const QVariantList& actual, const QVariantList& wanted)
+    {
+        QCOMPARE(actual.size(), wanted.size());
+        for (qsizetype i = 0; i < actual.size(); ++i) {
+            QCOMPARE(actual[i].isNull(), wanted[i].isNull());
+            if (!wanted[i].isNull())
+                QCOMPARE(actual[i].toDouble(), wanted[i].toDouble());
+        }
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<ReportsFixture>();
+        copyRealPlugins();
+        brno = fixture->addLift(QStringLiteral("Brno"), QStringLiteral("Lipová 12"), "A1");
+        as = fixture->addLift(QStringLiteral("Aš"), QStringLiteral("Hlavní 1"), "A2");
+        ended = fixture->addLift(QStringLiteral("Opava"), QStringLiteral("Konečná 9"), "A3");
+        silent = fixture->addLift(QStringLiteral("Zlín"), QStringLiteral("Tichá 4"), "A4");
+        endsLater = fixture->addLift(QStringLiteral("Zlín"), QStringLiteral("Tichá 4"), "A5");
+        now = DayNumber::now();
+        fixture->exec(QStringLiteral("UPDATE Mobily SET Ukonceno = ? WHERE IdMobil = ?"),
+                      {now - 10, ended});
+        fixture->exec(QStringLiteral("UPDATE Mobily SET Ukonceno = ? WHERE IdMobil = ?"),
+                      {now + 30, endsLater});
+        // Calls at the boundaries of day 39000.
+        for (const QString table : {"Errors", "Services", "Volani"}) {
+            for (double time : {38999.99999, 39000.0, 39000.5, 39000.99999, 39001.0})
+                addCall(table, brno, time);
+            addCall(table, as, 39000.25);
+        }
+        // Latest service calls for the silent-lifts report.
+        addCall(QStringLiteral("Services"), brno, now - 2.0 / 24);
+        addCall(QStringLiteral("Services"), as, now - 10.0 / 24);
+        addCall(QStringLiteral("Services"), endsLater, now - 100.0 / 24);
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("e2e-check"));
+        check.setDatabaseName(fixture->databasePath());
+        QVERIFY(check.open());
+    }
+
+    void cleanup()
+    {
+        QSqlDatabase::database(QStringLiteral("e2e-check")).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("e2e-check"));
+        fixture.reset();
+    }
+
+    void periodReports_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("liftFilter");
+        const std::pair<const char*, const char*> reports[] = {
+            {"Přehled chybových hlášení za zvolené období", "Errors"},
+            {"Přehled servisních volání za zvolené období", "Services"},
+            {"Přehled nouzových volání za zvolené období", "Volani"}};
+        for (const auto& [name, table] : reports) {
+            QTest::addRow("%s, day 39000 only", table) << name << table << false;
+            QTest::addRow("%s, one lift", table) << name << table << true;
+        }
+    }
+
+    void periodReports()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, table);
+        QFETCH(bool, liftFilter);
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        OpenParameterPage(*window, report);
+        QVERIFY(ui->ChBQuery01->isVisible());
+        QCOMPARE(ui->ChBQuery01->text(), QStringLiteral("Vybraný výtah"));
+        QCOMPARE(ui->DateTime02->date(), QDate::currentDate());
+        const QDate day = QDate(1899, 12, 30).addDays(39000);
+        ui->DateTime01->setDate(day);
+        ui->DateTime02->setDate(day);
+        if (liftFilter) {
+            ui->ChBQuery01->click();
+            // The lift list is ordered by Obec: Aš first.
+            ui->DbGridQuery01->setCurrentIndex(window->AdoQbeQuery01()->index(0, 1));
+        }
+        window->BtnDoItClick();
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+        QCOMPARE(ui->PgCtrlReports->currentWidget(), ui->TaShtResult);
+        const QString lift = liftFilter ? QStringLiteral(" AND IdMobil = ?") : QString();
+        const QVariantList wanted = expected(
+            QStringLiteral("SELECT CasPrijmu FROM %1 WHERE CasPrijmu >= 39000 AND CasPrijmu < "
+                           "39001%2 ORDER BY CasPrijmu").arg(table, lift),
+            liftFilter ? QVariantList{as} : QVariantList{});
+        QCOMPARE(wanted.size(), liftFilter ? 1 : 4);
+        compareTimes(firstColumn(window->AQbeResult()), wanted);
+        // The columns are translated: the titles were added to the texts of language 0.
+        QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM InterTexts WHERE "
+                                                "ControlName = 'Obec'")).toInt(), 1);
+    }
+
+    void liftFilterWithoutLiftsSaysSo()
+    {
+        fixture->exec(QStringLiteral("DELETE FROM Errors"));
+        fixture->exec(QStringLiteral("DELETE FROM Mobily"));
+        auto window = fixture->openWindow();
+        OpenParameterPage(*window, QStringLiteral("Přehled chybových hlášení za zvolené období"));
+        window->ui()->ChBQuery01->click();
+        window->BtnDoItClick();
+        QCOMPARE(fixture->messages.size(), 1);
+        QVERIFY(fixture->messages.constFirst().contains(QStringLiteral("žádný výtah")));
+    }
+
+    void silentLifts()
+    {
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        OpenParameterPage(*window, QStringLiteral("Přehled nehlásících se výtahů"));
+        QVERIFY(ui->PnlHours->isVisible());
+        QVERIFY(!ui->PnlParentDateTime01->isVisible());
+        QCOMPARE(ui->LblHours->text(), QStringLiteral("Počet hodin:"));
+        QCOMPARE(ui->CmBHours->currentText(), QStringLiteral("72"));
+        ui->CmBHours->setCurrentIndex(ui->CmBHours->findText(QStringLiteral("6")));
+        window->BtnDoItClick();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+
+        SqlDataSet* result = window->AQbeResult();
+        QStringList serials;
+        for (int row = 0; row < result->rowCount(); ++row)
+            serials << result->record(row).value(QStringLiteral("VyrobniCislo")).toString();
+        // The never-calling lift first, then the oldest; the ended lift never; two lifts with
+        // the same address stay two rows.
+        QCOMPARE(serials, QStringList({"A4", "A5", "A2"}));
+        QVERIFY(result->record(0).isNull(0));
+        const QVariantList wanted = expected(
+            QStringLiteral("SELECT (SELECT max(s.CasPrijmu) FROM Services s WHERE s.IdMobil = "
+                           "m.IdMobil) AS Latest FROM Mobily m WHERE (m.Ukonceno IS NULL OR "
+                           "m.Ukonceno > ?) AND coalesce((SELECT max(s.CasPrijmu) FROM Services s "
+                           "WHERE s.IdMobil = m.IdMobil), 0) < ? ORDER BY Latest IS NOT NULL, "
+                           "Latest"),
+            {now, now - 0.25});
+        compareTimes(firstColumn(result), wanted);
+        QFile trace(QDir(fixture->filePath(QString())).filePath("MovexaReportDebug.txt"));
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        QVERIFY(trace.readAll().startsWith("CmBHours=6\r\nSELECT"));
+    }
+};
+
+QTEST_MAIN(TestReportsEndToEnd)
+#include "tst_reportse2e.moc"
