@@ -163,6 +163,10 @@ void TFrmReports::FormCreate()
         LiftGlobal::CurrentLanguageId = !language.isEmpty() && whole ? id : 0;
         fillLanguages();
         translate();
+        // On a new database the first translation writes the first texts: only now is the base
+        // language offered.
+        if (ui_->CmBLanguages->count() == 0)
+            fillLanguages();
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }

@@ -10,6 +10,7 @@
 #include "ui_TFrmReports.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlRecord>
 #include <QtTest>
@@ -451,6 +452,102 @@ private slots:
         auto window = fixture->openWindow();
         QCOMPARE(LiftGlobal::CurrentLanguageId, language);
         LiftGlobal::CurrentLanguageId = 0;
+    }
+
+    void exportThroughTheWindow()
+    {
+        fixture->addPlugin(QStringLiteral("MXRTestComplete"));
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        const QString path = fixture->filePath(QStringLiteral("out/vysledek.xls"));
+        QDir().mkpath(QFileInfo(path).path());
+
+        // An empty box does nothing; before any run the name only enters the history.
+        window->BtnSaveToXlsClick();
+        QCOMPARE(ui->CmBDstXls->count(), 0);
+        ui->CmBDstXls->setEditText(QStringLiteral("  ") + path + QStringLiteral(" "));
+        window->BtnSaveToXlsClick();
+        QCOMPARE(ui->CmBDstXls->count(), 1);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(fixture->messages.isEmpty());
+
+        OpenParameterPage(*window, complete);
+        window->BtnDoItClick();
+        ui->CmBDstXls->setEditText(path);
+        window->BtnSaveToXlsClick();
+        window->BtnSaveToXlsClick(); // the same name again: overwritten, listed once
+        QCOMPARE(ui->CmBDstXls->count(), 1);
+        QCOMPARE(fixture->messages, QStringList(2, QStringLiteral("Vytvořen soubor ") + path));
+        QCOMPARE(ui->DbGridResult->currentIndex().row(), 2); // the last row after an export
+
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, xlrd; s = xlrd.open_workbook(sys.argv[1])."
+                                     "sheet_by_index(0); print('|'.join(str(s.cell_value(r, c)) "
+                                     "for r in range(s.nrows) for c in range(s.ncols)))"),
+                      path});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("IdMobil|Obec|Ulice|VyrobniCislo|1.0|Brno|Lipová 12|S1|2.0|"
+                                "Ústí nad Labem|Žižkova 3|S2|3.0|Aš|Hlavní 1|S3"));
+
+        fixture->messages.clear();
+        const QString missing = fixture->filePath(QStringLiteral("no/such/folder/a.xls"));
+        ui->CmBDstXls->setEditText(missing);
+        window->BtnSaveToXlsClick();
+        QCOMPARE(fixture->messages, QStringList{QStringLiteral("Nelze vytvořit soubor ") + missing});
+        QCOMPARE(ui->CmBDstXls->count(), 2);
+    }
+
+    void browsingStartsInTheFolderOfTheBox()
+    {
+        auto window = fixture->openWindow();
+        QString startedIn;
+        window->setSaveDialog([&startedIn](QWidget*, const QString& folder) {
+            startedIn = folder;
+            return QStringLiteral("/tmp/vybrany.xlsx");
+        });
+        window->ui()->CmBDstXls->setEditText(QStringLiteral("/data/out/a.xls"));
+        window->SpBtnDestXlsClick();
+        QCOMPARE(startedIn, QStringLiteral("/data/out"));
+        QCOMPARE(window->ui()->CmBDstXls->currentText(), QStringLiteral("/tmp/vybrany.xlsx"));
+    }
+
+    // The three pages with the test plug-in's page filled; MOVEXA_SCREENSHOTS names a folder
+    // to keep them in for a look.
+    void screenshotsOfThePages()
+    {
+        fixture->addPlugin(QStringLiteral("MXRTestComplete"));
+        fixture->steer("MXR_TEST_CONTROLS",
+                       QStringLiteral("ChBQuery01.Caption=$#Msg$19005\r\nChBQuery01=Visible\r\n"
+                                      "PnlDateTime01=Visible\r\nLblDateTime01.Caption=$#Msg$19003\r\n"
+                                      "DateTime01.Date=39000\r\nPnlDateTime02=Visible\r\n"
+                                      "LblDateTime02.Caption=$#Msg$19004\r\nDateTime02.Date=39030\r\n"
+                                      "PnlHours=Visible\r\nLblHours.Caption=Počet hodin:\r\n"
+                                      "CmBHours.Text=72\r\nDbGridQuery01.Sql=SELECT IdMobil, Obec, "
+                                      "Ulice FROM Mobily ORDER BY Obec\r\nChBQuery01.Checked=TRUE\r\n"
+                                      "RaGroup.Visible=TRUE\r\nRaGroup.Items=Vše, Jen otevřené\r\n"
+                                      "RaGroup.Columns=2\r\nRaGroup.ItemIndex=0"));
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        window->resize(722, 648);
+        ui->LiBReportNames->setCurrentRow(0);
+        const QString folder = qEnvironmentVariable("MOVEXA_SCREENSHOTS");
+        const auto shoot = [&](const char* name) {
+            QCoreApplication::processEvents();
+            const QPixmap picture = window->grab();
+            QVERIFY(!picture.isNull());
+            if (!folder.isEmpty())
+                QVERIFY(picture.save(QDir(folder).filePath(QLatin1String(name))));
+        };
+        shoot("reports-list.png");
+        ui->PgCtrlReports->setCurrentWidget(ui->TaShtSetParams);
+        QVERIFY(ui->PnlQuery01->isVisible());
+        shoot("reports-parameters.png");
+        window->BtnDoItClick();
+        ui->CmBDstXls->setEditText(QStringLiteral("/tmp/vysledek.xls"));
+        shoot("reports-result.png");
     }
 
     void missingDatabaseIsReportedAndTheWindowOpens()
