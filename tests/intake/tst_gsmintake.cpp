@@ -183,6 +183,23 @@ private slots:
             << both << 1 << "RING\r\n\r\n+CLIP: \"\",128,,,,0" << rowsBoth << deletedBoth << 0;
         QTest::newRow("many small chunks") << (both + QStringList{"chunk 3 1", "splitcrlf on"})
                                            << -1 << "" << rowsBoth << deletedBoth << 0;
+        // A text with a later line "OK", the read ending right after that line.
+        QTest::newRow("text with a later line OK")
+            << QStringList{"sms 777 26/03/03,10:00:00+04 \"Status:\\nOK\"", PowerLost,
+                           "cutafter \"Status:\\nOK\\r\\n\" 300"}
+            << -1 << "" << QStringList{PowerLostRow, "-1|STATUS:|03.03.2026 10:00:00"}
+            << deletedBoth << 0;
+        QTest::newRow("new-message report between header and text")
+            << (both + QStringList{"interrupt text 2 \"+CMTI: \\\"SM\\\",3\""}) << -1 << ""
+            << rowsBoth << deletedBoth << 0;
+        QTest::newRow("reports inside and after the listing")
+            << (both + QStringList{"urc inside AT+CMGL ^SYSSTART",
+                                   "urc after AT+CMGL \"+CMTI: \\\"SM\\\",3\"",
+                                   "urc after AT+CREG? \"+CIEV: 2,3\" 5",
+                                   "urc after AT+CMGD \"+CUSD: 0,\\\"Credit\\\",15\" 5"})
+            << 1 << "+CDSI: \"SM\",4" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("roaming report at the end of the listing")
+            << both << 2 << "+CREG: 5" << rowsBoth << deletedBoth << 0;
     }
     // Every stored message becomes exactly one Errors row, or one "Bad SMS" event, and leaves
     // the SIM; the next listing finds nothing more.
@@ -227,6 +244,87 @@ private slots:
         QVERIFY(query());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), expected.size());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 0);
+    }
+
+    // Unsolicited lines after and inside the answers of the initialisation do not stall it.
+    void initialisationAmongUnsolicitedLines()
+    {
+        GsmSimulatorScript script(*modem);
+        for (const char* command :
+             {"urc after AT&F ^SYSSTART", "urc before AT+CPIN? \"+CPIN: READY\"",
+              "urc after AT+CLIP \"+CMTI: \\\"SM\\\",1\"", "urc inside AT+CPMS \"+CIEV: 1,0\"",
+              "urc after AT^SSMSS \"+CUSD: 0,\\\"x\\\",15\"", "urc after AT&W \"+CREG: 5\""})
+            QVERIFY2(!script.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(start());
+        QStringList expected;
+        for (const GsmCommand& command : GsmCommands::initialisation())
+            expected << command.Command;
+        expected.removeAll("AT+CPIN=");
+        QCOMPARE(modem->receivedCommands(), expected);
+        QCOMPARE(line().LineState, 0);
+    }
+
+    // A command the modem refuses is logged with the command, and the line goes on.
+    void refusedCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("vendor command") << "AT^SSMSS=1"
+                                        << "ERROR";
+        QTest::newRow("equipment error") << "AT+CLIP=1"
+                                         << "+CME ERROR: 100";
+        QTest::newRow("message service error") << "AT+CPMS=SM"
+                                               << "+CMS ERROR: 302";
+    }
+    void refusedCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        modem->refuse(command, answer);
+        QVERIFY(start());
+        QVERIFY(modem->receivedCommands().contains("AT+CREG?"));
+        const QString event = "Refused by [GSM1]: " + command + " -> " + answer;
+        QCOMPARE(
+            fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(), 1);
+        QCOMPARE(fixture->eventLines().filter(event).size(), 1);
+        // The SMS are read all the same.
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(PowerLost).startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QVERIFY(modem->storedSms().isEmpty());
+    }
+
+    // A message whose deletion was refused stays on the SIM and comes with the next listing: it
+    // is deleted then, but not registered again.
+    void refusedDeletion()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        for (const QString& command :
+             {DoorFault, PowerLost, QStringLiteral("refuse AT+CMGD=2 \"+CMS ERROR: 500\" 1")})
+            QVERIFY2(!script.execute(command).startsWith("error"), qPrintable(command));
+        modem->clearReceivedCommands();
+        QVERIFY(query());
+        QCOMPARE(modem->storedSms().size(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 2);
+        QCOMPARE(fixture
+                     ->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?",
+                              {"Refused by [GSM1]: AT+CMGD=2 -> +CMS ERROR: 500"})
+                     .toInt(),
+                 1);
+
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(deletions(modem->receivedCommands()),
+                 (QStringList{"AT+CMGD=2", "AT+CMGD=1", "AT+CMGD=2"}));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 2);
+
+        // Stored again later, the same text from the same sender at another time is new.
+        QVERIFY(!script.execute("sms 602111222 26/03/05,09:15:30+04 \"Power lost\"")
+                     .startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 3);
     }
 };
 

@@ -514,10 +514,11 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
-    const std::optional<QString> awaited =
-        line.commandPending() ? std::optional<QString>(line.Commands[line.CommandIndex].Answer)
-                              : std::nullopt;
-    GsmReaction reaction = line.Gsm.receive(chunk, awaited);
+    // Only a command that went out can be answered: what came before it belongs to no command.
+    const bool sent = line.awaitingAnswer();
+    const std::optional<GsmCommand> current =
+        sent ? std::optional<GsmCommand>(line.Commands[line.CommandIndex]) : std::nullopt;
+    GsmReaction reaction = line.Gsm.receive(chunk, current);
     PostStringPacket(reaction.receiveEvent);
     if (reaction.ringing)
         emit beepRequested();
@@ -537,9 +538,26 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
             return false;
         });
     }
-    if (reaction.applyTo(line.Commands, line.CommandIndex))
+    if (reaction.answered && current)
+        commandEnded(line, *current, reaction.refusal);
+    if (reaction.applyTo(line.Commands, line.CommandIndex, sent))
         line.SendCountdown = 300;
     line.LastSendTime = -1;
+}
+
+void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
+                                  const std::optional<QString>& refusal)
+{
+    const QString deletion = GsmCommands::deleteSms({}).Command;
+    if (refusal) {
+        // The line goes on with its next command; a message left on the SIM is recognised when
+        // it is listed again.
+        eventLog_.LogEvent(QStringLiteral("Refused by [") + line.ModemName + QStringLiteral("]: ") +
+                               command.Command + QStringLiteral(" -> ") + *refusal,
+                           line.IdModem, line.ModemName);
+    } else if (command.Command.startsWith(deletion)) {
+        line.CommittedSms.deleted(command.Command.mid(deletion.size()));
+    }
 }
 
 void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
@@ -558,9 +576,13 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
     QMutexLocker locker(&registration_.CallLock);
     QStringList kept;
     for (const GsmSms& sms : messages) {
+        // Registered before, but its deletion was refused or never sent: only delete it.
+        if (line.CommittedSms.contains(sms))
+            continue;
         if (!sms.readable) {
             // A header that cannot be read is reported and deleted: it would come back forever.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
+            line.CommittedSms.remember(sms);
             continue;
         }
         try {
@@ -568,6 +590,8 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
                 sms.sender, line.IdModem, line.TypeCall, sms.text, sms.time, line.ModemName);
             if (record.outcome == RegisteredRecord::Outcome::Lost)
                 kept << sms.index;
+            else
+                line.CommittedSms.remember(sms);
         } catch (const std::exception&) {
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
             kept << sms.index;
