@@ -4,6 +4,7 @@
 #include "GsmCommand.h"
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
+#include "ReceivingLines.h"
 #include "TFrmMain.h"
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
@@ -134,8 +135,10 @@ private slots:
         modem->sendUnsolicited(QStringLiteral("+CLIP: \"%1\",%2,,,,0")
                                    .arg(caller)
                                    .arg(caller.startsWith('+') ? 145 : 128));
-        QVERIFY(
-            fixture->pumpUntil([&] { return line().Commands.contains(GsmCommands::hangUp()); }));
+        // "ATH" goes out at once, without waiting for the periodic query.
+        QVERIFY(fixture->pumpUntil(
+            [&] { return modem->receivedCommands().contains("ATH") && line().queueIdle(); }));
+        QCOMPARE(modem->receivedCommands(), QStringList{"ATH"});
         QCOMPARE(fixture->rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani",
                                {"CasPrijmu"}),
                  written ? QStringList{QStringLiteral("%1|%2|%3|null")
@@ -143,11 +146,55 @@ private slots:
                                            .arg(ringingLift)
                                            .arg(now())}
                          : QStringList{});
-        // "ATH" goes out when the queue next runs.
         QVERIFY(query());
-        QCOMPARE(modem->receivedCommands().first(), QStringLiteral("ATH"));
-        QVERIFY(!modem->isRinging());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), written ? 1 : 0);
+    }
+
+    // Several rings of one call, each read apart: one call, hung up at once; when the modem
+    // refuses the hang-up, the rings go on and each asks for it again, still one call.
+    void ringingEpisode_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("hangUps");
+        QTest::newRow("three rings") << QStringList{"ring +420123456789 3 300"} << 1;
+        QTest::newRow("hang-up refused twice")
+            << QStringList{"refuse ATH ERROR 2", "ring +420123456789 3 300"} << 3;
+    }
+    void ringingEpisode()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, hangUps);
+        fixture->addLift("+420123456789", "R1");
+        QVERIFY(start());
+        modem->clearReceivedCommands();
+        QSignalSpy beeps(&fixture->window().receivingLines(), &ReceivingLines::beepRequested);
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : script)
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(fixture->pumpUntil([&] { return !modem->isRinging() && line().queueIdle(); }));
+        QCOMPARE(modem->receivedCommands(), QStringList(hangUps, "ATH"));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 1);
+        QVERIFY(beeps.count() >= hangUps);
+
+        // Once the hang-up is confirmed, the next ring is a new call.
+        QVERIFY(!simulatorScript.execute("ring +420123456789").startsWith("error"));
+        QVERIFY(fixture->pumpUntil([&] { return !modem->isRinging() && line().queueIdle(); }));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 2);
+    }
+
+    // "RING" inside an SMS text is no ring: no beep.
+    void ringOnlyAsALine()
+    {
+        QVERIFY(start());
+        QSignalSpy beeps(&fixture->window().receivingLines(), &ReceivingLines::beepRequested);
+        GsmSimulatorScript simulatorScript(*modem);
+        QVERIFY(!simulatorScript.execute("sms 602111222 26/03/02,09:15:30+04 \"SPRING TEST\"")
+                     .startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"SPRING TEST"});
+        QCOMPARE(beeps.count(), 0);
+        modem->sendUnsolicited("RING");
+        QVERIFY(fixture->pumpUntil([&] { return beeps.count() > 0; }));
     }
 
     void smsListing_data()

@@ -21,6 +21,9 @@ constexpr qint64 keepAliveAfterMs = 120 * 1000;
 constexpr qint64 boardSilentMs = 210 * 1000;
 constexpr qint64 answerTimeoutMs = 15 * 1000;
 constexpr qint64 noNetworkMs = 60 * 1000;
+// A modem repeats RING about every five seconds while a call rings; a longer pause ends the
+// episode even when no hang-up was confirmed.
+constexpr qint64 ringingEpisodeGapMs = 15 * 1000;
 // A board that never stops sending must not hold the main thread: one tick reads at most
 // this many passes; the rest waits for the next tick 50 ms later.
 constexpr int maxPassesPerTick = 64;
@@ -524,9 +527,8 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
         emit beepRequested();
     if (reaction.alive)
         MarkLineAlive(line);
-    // A withheld number names no lift.
-    if (reaction.caller && !reaction.caller->isEmpty())
-        writeRingingCall(line, *reaction.caller);
+    if (reaction.ringing || reaction.caller)
+        ringingSeen(line, reaction);
     if (!reaction.messages.isEmpty()) {
         // A message whose record is neither committed nor journaled stays on the SIM.
         const QStringList kept = registerSmsListing(line, reaction.messages);
@@ -541,8 +543,30 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
     if (reaction.answered && current)
         commandEnded(line, *current, reaction.refusal);
     if (reaction.applyTo(line.Commands, line.CommandIndex, sent))
-        line.SendCountdown = 300;
+        line.SendCountdown = reaction.hangUp ? 0 : 300;
     line.LastSendTime = -1;
+}
+
+// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue;
+// the rings that follow before the hang-up is confirmed only hang up again when no hang-up is
+// waiting in the queue.
+void ReceivingLines::ringingSeen(TModemInfo& line, GsmReaction& reaction)
+{
+    const qint64 now = nowMs();
+    const bool sameEpisode = line.RingingEpisode && now - line.LastRingTime <= ringingEpisodeGapMs;
+    line.LastRingTime = now;
+    if (!reaction.caller)
+        return;
+    if (sameEpisode) {
+        const qsizetype from = std::max(line.CommandIndex, 0);
+        if (line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0)
+            reaction.hangUp = false;
+        return;
+    }
+    line.RingingEpisode = true;
+    // A withheld number names no lift.
+    if (!reaction.caller->isEmpty())
+        writeRingingCall(line, *reaction.caller);
 }
 
 void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
@@ -557,6 +581,8 @@ void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
                            line.IdModem, line.ModemName);
     } else if (command.Command.startsWith(deletion)) {
         line.CommittedSms.deleted(command.Command.mid(deletion.size()));
+    } else if (command == GsmCommands::hangUp()) {
+        line.RingingEpisode = false;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CallBack.h"
 #include "GsmCommand.h"
+#include "GsmReaction.h"
 #include "GsmSms.h"
 #include "TModems.h"
 
@@ -82,6 +83,7 @@ signals:
 private:
     bool openSerialPort(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
+    void ringingSeen(TModemInfo& line, GsmReaction& reaction);
     // The current command's answer arrived or the modem refused it (refusal: its error line).
     void commandEnded(TModemInfo& line, const GsmCommand& command,
                       const std::optional<QString>& refusal);

@@ -76,6 +76,8 @@ public:
     int SmsCountdown = 0;
     int SendCountdown = 0;
     bool CallBackPending = false;
+    bool RingingEpisode = false; // a ringing call was registered and not hung up yet
+    qint64 LastRingTime = 0;     // UTC milliseconds of the episode's last RING or CLIP
     int ComPort = 0;
     QString DeviceName;
     int DeviceIndex = -1;
