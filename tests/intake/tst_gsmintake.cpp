@@ -4,11 +4,14 @@
 #include "GsmCommand.h"
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
+#include "LiftGlobal.h"
 #include "ReceivingLines.h"
+#include "TDmMain.h"
 #include "TFrmMain.h"
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
 
+#include <QMessageBox>
 #include <QtTest>
 
 namespace {
@@ -372,6 +375,76 @@ private slots:
                      .startsWith("error"));
         QVERIFY(query());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 3);
+    }
+
+    // A healthy modem queried every IntervalSms seconds is never reported without network, also
+    // with intervals beyond 60 seconds; one that loses the network still is, one period later.
+    void supervisionOutlastsTheQueryPeriod_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("30 s") << 30;
+        QTest::newRow("45 s") << 45;
+        QTest::newRow("120 s") << 120;
+        QTest::newRow("240 s") << 240;
+    }
+    void supervisionOutlastsTheQueryPeriod()
+    {
+        QFETCH(int, interval);
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName());
+        fixture->dm().ExecuteSql("UPDATE Modemy SET IntervalSms = ? WHERE IdModem = ?",
+                                 {interval, idModem});
+        QVERIFY(fixture->startWindow());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        const auto boxes = [&] {
+            return fixture->window().findChildren<QMessageBox*>("LineStateBox").size();
+        };
+        for (int seconds = 0; seconds < 3 * interval + 30; seconds += 10) {
+            fixture->supervisionPeriod();
+            QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        }
+        QCOMPARE(line().LineState, 0);
+        QCOMPARE(boxes(), 0);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1006)).size(), 0);
+
+        modem->setRegistration(GsmModemSimulator::Registration::NotRegistered);
+        for (int seconds = 0; seconds < interval + 70 && line().LineState != 2; seconds += 10) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().queueIdle(); }, 300);
+        }
+        QCOMPARE(line().LineState, 2);
+        QCOMPARE(boxes(), 1);
+    }
+
+    // "Odpojit modem" between two commands of the initialisation: nothing more is sent or
+    // announced, the line is shown as a closed port and never as a modem without network; it
+    // comes back with "Připojit modem".
+    void disconnectedBetweenTwoCommands()
+    {
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName());
+        QVERIFY(fixture->startWindow());
+        QVERIFY(fixture->pumpUntil([&] {
+            return line().CommandIndex >= 2 && line().commandPending() && !line().awaitingAnswer();
+        }));
+        fixture->window().receivingLines().DisconnectLine(line());
+        const qsizetype received = modem->receivedCommands().size();
+        const qsizetype sends = fixture->eventLines().filter("Send to [GSM1]").size();
+        fixture->pumpUntil([] { return false; }, 500);
+        for (int tick = 0; tick < 12; ++tick) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([] { return false; }, 50);
+        }
+        QCOMPARE(fixture->eventLines().filter("Send to [GSM1]").size(), sends);
+        QCOMPARE(modem->receivedCommands().size(), received);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1025) + " GSM1").size(), 1);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1006)).size(), 0);
+        QVERIFY(line().LineState != 2);
+        QCOMPARE(fixture->window().ui()->DbGridModemy->model()->index(0, 3).data().toString(),
+                 GetMsg(1023));
+
+        fixture->window().receivingLines().OpenLine(&line());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle() && line().Active; }));
+        QCOMPARE(line().LineState, 0);
+        QVERIFY(modem->receivedCommands().mid(received).contains("AT+CREG?"));
     }
 };
 

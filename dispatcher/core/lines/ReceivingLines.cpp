@@ -34,6 +34,17 @@ qint64 nowMs()
     return UtcNow().toMSecsSinceEpoch();
 }
 
+// How long a modem line may go without a sign of life before it counts as without network.
+// Its registration is queried only every IntervalSms seconds (on the 10 s ticks), and the
+// answer takes a moment: the window must outlast that period, or a healthy modem with a long
+// interval is reported every cycle.
+qint64 noNetworkWindowMs(const TModemInfo& line)
+{
+    const int tick = ReceivingLines::supervisionInterval;
+    const qint64 period = std::max((line.IntervalSms + tick - 1) / tick, 1) * tick;
+    return std::max(noNetworkMs, (period + 3 * tick) * 1000);
+}
+
 bool endsWithAnswer(const QString& received, const QString& answer)
 {
     return received.endsWith(answer, Qt::CaseInsensitive);
@@ -280,7 +291,20 @@ void ReceivingLines::DisconnectLine(TModemInfo& line)
     if (!line.Port)
         return;
     line.Port->close();
+    stopLine(line);
     PostStringPacket(GetMsg(1025) + QLatin1Char(' ') + line.ModemName);
+}
+
+// A closed line sends nothing and is not supervised until it is opened again: it is shown as
+// a closed port, not as a modem without network.
+void ReceivingLines::stopLine(TModemInfo& line)
+{
+    line.Active = false;
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.SendCountdown = 0;
+    line.LastSendTime = -1;
+    line.Gsm.clearRxText();
 }
 
 void ReceivingLines::PostLineState(int index, int state)
@@ -313,6 +337,15 @@ void ReceivingLines::InputTick()
 {
     for (const auto& line : modems_) {
         if (!line->isBoardLine() && line->commandPending()) {
+            if (!line->Port || !line->Port->isOpen()) {
+                // Closed between two commands: say so once and drop the queue.
+                eventLog_.LogEvent(
+                    QStringLiteral("Port closed [") + line->ModemName + QStringLiteral("]: ") +
+                        line->Commands[line->CommandIndex].Command + QStringLiteral(" not sent"),
+                    line->IdModem, line->ModemName);
+                stopLine(*line);
+                continue;
+            }
             line->SendCountdown -= inputInterval;
             if (line->SendCountdown <= 0)
                 line->SendNextCommand();
@@ -500,7 +533,7 @@ void ReceivingLines::SupervisionTick()
                 line.CommandIndex = -1;
                 line.SendCountdown = 0;
                 PostLineState(line.Index, 1);
-            } else if (now - line.LastAliveTime > noNetworkMs) {
+            } else if (now - line.LastAliveTime > noNetworkWindowMs(line)) {
                 line.Gsm.clearRxText();
                 PostLineState(line.Index, 2);
             }

@@ -82,6 +82,7 @@ signals:
 
 private:
     bool openSerialPort(TModemInfo& line);
+    void stopLine(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
     void ringingSeen(TModemInfo& line, GsmReaction& reaction);
     // The current command's answer arrived or the modem refused it (refusal: its error line).
