@@ -8,16 +8,16 @@ GsmFeed::GsmFeed(QList<GsmCommand> queue, int startIndex, QString pin)
 {
 }
 
-std::optional<QString> GsmFeed::awaitedAnswer() const
+std::optional<GsmCommand> GsmFeed::currentCommand() const
 {
-    if (commandIndex < 0 || commandIndex >= commands.size())
+    if (!currentSent || commandIndex < 0 || commandIndex >= commands.size())
         return std::nullopt;
-    return commands[commandIndex].Answer;
+    return commands[commandIndex];
 }
 
 bool GsmFeed::feed(const QByteArray& chunk)
 {
-    const GsmReaction reaction = dialogue.receive(chunk, awaitedAnswer());
+    const GsmReaction reaction = dialogue.receive(chunk, currentCommand());
     rings += reaction.ringing ? 1 : 0;
     alive = alive || reaction.alive;
     answers += reaction.answered ? 1 : 0;
@@ -25,7 +25,14 @@ bool GsmFeed::feed(const QByteArray& chunk)
         callers.append(*reaction.caller);
     messages.append(reaction.messages);
     appended.append(reaction.commandsToAppend);
-    return reaction.applyTo(commands, commandIndex);
+    if (reaction.hangUp)
+        appended.append(GsmCommands::hangUp());
+    if (reaction.refusal)
+        refusals.append(*reaction.refusal);
+    const bool due = reaction.applyTo(commands, commandIndex, currentSent);
+    if (due)
+        currentSent = false;
+    return due;
 }
 
 void GsmFeed::feedAll(const QList<QByteArray>& chunks)

@@ -7,12 +7,15 @@
 #include <QStringList>
 
 // A GSM line without a port: a dialogue and its command queue, fed chunk by chunk, with what
-// the reactions asked for collected. The queue advances as a line's queue does.
+// the reactions asked for collected. The queue advances as a line's queue does; the answer to
+// a command is awaited only once it was sent.
 struct GsmFeed
 {
     explicit GsmFeed(QList<GsmCommand> queue = {}, int startIndex = 0, QString pin = {});
 
-    std::optional<QString> awaitedAnswer() const;
+    // The current command once it was sent; none while idle or while it waits to be sent.
+    std::optional<GsmCommand> currentCommand() const;
+    void send() { currentSent = true; } // the current command went out
     // Returns true when the next command is due.
     bool feed(const QByteArray& chunk);
     void feedAll(const QList<QByteArray>& chunks);
@@ -20,10 +23,13 @@ struct GsmFeed
     GsmDialogue dialogue;
     QList<GsmCommand> commands;
     int commandIndex = -1;
+    // The starting command counts as sent; a command that became due is not, until send().
+    bool currentSent = true;
 
     QList<GsmSms> messages; // in the order the reactions handed them out
     QStringList callers;
-    QList<GsmCommand> appended;
+    QList<GsmCommand> appended; // appended commands and "ATH" for every hang-up
+    QStringList refusals;
     int rings = 0;
     int answers = 0;
     bool alive = false;

@@ -75,6 +75,8 @@ QString RunGsmFuzzInput(const QByteArray& input)
             if (feed.commandIndex < 0)
                 feed.commandIndex = 0;
         }
+        if (control & 0x40)
+            feed.send();
         const qsizetype size = (control & 0x1f) + 1;
         const qsizetype messagesBefore = feed.messages.size();
         const qsizetype appendedBefore = feed.appended.size();

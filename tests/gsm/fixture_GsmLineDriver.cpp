@@ -42,6 +42,8 @@ void GsmLineDriver::readReceived()
 
 void GsmLineDriver::sendCurrent()
 {
-    if (!isIdle())
-        port.write(currentCommand().toUtf8() + "\r\n");
+    if (isIdle())
+        return;
+    port.write(currentCommand().toUtf8() + "\r\n");
+    feed.send();
 }

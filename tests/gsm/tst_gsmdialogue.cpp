@@ -98,6 +98,22 @@ private slots:
         QTest::newRow("CMS ERROR") << "+CMS ERROR: 321" << false << true;
         QTest::newRow("CME ERROR") << "+CME ERROR: 16" << false << true;
         QTest::newRow("text") << "RINGING" << false << false;
+        QTest::newRow("text with RING inside") << "SPRING TEST" << false << false;
+        QTest::newRow("new message") << "+CMTI: \"SM\",3" << true << false;
+        QTest::newRow("new message routed")
+            << "+CMT: \"+4201\",,\"26/03/01,08:30:00+04\"" << true << false;
+        QTest::newRow("status report stored") << "+CDSI: \"SM\",4" << true << false;
+        QTest::newRow("USSD") << "+CUSD: 0,\"Credit 10\",15" << true << false;
+        QTest::newRow("indicator") << "+CIEV: 2,3" << true << false;
+        QTest::newRow("vendor start-up") << "^SYSSTART" << true << false;
+        QTest::newRow("vendor signal") << "^RSSI:17" << true << false;
+        QTest::newRow("roaming report") << "+CREG: 5" << true << false;
+        QTest::newRow("packet registration report") << "+CGREG: 1" << true << false;
+        QTest::newRow("packet registration answer") << "+CGREG: 0,1" << false << false;
+        QTest::newRow("caller gave up") << "NO CARRIER" << true << false;
+        QTest::newRow("SIM ready report") << "+CPIN: READY" << true << false;
+        QTest::newRow("storage answer") << "+CPMS: 1,50,1,50,1,50" << false << false;
+        QTest::newRow("listing header") << "+CMGL: 1,\"REC READ\",\"1\",," << false << false;
     }
     void resultCodes()
     {
@@ -133,8 +149,8 @@ private slots:
         QTest::newRow("PIN command cut to 25 characters")
             << 2 << "12345678901234567890" << QByteArray("\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n") << 3
             << "AT+CPIN=12345678901234567" << QStringList();
-        QTest::newRow("refused PIN stops the queue")
-            << 3 << "" << QByteArray("\r\n+CME ERROR: 16\r\n") << 3 << "AT+CPIN=" << QStringList();
+        QTest::newRow("refused PIN ends its command")
+            << 3 << "" << QByteArray("\r\n+CME ERROR: 16\r\n") << 4 << "AT+CLIP=1" << QStringList();
         QTest::newRow("home network ends the initialisation")
             << 9 << "" << QByteArray("\r\n+CREG: 0,1\r\n\r\nOK\r\n") << -1 << "" << QStringList();
         QTest::newRow("roaming is no awaited answer")
@@ -151,9 +167,25 @@ private slots:
         QTest::newRow("garbage before the answer")
             << 0 << "" << QByteArray("\xff\x00\x81\xc3garbage\r\nAT&F\r\r\nOK\r\n", 24) << 1
             << "ATE" << QStringList();
-        QTest::newRow("CLIP after the answer")
+        QTest::newRow("CLIP after the answer: hang-up goes first")
             << 8 << "" << QByteArray("\r\nOK\r\n\r\nRING\r\n\r\n+CLIP: \"+420123\",145,,,,0\r\n")
-            << 9 << "AT+CREG?" << QStringList{"ATH"};
+            << 9 << "ATH" << QStringList{"ATH"};
+        QTest::newRow("new-message report after the answer")
+            << 0 << "" << QByteArray("AT&F\r\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n") << 1 << "ATE"
+            << QStringList();
+        QTest::newRow("reports inside and after the registration answer")
+            << 9 << ""
+            << QByteArray("\r\n+CREG: 0,1\r\n\r\n+CDSI: \"SM\",1\r\n\r\nOK\r\n"
+                          "\r\n+CUSD: 0,\"Credit\",15\r\n\r\n^SYSSTART\r\n\r\n+CIEV: 2,3\r\n"
+                          "\r\n+CREG: 5\r\n")
+            << -1 << "" << QStringList();
+        QTest::newRow("routed message after the answer")
+            << 0 << ""
+            << QByteArray("\r\nOK\r\n\r\n+CMT: \"+4201\",,\"26/03/01,08:30:00+04\"\r\nHello\r\n")
+            << 1 << "ATE" << QStringList();
+        QTest::newRow("SIM ready report does not skip a command")
+            << 4 << "" << QByteArray("\r\nOK\r\n\r\n+CPIN: READY\r\n") << 5 << "AT+CMGF=1"
+            << QStringList();
         QTest::newRow("CLIP inside the answer")
             << 9 << ""
             << QByteArray(
@@ -198,7 +230,97 @@ private slots:
         QCOMPARE(feed.alive, alive);
     }
 
-    // A RING and its CLIP in two chunks: two beeps, one call, "ATH" queued but not sent.
+    // A final error answer ends the command it answers; the queue goes on with the next one.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("startIndex");
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QString>("commandAfter");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("vendor command refused") << 7 << QByteArray("\r\nERROR\r\n") << "AT&W"
+                                                << "ERROR";
+        QTest::newRow("echoed and refused")
+            << 7 << QByteArray("AT^SSMSS=1\r\r\nERROR\r\n") << "AT&W"
+            << "ERROR";
+        QTest::newRow("equipment error") << 4 << QByteArray("\r\n+CME ERROR: 10\r\n") << "AT+CMGF=1"
+                                         << "+CME ERROR: 10";
+        QTest::newRow("message service error")
+            << 6 << QByteArray("\r\n+CMS ERROR: 310\r\n") << "AT^SSMSS=1"
+            << "+CMS ERROR: 310";
+        QTest::newRow("refusal followed by reports")
+            << 8 << QByteArray("\r\n+CME ERROR: 100\r\n\r\nRING\r\n\r\n+CMTI: \"SM\",1\r\n")
+            << "AT+CREG?"
+            << "+CME ERROR: 100";
+        QTest::newRow("no PIN expected") << 2 << QByteArray("\r\n+CME ERROR: 3\r\n") << "AT+CPIN="
+                                         << "+CME ERROR: 3";
+    }
+    void refusals()
+    {
+        QFETCH(int, startIndex);
+        QFETCH(QByteArray, stream);
+        QFETCH(QString, commandAfter);
+        QFETCH(QString, refusal);
+        for (const QList<qsizetype>& cut : everyCut(stream)) {
+            GsmFeed feed(GsmCommands::initialisation(), startIndex, QStringLiteral("1234"));
+            feed.feedAll(SplitAt(stream, cut));
+            QVERIFY(
+                sameOrReport(feed.commands.value(feed.commandIndex).Command, commandAfter, cut));
+            QVERIFY(sameOrReport(feed.refusals, QStringList{refusal}, cut));
+            QVERIFY(sameOrReport(feed.appended.size(), qsizetype(0), cut));
+        }
+    }
+
+    // A refused listing ends too; a refused deletion leaves the queue going on.
+    void refusedListingAndDeletion()
+    {
+        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        feed.feed("\r\n+CMS ERROR: 302\r\n");
+        QCOMPARE(feed.refusals, QStringList{"+CMS ERROR: 302"});
+        QCOMPARE(feed.commandIndex, -1);
+        GsmFeed deletion({GsmCommands::deleteSms("3"), GsmCommands::deleteSms("4")}, 0);
+        deletion.feed("\r\n+CMS ERROR: 321\r\n");
+        QCOMPARE(deletion.refusals, QStringList{"+CMS ERROR: 321"});
+        QCOMPARE(deletion.commands.value(deletion.commandIndex).Command, QString("AT+CMGD=4"));
+    }
+
+    // Text arriving before a command went out answers nothing.
+    void noAnswerBeforeTheCommandWasSent()
+    {
+        GsmFeed feed(GsmCommands::periodicQuery(), 0);
+        feed.currentSent = false;
+        feed.feed("\r\nOK\r\n");
+        QCOMPARE(feed.answers, 0);
+        feed.send();
+        feed.feed("\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+        QCOMPARE(feed.answers, 1);
+    }
+
+    // "RING" is a line of its own: inside a text it neither beeps nor marks the line alive.
+    void ringOnlyAsALine_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("ringing");
+        QTest::newRow("RING line") << QByteArray("\r\nRING\r\n") << true;
+        QTest::newRow("ring in lower case") << QByteArray("\r\nring\r\n") << true;
+        QTest::newRow("SMS text SPRING TEST")
+            << QByteArray("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n"
+                          "SPRING TEST\r\n\r\nOK\r\n")
+            << false;
+        QTest::newRow("RINGING") << QByteArray("\r\nRINGING\r\n") << false;
+    }
+    void ringOnlyAsALine()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, ringing);
+        for (const QList<qsizetype>& cut : everyCut(stream)) {
+            GsmFeed feed(GsmCommands::periodicQuery(), 1);
+            feed.feedAll(SplitAt(stream, cut));
+            QVERIFY(sameOrReport(feed.rings > 0, ringing, cut));
+            QVERIFY(sameOrReport(feed.alive, ringing, cut));
+        }
+    }
+
+    // A RING and its CLIP in two chunks: two beeps, one call, "ATH" due at once.
     void ringThenClip()
     {
         GsmFeed feed;
@@ -207,8 +329,10 @@ private slots:
         QCOMPARE(feed.rings, 2);
         QVERIFY(feed.alive);
         QCOMPARE(feed.callers, QStringList{"+420123456789"});
+        // The idle queue starts with the hang-up at once.
         QCOMPARE(CommandTexts(feed.commands), QStringList{"ATH"});
-        QCOMPARE(feed.commandIndex, -1);
+        QCOMPARE(feed.commandIndex, 0);
+        QVERIFY(!feed.currentSent);
         QCOMPARE(feed.dialogue.rxText(), QString());
         // Handled once: the next chunk does not beep or call again.
         feed.feed("\r\n+CREG: 0,1\r\n");
@@ -338,6 +462,23 @@ private slots:
             << QStringList{"bad|+CMGL: 123456,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"|kept",
                            "bad|+CMGL: X1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"|kept"}
             << QStringList();
+        QTest::newRow("text with a later line OK")
+            << QByteArray("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n"
+                          "Status:\r\nOK\r\n"
+                          "+CMGL: 2,\"REC READ\",\"222\",,\"26/03/01,08:31:00+04\"\r\n"
+                          "Status:\nERROR\r\n\r\nOK\r\n")
+            << QStringList{"2|222|STATUS:|2026-03-01 08:31:00", "1|111|STATUS:|2026-03-01 08:30:00"}
+            << QStringList{"AT+CMGD=2", "AT+CMGD=1"};
+        QTest::newRow("new-message report between header and text")
+            << QByteArray("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n"
+                          "\r\n+CMTI: \"SM\",2\r\none\r\n\r\n+CDSI: \"SM\",3\r\n\r\nOK\r\n"
+                          "\r\n+CUSD: 0,\"x\",15\r\n")
+            << QStringList{"1|111|ONE|2026-03-01 08:30:00"} << QStringList{"AT+CMGD=1"};
+        QTest::newRow("routed message between header and text")
+            << QByteArray("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n"
+                          "\r\n+CMT: \"222\",,\"26/03/01,08:31:00+04\"\r\nother\r\none\r\n"
+                          "\r\n^SYSSTART\r\n\r\n+CIEV: 2,3\r\n\r\nOK\r\n")
+            << QStringList{"1|111|ONE|2026-03-01 08:30:00"} << QStringList{"AT+CMGD=1"};
         QTest::newRow("UTF-8 text")
             << QByteArray("\r\n+CMGL: 2,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n"
                           "V\xc3\xbdtah stoj\xc3\xad\r\n\r\nOK\r\n")
@@ -388,6 +529,15 @@ private slots:
         feed.feed("\r\nOK\r\n");
         QCOMPARE(feed.answers, 1);
         QCOMPARE(DescribeAll(feed.messages), QStringList{"1|111|OK|2026-03-01 08:30:00"});
+
+        // A later line "OK" of a text, with the read ending right after it.
+        GsmFeed later(GsmCommands::periodicQuery(), 1);
+        later.feed(
+            "\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\nStatus:\r\nOK\r\n");
+        QCOMPARE(later.answers, 0);
+        later.feed("+CMGL: 2,\"REC READ\",\"222\",,\"26/03/01,08:31:00+04\"\r\nx\r\n\r\nOK\r\n");
+        QCOMPARE(later.answers, 1);
+        QCOMPARE(CommandTexts(later.appended), (QStringList{"AT+CMGD=2", "AT+CMGD=1"}));
     }
 
     // The periodic query empties the received text: the messages whose header was dropped stay
@@ -411,7 +561,7 @@ private slots:
         dialogue.receive("\r\nRI", std::nullopt);
         const GsmReaction reaction = dialogue.receive("NG\r\n", std::nullopt);
         QCOMPARE(reaction.receiveEvent, QStringLiteral("  Receive [GSM1] (4): NG\r\n = RING\r"));
-        QVERIFY(dialogue.receive(QByteArray(), QStringLiteral("OK\r")).receiveEvent.isEmpty());
+        QVERIFY(dialogue.receive(QByteArray(), GsmCommands::hangUp()).receiveEvent.isEmpty());
     }
 
     // A line without end never grows the text beyond its bound, and the dialogue goes on.

@@ -63,9 +63,9 @@ private slots:
             << QStringList() << "1234" << initialisationWithPin({}) << "";
         QTest::newRow("SIM with PIN")
             << QStringList{"pin 1234"} << "1234" << initialisationWithPin("AT+CPIN=1234") << "";
-        QTest::newRow("wrong PIN")
-            << QStringList{"pin 1234"} << "9999" << initialisationWithPin("AT+CPIN=9999").mid(0, 4)
-            << "AT+CPIN=9999";
+        // The refused PIN is not tried again; the SIM stays locked, so no network.
+        QTest::newRow("wrong PIN") << QStringList{"pin 1234"} << "9999"
+                                   << initialisationWithPin("AT+CPIN=9999") << "AT+CREG?";
         QTest::newRow("roaming") << QStringList{"register roaming"} << ""
                                  << initialisationWithPin({}) << "AT+CREG?";
         QTest::newRow("echo off before AT&F")
@@ -92,10 +92,9 @@ private slots:
             return;
         }
         // The answer arrived but is not the awaited one: the line stays on that command.
-        QTRY_VERIFY(line.feed.dialogue.rxText().endsWith(u"OK\r") ||
-                    line.feed.dialogue.rxText().endsWith(u"ERROR: 16\r"));
+        QTRY_VERIFY(line.feed.dialogue.rxText().endsWith(u"OK\r"));
         QCOMPARE(line.currentCommand(), stuckAt);
-        QCOMPARE(line.feed.alive, stuckAt == u"AT+CREG?");
+        QCOMPARE(line.feed.alive, !modem->isSimLocked());
     }
 
     void listing_data()
@@ -148,7 +147,7 @@ private slots:
         QTest::newRow("international") << "+420123456789";
         QTest::newRow("withheld") << "";
     }
-    // The caller is reported exactly as sent; "ATH" waits in the queue for its next run.
+    // The caller is reported exactly as sent; "ATH" goes out at once, ahead of the queue.
     void ringingCall()
     {
         QFETCH(QString, number);
@@ -158,14 +157,14 @@ private slots:
         QTRY_COMPARE(line.feed.callers, QStringList{number});
         QVERIFY(line.feed.rings >= 1);
         QVERIFY(line.feed.alive);
-        QCOMPARE(CommandTexts(line.feed.commands), QStringList{"ATH"});
-        QVERIFY(line.isIdle());
-        QVERIFY(modem->isRinging());
+        QTRY_VERIFY(line.isIdle());
+        QCOMPARE(modem->receivedCommands(), QStringList{"ATH"});
+        QVERIFY(!modem->isRinging());
+        modem->clearReceivedCommands();
 
         line.periodicQuery();
         QTRY_VERIFY(line.isIdle());
-        QCOMPARE(modem->receivedCommands(), (QStringList{"ATH", "AT+CREG?", "AT+CMGL=\"ALL\""}));
-        QVERIFY(!modem->isRinging());
+        QCOMPARE(modem->receivedCommands(), (QStringList{"AT+CREG?", "AT+CMGL=\"ALL\""}));
     }
 
     // Unsolicited registration reports: the next matched answer switches them off.

@@ -164,6 +164,35 @@ private slots:
             << QStringList{"AT+CMGF=1", "AT+CMGL=\"ALL\""}
             << QByteArray(ok + "\r\n" + info("+CREG: 1") +
                           "+CMGL: 1,\"REC UNREAD\",\"1\",,\r\na\r\n" + ok);
+        QTest::newRow("line between a header and its text")
+            << QStringList{"echo off", "sms 1 \"\" a", "sms 2 \"\" b",
+                           "interrupt text 2 \"+CMTI: \\\"SM\\\",3\""}
+            << QStringList{"AT+CMGF=1", "AT+CMGL=\"ALL\""}
+            << QByteArray(ok + "\r\n+CMGL: 1,\"REC UNREAD\",\"1\",,\r\na\r\n" +
+                          "+CMGL: 2,\"REC UNREAD\",\"2\",,\r\n" + info("+CMTI: \"SM\",3") +
+                          "b\r\n" + ok);
+        QTest::newRow("refused commands")
+            << QStringList{"echo off", "refuse AT^SSMSS ERROR",
+                           "refuse AT+CMGD \"+CMS ERROR: 500\" 1",
+                           "refuse at+clip \"+CME ERROR: 10\""}
+            << QStringList{"AT^SSMSS=1", "AT+CMGD=1", "AT+CMGD=1", "AT+CLIP=1", "AT^SSMSS=1"}
+            << QByteArray(info("ERROR") + info("+CMS ERROR: 500") + ok + info("+CME ERROR: 10") +
+                          info("ERROR"));
+        QTest::newRow("refused with echo")
+            << QStringList{"refuse AT+CPMS ERROR"} << QStringList{"AT+CPMS=SM"}
+            << QByteArray("AT+CPMS=SM\r" + info("ERROR"));
+        QTest::newRow("lines at commands")
+            << QStringList{"echo off", "urc before AT+CPIN? RING",
+                           "urc inside AT+CREG? \"+CMTI: \\\"SM\\\",1\"",
+                           "urc after AT+CREG? ^SYSSTART 2"}
+            << QStringList{"AT+CPIN?", "AT+CREG?", "AT+CREG?", "AT+CREG?", "AT+CPIN?"}
+            << QByteArray(info("RING") + info("+CPIN: READY") + ok + info("+CREG: 0,1") +
+                          info("+CMTI: \"SM\",1") + ok + info("^SYSSTART") + info("+CREG: 0,1") +
+                          ok + info("^SYSSTART") + info("+CREG: 0,1") + ok + info("+CPIN: READY") +
+                          ok);
+        QTest::newRow("rules switched off")
+            << QStringList{"echo off", "refuse AT ERROR", "urc after AT RING 9", "rules off"}
+            << QStringList{"AT"} << ok;
         QTest::newRow("unknown commands")
             << QStringList{"echo off"} << QStringList{"ATX", "AT+FOO?", "AT+CLIP?"}
             << QByteArray(info("ERROR") + info("ERROR") + info("ERROR"));
@@ -196,6 +225,9 @@ private slots:
                                          << QByteArray(info("RING") + info("+CLIP: \"\",128,,,,0"));
         QTest::newRow("CLIP off") << QStringList{"ATE"} << QStringList{"ring 602111222"}
                                   << info("RING");
+        QTest::newRow("several rings in one episode")
+            << QStringList{"ATE", "AT+CLIP=1"} << QStringList{"ring 602111222 3"}
+            << (info("RING") + info("+CLIP: \"602111222\",129,,,,0")).repeated(3);
         QTest::newRow("registration reports")
             << QStringList{"ATE", "AT+CREG=1"}
             << QStringList{"register none", "register roaming", "register roaming", "cregmode 2",
@@ -223,6 +255,42 @@ private slots:
         QVERIFY(modem->isRinging());
         exchange({"ATH"});
         QVERIFY(!modem->isRinging());
+    }
+
+    // An episode of several rings, apart in time, ends with "ATH".
+    void ringingRepeatsUntilHangUp()
+    {
+        exchange({"ATE"});
+        runScript({"ring 1 50 20"});
+        QVERIFY(
+            client->waitUntil([](const QByteArray& bytes) { return bytes.count("RING") >= 2; }));
+        exchange({"ATH"});
+        QVERIFY(!modem->isRinging());
+        const qint64 written = modem->writtenBytes();
+        QTest::qWait(200);
+        QCOMPARE(modem->writtenBytes(), written);
+    }
+
+    // The output is cut at the byte asked for: the rest comes in a later write.
+    void cutAtAnyByte_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("at a byte") << "cut 9 400" << QByteArray("\r\nOK\r\n\r\nR");
+        QTest::newRow("after a text")
+            << "cutafter \"RING\\r\" 400" << QByteArray("\r\nOK\r\n\r\nRING\r");
+    }
+    void cutAtAnyByte()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QByteArray, first);
+        exchange({"ATE"});
+        runScript({cut, "raw 0d0a4f4b0d0a", "send RING"});
+        QVERIFY(client->waitUntil(
+            [&](const QByteArray& bytes) { return bytes.size() >= first.size(); }));
+        QCOMPARE(client->received, first);
+        QVERIFY(waitForAllOutput());
+        QCOMPARE(take(), QByteArray("\r\nOK\r\n" + info("RING")));
     }
 
     // A silent modem logs what it gets and answers nothing: the client receives only what the

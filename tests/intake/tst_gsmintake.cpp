@@ -4,10 +4,14 @@
 #include "GsmCommand.h"
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
+#include "LiftGlobal.h"
+#include "ReceivingLines.h"
+#include "TDmMain.h"
 #include "TFrmMain.h"
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
 
+#include <QMessageBox>
 #include <QtTest>
 
 namespace {
@@ -134,8 +138,10 @@ private slots:
         modem->sendUnsolicited(QStringLiteral("+CLIP: \"%1\",%2,,,,0")
                                    .arg(caller)
                                    .arg(caller.startsWith('+') ? 145 : 128));
-        QVERIFY(
-            fixture->pumpUntil([&] { return line().Commands.contains(GsmCommands::hangUp()); }));
+        // "ATH" goes out at once, without waiting for the periodic query.
+        QVERIFY(fixture->pumpUntil(
+            [&] { return modem->receivedCommands().contains("ATH") && line().queueIdle(); }));
+        QCOMPARE(modem->receivedCommands(), QStringList{"ATH"});
         QCOMPARE(fixture->rows("SELECT IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani",
                                {"CasPrijmu"}),
                  written ? QStringList{QStringLiteral("%1|%2|%3|null")
@@ -143,11 +149,55 @@ private slots:
                                            .arg(ringingLift)
                                            .arg(now())}
                          : QStringList{});
-        // "ATH" goes out when the queue next runs.
         QVERIFY(query());
-        QCOMPARE(modem->receivedCommands().first(), QStringLiteral("ATH"));
-        QVERIFY(!modem->isRinging());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), written ? 1 : 0);
+    }
+
+    // Several rings of one call, each read apart: one call, hung up at once; when the modem
+    // refuses the hang-up, the rings go on and each asks for it again, still one call.
+    void ringingEpisode_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("hangUps");
+        QTest::newRow("three rings") << QStringList{"ring +420123456789 3 300"} << 1;
+        QTest::newRow("hang-up refused twice")
+            << QStringList{"refuse ATH ERROR 2", "ring +420123456789 3 300"} << 3;
+    }
+    void ringingEpisode()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, hangUps);
+        fixture->addLift("+420123456789", "R1");
+        QVERIFY(start());
+        modem->clearReceivedCommands();
+        QSignalSpy beeps(&fixture->window().receivingLines(), &ReceivingLines::beepRequested);
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : script)
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(fixture->pumpUntil([&] { return !modem->isRinging() && line().queueIdle(); }));
+        QCOMPARE(modem->receivedCommands(), QStringList(hangUps, "ATH"));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 1);
+        QVERIFY(beeps.count() >= hangUps);
+
+        // Once the hang-up is confirmed, the next ring is a new call.
+        QVERIFY(!simulatorScript.execute("ring +420123456789").startsWith("error"));
+        QVERIFY(fixture->pumpUntil([&] { return !modem->isRinging() && line().queueIdle(); }));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 2);
+    }
+
+    // "RING" inside an SMS text is no ring: no beep.
+    void ringOnlyAsALine()
+    {
+        QVERIFY(start());
+        QSignalSpy beeps(&fixture->window().receivingLines(), &ReceivingLines::beepRequested);
+        GsmSimulatorScript simulatorScript(*modem);
+        QVERIFY(!simulatorScript.execute("sms 602111222 26/03/02,09:15:30+04 \"SPRING TEST\"")
+                     .startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"SPRING TEST"});
+        QCOMPARE(beeps.count(), 0);
+        modem->sendUnsolicited("RING");
+        QVERIFY(fixture->pumpUntil([&] { return beeps.count() > 0; }));
     }
 
     void smsListing_data()
@@ -183,6 +233,23 @@ private slots:
             << both << 1 << "RING\r\n\r\n+CLIP: \"\",128,,,,0" << rowsBoth << deletedBoth << 0;
         QTest::newRow("many small chunks") << (both + QStringList{"chunk 3 1", "splitcrlf on"})
                                            << -1 << "" << rowsBoth << deletedBoth << 0;
+        // A text with a later line "OK", the read ending right after that line.
+        QTest::newRow("text with a later line OK")
+            << QStringList{"sms 777 26/03/03,10:00:00+04 \"Status:\\nOK\"", PowerLost,
+                           "cutafter \"Status:\\nOK\\r\\n\" 300"}
+            << -1 << "" << QStringList{PowerLostRow, "-1|STATUS:|03.03.2026 10:00:00"}
+            << deletedBoth << 0;
+        QTest::newRow("new-message report between header and text")
+            << (both + QStringList{"interrupt text 2 \"+CMTI: \\\"SM\\\",3\""}) << -1 << ""
+            << rowsBoth << deletedBoth << 0;
+        QTest::newRow("reports inside and after the listing")
+            << (both + QStringList{"urc inside AT+CMGL ^SYSSTART",
+                                   "urc after AT+CMGL \"+CMTI: \\\"SM\\\",3\"",
+                                   "urc after AT+CREG? \"+CIEV: 2,3\" 5",
+                                   "urc after AT+CMGD \"+CUSD: 0,\\\"Credit\\\",15\" 5"})
+            << 1 << "+CDSI: \"SM\",4" << rowsBoth << deletedBoth << 0;
+        QTest::newRow("roaming report at the end of the listing")
+            << both << 2 << "+CREG: 5" << rowsBoth << deletedBoth << 0;
     }
     // Every stored message becomes exactly one Errors row, or one "Bad SMS" event, and leaves
     // the SIM; the next listing finds nothing more.
@@ -227,6 +294,157 @@ private slots:
         QVERIFY(query());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), expected.size());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 0);
+    }
+
+    // Unsolicited lines after and inside the answers of the initialisation do not stall it.
+    void initialisationAmongUnsolicitedLines()
+    {
+        GsmSimulatorScript script(*modem);
+        for (const char* command :
+             {"urc after AT&F ^SYSSTART", "urc before AT+CPIN? \"+CPIN: READY\"",
+              "urc after AT+CLIP \"+CMTI: \\\"SM\\\",1\"", "urc inside AT+CPMS \"+CIEV: 1,0\"",
+              "urc after AT^SSMSS \"+CUSD: 0,\\\"x\\\",15\"", "urc after AT&W \"+CREG: 5\""})
+            QVERIFY2(!script.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(start());
+        QStringList expected;
+        for (const GsmCommand& command : GsmCommands::initialisation())
+            expected << command.Command;
+        expected.removeAll("AT+CPIN=");
+        QCOMPARE(modem->receivedCommands(), expected);
+        QCOMPARE(line().LineState, 0);
+    }
+
+    // A command the modem refuses is logged with the command, and the line goes on.
+    void refusedCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("vendor command") << "AT^SSMSS=1"
+                                        << "ERROR";
+        QTest::newRow("equipment error") << "AT+CLIP=1"
+                                         << "+CME ERROR: 100";
+        QTest::newRow("message service error") << "AT+CPMS=SM"
+                                               << "+CMS ERROR: 302";
+    }
+    void refusedCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        modem->refuse(command, answer);
+        QVERIFY(start());
+        QVERIFY(modem->receivedCommands().contains("AT+CREG?"));
+        const QString event = "Refused by [GSM1]: " + command + " -> " + answer;
+        QCOMPARE(
+            fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(), 1);
+        QCOMPARE(fixture->eventLines().filter(event).size(), 1);
+        // The SMS are read all the same.
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(PowerLost).startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QVERIFY(modem->storedSms().isEmpty());
+    }
+
+    // A message whose deletion was refused stays on the SIM and comes with the next listing: it
+    // is deleted then, but not registered again.
+    void refusedDeletion()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        for (const QString& command :
+             {DoorFault, PowerLost, QStringLiteral("refuse AT+CMGD=2 \"+CMS ERROR: 500\" 1")})
+            QVERIFY2(!script.execute(command).startsWith("error"), qPrintable(command));
+        modem->clearReceivedCommands();
+        QVERIFY(query());
+        QCOMPARE(modem->storedSms().size(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 2);
+        QCOMPARE(fixture
+                     ->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?",
+                              {"Refused by [GSM1]: AT+CMGD=2 -> +CMS ERROR: 500"})
+                     .toInt(),
+                 1);
+
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(deletions(modem->receivedCommands()),
+                 (QStringList{"AT+CMGD=2", "AT+CMGD=1", "AT+CMGD=2"}));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 2);
+
+        // Stored again later, the same text from the same sender at another time is new.
+        QVERIFY(!script.execute("sms 602111222 26/03/05,09:15:30+04 \"Power lost\"")
+                     .startsWith("error"));
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 3);
+    }
+
+    // A healthy modem queried every IntervalSms seconds is never reported without network, also
+    // with intervals beyond 60 seconds; one that loses the network still is, one period later.
+    void supervisionOutlastsTheQueryPeriod_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("30 s") << 30;
+        QTest::newRow("45 s") << 45;
+        QTest::newRow("120 s") << 120;
+        QTest::newRow("240 s") << 240;
+    }
+    void supervisionOutlastsTheQueryPeriod()
+    {
+        QFETCH(int, interval);
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName());
+        fixture->dm().ExecuteSql("UPDATE Modemy SET IntervalSms = ? WHERE IdModem = ?",
+                                 {interval, idModem});
+        QVERIFY(fixture->startWindow());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        const auto boxes = [&] {
+            return fixture->window().findChildren<QMessageBox*>("LineStateBox").size();
+        };
+        for (int seconds = 0; seconds < 3 * interval + 30; seconds += 10) {
+            fixture->supervisionPeriod();
+            QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        }
+        QCOMPARE(line().LineState, 0);
+        QCOMPARE(boxes(), 0);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1006)).size(), 0);
+
+        modem->setRegistration(GsmModemSimulator::Registration::NotRegistered);
+        for (int seconds = 0; seconds < interval + 70 && line().LineState != 2; seconds += 10) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().queueIdle(); }, 300);
+        }
+        QCOMPARE(line().LineState, 2);
+        QCOMPARE(boxes(), 1);
+    }
+
+    // "Odpojit modem" between two commands of the initialisation: nothing more is sent or
+    // announced, the line is shown as a closed port and never as a modem without network; it
+    // comes back with "Připojit modem".
+    void disconnectedBetweenTwoCommands()
+    {
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName());
+        QVERIFY(fixture->startWindow());
+        QVERIFY(fixture->pumpUntil([&] {
+            return line().CommandIndex >= 2 && line().commandPending() && !line().awaitingAnswer();
+        }));
+        fixture->window().receivingLines().DisconnectLine(line());
+        const qsizetype received = modem->receivedCommands().size();
+        const qsizetype sends = fixture->eventLines().filter("Send to [GSM1]").size();
+        fixture->pumpUntil([] { return false; }, 500);
+        for (int tick = 0; tick < 12; ++tick) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([] { return false; }, 50);
+        }
+        QCOMPARE(fixture->eventLines().filter("Send to [GSM1]").size(), sends);
+        QCOMPARE(modem->receivedCommands().size(), received);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1025) + " GSM1").size(), 1);
+        QCOMPARE(fixture->eventLines().filter(GetMsg(1006)).size(), 0);
+        QVERIFY(line().LineState != 2);
+        QCOMPARE(fixture->window().ui()->DbGridModemy->model()->index(0, 3).data().toString(),
+                 GetMsg(1023));
+
+        fixture->window().receivingLines().OpenLine(&line());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle() && line().Active; }));
+        QCOMPARE(line().LineState, 0);
+        QVERIFY(modem->receivedCommands().mid(received).contains("AT+CREG?"));
     }
 };
 

@@ -56,6 +56,8 @@ GsmModemSimulator::GsmModemSimulator(QObject* parent) : QObject(parent)
 {
     m_pieceTimer.setSingleShot(true);
     connect(&m_pieceTimer, &QTimer::timeout, this, &GsmModemSimulator::writePieces);
+    m_ringTimer.setSingleShot(true);
+    connect(&m_ringTimer, &QTimer::timeout, this, &GsmModemSimulator::ringOnce);
 }
 
 GsmModemSimulator::~GsmModemSimulator()
@@ -108,6 +110,7 @@ void GsmModemSimulator::close()
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
     m_pieceTimer.stop();
+    m_ringTimer.stop();
     m_pieces.clear();
     m_input.clear();
     if (m_slaveKeeper >= 0)
@@ -160,14 +163,30 @@ int GsmModemSimulator::storeSms(const QString& sender, const QString& timeStamp,
     return index;
 }
 
-void GsmModemSimulator::ring(const QString& number)
+void GsmModemSimulator::ring(const QString& number, int times, int intervalMs)
 {
     m_ringing = true;
-    QByteArray bytes = line(QStringLiteral("RING"));
-    if (m_clip)
-        bytes += line(QStringLiteral("+CLIP: ") + quoted(number) + u',' +
-                      QString::number(clipType(number)) + QStringLiteral(",,,,0"));
-    queueOutput(bytes);
+    m_ringNumber = number;
+    m_ringsLeft = std::max(times, 1);
+    m_ringTimer.setInterval(std::max(intervalMs, 0));
+    ringOnce();
+}
+
+void GsmModemSimulator::ringOnce()
+{
+    while (m_ringing && m_ringsLeft > 0) {
+        --m_ringsLeft;
+        QByteArray bytes = line(QStringLiteral("RING"));
+        if (m_clip)
+            bytes += line(QStringLiteral("+CLIP: ") + quoted(m_ringNumber) + u',' +
+                          QString::number(clipType(m_ringNumber)) + QStringLiteral(",,,,0"));
+        queueOutput(bytes);
+        if (m_ringTimer.interval() > 0) {
+            if (m_ringsLeft > 0)
+                m_ringTimer.start();
+            return;
+        }
+    }
 }
 
 void GsmModemSimulator::sendUnsolicited(const QString& text)
@@ -199,6 +218,42 @@ void GsmModemSimulator::setListingInterruption(int afterMessage, const QString& 
 {
     m_interruptAfter = afterMessage;
     m_interruptLine = text;
+}
+
+void GsmModemSimulator::setListingTextInterruption(int message, const QString& text)
+{
+    m_textInterruptMessage = message;
+    m_textInterruptLine = text;
+}
+
+void GsmModemSimulator::refuse(const QString& commandPrefix, const QString& answer, int times)
+{
+    m_commandRules.append({commandPrefix, answer, std::nullopt, times});
+}
+
+void GsmModemSimulator::addUnsolicitedAt(Placement placement, const QString& commandPrefix,
+                                         const QString& text, int times)
+{
+    m_commandRules.append({commandPrefix, text, placement, times});
+}
+
+void GsmModemSimulator::clearCommandRules()
+{
+    m_commandRules.clear();
+}
+
+void GsmModemSimulator::cutOutputAt(qint64 offset, int delayMs)
+{
+    m_cutOffset = std::max<qint64>(offset, 0);
+    m_cutText.clear();
+    m_cutDelayMs = std::max(delayMs, 0);
+}
+
+void GsmModemSimulator::cutOutputAfter(const QByteArray& text, int delayMs)
+{
+    m_cutOffset = -1;
+    m_cutText = text;
+    m_cutDelayMs = std::max(delayMs, 0);
 }
 
 void GsmModemSimulator::readMaster()
@@ -233,10 +288,41 @@ void GsmModemSimulator::handleCommandLine(const QString& commandLine)
     emit commandReceived(commandLine);
     if (m_silent)
         return;
-    QByteArray bytes;
+    QByteArray echo;
     if (m_echo)
-        bytes = commandLine.toUtf8() + '\r';
-    queueOutput(bytes + execute(commandLine.mid(2)));
+        echo = commandLine.toUtf8() + '\r';
+    queueOutput(withCommandRules(commandLine, echo));
+}
+
+// The answer to a command line, with the rules that match it applied.
+QByteArray GsmModemSimulator::withCommandRules(const QString& commandLine, const QByteArray& echo)
+{
+    QByteArray before;
+    QByteArray inside;
+    QByteArray after;
+    std::optional<QString> refusal;
+    for (CommandRule& rule : m_commandRules) {
+        if (rule.remaining == 0 || !commandLine.startsWith(rule.prefix, Qt::CaseInsensitive))
+            continue;
+        if (!rule.placement) {
+            if (refusal)
+                continue;
+            refusal = rule.line;
+        } else {
+            (*rule.placement == Placement::Before   ? before
+             : *rule.placement == Placement::Inside ? inside
+                                                    : after) += line(rule.line);
+        }
+        if (rule.remaining > 0)
+            --rule.remaining;
+    }
+    m_commandRules.removeIf([](const CommandRule& rule) { return rule.remaining == 0; });
+    QByteArray answer = refusal ? line(*refusal) : execute(commandLine.mid(2));
+    // The final result is the answer's last line, framed by CR LF on both sides.
+    const qsizetype finalStart =
+        answer.size() >= 4 ? answer.lastIndexOf("\r\n", answer.size() - 3) : -1;
+    answer.insert(std::max<qsizetype>(finalStart, 0), inside);
+    return echo + before + answer + after;
 }
 
 QByteArray GsmModemSimulator::execute(const QString& body)
@@ -254,6 +340,7 @@ QByteArray GsmModemSimulator::execute(const QString& body)
     }
     if (command == u"H" || command == u"H0") {
         m_ringing = false;
+        m_ringTimer.stop();
         return ok;
     }
     if (!command.startsWith(u'+') && !command.startsWith(u'^'))
@@ -365,7 +452,10 @@ QByteArray GsmModemSimulator::listSms(const QString& argument)
                          quoted(sms.status) + u',' + quoted(sms.sender) + QStringLiteral(",,");
         if (!sms.timeStamp.isEmpty())
             header += quoted(sms.timeStamp);
-        bytes += header.toUtf8() + "\r\n" + sms.text.toUtf8() + "\r\n";
+        bytes += header.toUtf8() + "\r\n";
+        if (listed + 1 == m_textInterruptMessage)
+            bytes += line(m_textInterruptLine);
+        bytes += sms.text.toUtf8() + "\r\n";
         if (sms.status == u"REC UNREAD")
             sms.status = QStringLiteral("REC READ");
         ++listed;
@@ -417,14 +507,50 @@ void GsmModemSimulator::queueOutput(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || m_master < 0)
         return;
-    m_pieces.append(splitIntoPieces(bytes, m_pieceSize, m_splitLineEnds));
+    const qsizetype cut = takeCutPosition(bytes);
+    if (cut > 0 && cut < bytes.size()) {
+        queuePieces(bytes.left(cut), m_cutDelayMs);
+        queuePieces(bytes.mid(cut), m_pieceDelayMs);
+    } else {
+        queuePieces(bytes, cut == bytes.size() ? m_cutDelayMs : m_pieceDelayMs);
+    }
     writePieces();
+}
+
+// Where the pending cut falls in these bytes (-1: not in them); the cut is used up there.
+qsizetype GsmModemSimulator::takeCutPosition(const QByteArray& bytes)
+{
+    qsizetype position = -1;
+    if (m_cutOffset >= 0) {
+        if (m_cutOffset <= bytes.size()) {
+            position = m_cutOffset;
+            m_cutOffset = -1;
+        } else {
+            m_cutOffset -= bytes.size();
+        }
+    } else if (!m_cutText.isEmpty()) {
+        const qsizetype found = bytes.indexOf(m_cutText);
+        if (found >= 0) {
+            position = found + m_cutText.size();
+            m_cutText.clear();
+        }
+    }
+    return position;
+}
+
+void GsmModemSimulator::queuePieces(const QByteArray& bytes, int pauseAfterLast)
+{
+    if (bytes.isEmpty())
+        return;
+    for (const QByteArray& piece : splitIntoPieces(bytes, m_pieceSize, m_splitLineEnds))
+        m_pieces.append({piece, m_pieceDelayMs});
+    m_pieces.last().pauseAfter = pauseAfterLast;
 }
 
 void GsmModemSimulator::writePieces()
 {
     while (!m_pieces.isEmpty() && !m_pieceTimer.isActive()) {
-        QByteArray& piece = m_pieces.front();
+        QByteArray& piece = m_pieces.front().bytes;
         const ssize_t written = ::write(m_master, piece.constData(), size_t(piece.size()));
         if (written < 0 && errno == EINTR)
             continue;
@@ -440,9 +566,10 @@ void GsmModemSimulator::writePieces()
             m_writeNotifier->setEnabled(true);
             return;
         }
+        const int pause = m_pieces.front().pauseAfter;
         m_pieces.removeFirst();
-        if (m_pieceDelayMs > 0 && !m_pieces.isEmpty())
-            m_pieceTimer.start(m_pieceDelayMs);
+        if (pause > 0 && !m_pieces.isEmpty())
+            m_pieceTimer.start(pause);
     }
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);

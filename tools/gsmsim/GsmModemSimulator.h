@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 class QSocketNotifier;
 
 // A GSM modem with a SIM on a pseudo-terminal, for tests and demos. Open it, then open
@@ -69,8 +71,10 @@ public:
     QList<StoredSms> storedSms() const { return m_sms; }
 
     // Events: RING and, when "AT+CLIP=1" was given, "+CLIP: "number",type,,,,0" (type 145 for
-    // "+…", 128 for an empty (withheld) number, 129 otherwise). The call rings until "ATH".
-    void ring(const QString& number);
+    // "+…", 128 for an empty (withheld) number, 129 otherwise). The call rings until "ATH"; one
+    // ringing episode repeats RING (and CLIP) times times in all, intervalMs apart, unless "ATH"
+    // ends it first.
+    void ring(const QString& number, int times = 1, int intervalMs = 0);
     bool isRinging() const { return m_ringing; }
     void sendUnsolicited(const QString& line); // framed with CR LF like a modem's own line
     void sendRaw(const QByteArray& bytes);
@@ -83,6 +87,31 @@ public:
     // In every listing, this line goes between the afterMessage-th message and the next
     // (0: before the first); afterMessage < 0 switches it off.
     void setListingInterruption(int afterMessage, const QString& line);
+    // In every listing, this line goes between the header of the message-th message (from 1)
+    // and its text; message < 1 switches it off.
+    void setListingTextInterruption(int message, const QString& line);
+
+    // A command line starting with commandPrefix (ignoring case) is answered with this line
+    // (for example "ERROR", "+CMS ERROR: 321", "+CME ERROR: 10") and has no effect; times < 0:
+    // for ever. The first rule that matches counts.
+    void refuse(const QString& commandPrefix, const QString& answer, int times = -1);
+    // An unsolicited line sent with the answer of a command line starting with commandPrefix:
+    // after its echo (Before), before the answer's final result line (Inside) or right after
+    // the answer (After), in the same write; for the next times such commands.
+    enum class Placement
+    {
+        Before,
+        Inside,
+        After,
+    };
+    void addUnsolicitedAt(Placement placement, const QString& commandPrefix, const QString& line,
+                          int times = 1);
+    void clearCommandRules(); // refusals and unsolicited lines at commands
+
+    // The output to come is cut once: one write ends right after offset more bytes (or right
+    // after the next occurrence of text), and the rest follows delayMs later.
+    void cutOutputAt(qint64 offset, int delayMs);
+    void cutOutputAfter(const QByteArray& text, int delayMs);
 
     QStringList receivedCommands() const { return m_receivedCommands; }
     void clearReceivedCommands() { m_receivedCommands.clear(); }
@@ -111,8 +140,25 @@ private:
     QByteArray registrationReport() const;
     void factoryDefaults();
     void emitRegistrationChange(Registration before);
+    QByteArray withCommandRules(const QString& commandLine, const QByteArray& echo);
+    void ringOnce();
     void queueOutput(const QByteArray& bytes);
+    void queuePieces(const QByteArray& bytes, int pauseAfterLast);
+    qsizetype takeCutPosition(const QByteArray& bytes);
     void writePieces();
+
+    struct CommandRule
+    {
+        QString prefix;
+        QString line;
+        std::optional<Placement> placement; // none: a refusal
+        int remaining = -1;
+    };
+    struct Piece
+    {
+        QByteArray bytes;
+        int pauseAfter = 0; // milliseconds before the next piece
+    };
 
     int m_master = -1;
     int m_slaveKeeper = -1; // keeps the terminal alive between clients
@@ -130,6 +176,9 @@ private:
     bool m_clip = false;
     bool m_textMode = false;
     bool m_ringing = false;
+    QString m_ringNumber;
+    int m_ringsLeft = 0;
+    QTimer m_ringTimer;
     QList<StoredSms> m_sms;
     quint32 m_garbageSeed = 1;
 
@@ -139,7 +188,13 @@ private:
     bool m_splitLineEnds = false;
     int m_interruptAfter = -1;
     QString m_interruptLine;
-    QList<QByteArray> m_pieces;
+    int m_textInterruptMessage = 0;
+    QString m_textInterruptLine;
+    QList<CommandRule> m_commandRules;
+    qint64 m_cutOffset = -1;
+    QByteArray m_cutText;
+    int m_cutDelayMs = 0;
+    QList<Piece> m_pieces;
     qint64 m_writtenBytes = 0;
     QTimer m_pieceTimer;
 

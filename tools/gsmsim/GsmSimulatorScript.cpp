@@ -113,8 +113,11 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
                              .arg(QString::number(sms.index), sms.status, sms.sender, sms.timeStamp,
                                   sms.text));
         return lines.join(u'\n');
-    } else if (command == u"ring" && words.size() <= 2) {
-        m_modem.ring(words.value(1));
+    } else if (command == u"ring" && words.size() <= 4 &&
+               number(words.value(2, QStringLiteral("1"))) &&
+               number(words.value(3, QStringLiteral("0")))) {
+        m_modem.ring(words.value(1), *number(words.value(2, QStringLiteral("1"))),
+                     *number(words.value(3, QStringLiteral("0"))));
     } else if (command == u"send" && words.size() == 2) {
         m_modem.sendUnsolicited(words[1]);
     } else if (command == u"log" && words.size() == 1) {
@@ -148,6 +151,39 @@ QString GsmSimulatorScript::executeFault(const QStringList& words)
         m_modem.setListingInterruption(-1, QString());
     } else if (command == u"interrupt" && words.size() == 3 && number(words[1])) {
         m_modem.setListingInterruption(*number(words[1]), words[2]);
+    } else if (command == u"interrupt" && words.size() == 4 && words[1] == u"text" &&
+               number(words[2])) {
+        m_modem.setListingTextInterruption(*number(words[2]), words[3]);
+    } else {
+        return executeRule(words);
+    }
+    return okReply;
+}
+
+QString GsmSimulatorScript::executeRule(const QStringList& words)
+{
+    static const QMap<QString, GsmModemSimulator::Placement> placements{
+        {QStringLiteral("before"), GsmModemSimulator::Placement::Before},
+        {QStringLiteral("inside"), GsmModemSimulator::Placement::Inside},
+        {QStringLiteral("after"), GsmModemSimulator::Placement::After},
+    };
+    const QString& command = words[0];
+    const std::optional<int> delay = number(words.value(2, QStringLiteral("0")));
+    if (command == u"refuse" && (words.size() == 3 || words.size() == 4) &&
+        number(words.value(3, QStringLiteral("-1")))) {
+        m_modem.refuse(words[1], words[2], *number(words.value(3, QStringLiteral("-1"))));
+    } else if (command == u"urc" && (words.size() == 4 || words.size() == 5) &&
+               placements.contains(words[1]) && number(words.value(4, QStringLiteral("1")))) {
+        m_modem.addUnsolicitedAt(placements.value(words[1]), words[2], words[3],
+                                 *number(words.value(4, QStringLiteral("1"))));
+    } else if (command == u"rules" && words.size() == 2 && words[1] == u"off") {
+        m_modem.clearCommandRules();
+    } else if (command == u"cut" && (words.size() == 2 || words.size() == 3) && number(words[1]) &&
+               delay) {
+        m_modem.cutOutputAt(*number(words[1]), *delay);
+    } else if (command == u"cutafter" && (words.size() == 2 || words.size() == 3) && delay &&
+               !words[1].isEmpty()) {
+        m_modem.cutOutputAfter(words[1].toUtf8(), *delay);
     } else {
         return QStringLiteral("error: unknown command ") + words.join(u' ');
     }

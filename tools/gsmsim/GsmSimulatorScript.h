@@ -13,7 +13,7 @@ class GsmModemSimulator;
 //   cregmode 0|1|2                    unsolicited registration reports
 //   sms <sender> <stamp> <text> [<status>]   store an SMS ("" stamp: none); replies its index
 //   list                              stored SMS, one a line
-//   ring [<number>]                   RING and +CLIP; no number: withheld
+//   ring [<number> [<times> [<interval ms>]]]   RING and +CLIP, repeated until ATH; "": withheld
 //   send <line>                       an unsolicited line
 //   raw <hex>                         bytes as they are
 //   garbage <count>                   reproducible random bytes
@@ -21,6 +21,12 @@ class GsmModemSimulator;
 //   chunk <size> [<delay ms>]         write output in pieces (0: whole)
 //   splitcrlf on|off                  cut every CR LF between two pieces
 //   interrupt <after> <line> | interrupt off   a line slipped into every listing
+//   interrupt text <n> <line>         a line between the n-th message's header and its text
+//   refuse <command> <answer> [<times>]  answer commands starting so with an error line
+//   urc before|inside|after <command> <line> [<times>]   a line slipped in with an answer
+//   rules off                         no more refusals and lines at commands
+//   cut <bytes> [<delay ms>]          one write of the output to come ends after so many bytes
+//   cutafter <text> [<delay ms>]      … or right after the text (escapes as in quotes)
 //   log                               received commands, joined by " | "
 //   clearlog
 class GsmSimulatorScript
@@ -37,6 +43,7 @@ public:
 private:
     QString executeWords(const QStringList& words);
     QString executeFault(const QStringList& words);
+    QString executeRule(const QStringList& words);
 
     GsmModemSimulator& m_modem;
 };

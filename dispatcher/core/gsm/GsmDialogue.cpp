@@ -13,6 +13,23 @@ qsizetype lineStart(const QString& text, qsizetype position)
 {
     return position > 0 ? text.lastIndexOf(u'\r', position - 1) + 1 : 0;
 }
+
+// A complete line reading "RING", in a text whose lines end with CR.
+bool hasRingLine(QStringView text)
+{
+    const QList<QStringView> lines = text.split(u'\r');
+    return std::any_of(lines.begin(), lines.end() - 1, [](QStringView line) {
+        return line.compare(u"RING", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The last line that has its line end, without it; empty when there is none.
+QString lastCompleteLine(const QString& text)
+{
+    if (!text.endsWith(u'\r'))
+        return {};
+    return text.sliced(lineStart(text, text.size() - 1)).chopped(1);
+}
 } // namespace
 
 GsmDialogue::GsmDialogue(QString modemName, QString pin)
@@ -20,8 +37,7 @@ GsmDialogue::GsmDialogue(QString modemName, QString pin)
 {
 }
 
-GsmReaction GsmDialogue::receive(const QByteArray& chunk,
-                                 const std::optional<QString>& awaitedAnswer)
+GsmReaction GsmDialogue::receive(const QByteArray& chunk, const std::optional<GsmCommand>& current)
 {
     GsmReaction reaction;
     if (chunk.isEmpty())
@@ -33,7 +49,7 @@ GsmReaction GsmDialogue::receive(const QByteArray& chunk,
                             QString::number(chunk.size()) + QStringLiteral("): ") + text +
                             QStringLiteral(" = ") + m_rxText;
 
-    if (m_rxText.contains(u"RING", Qt::CaseInsensitive)) {
+    if (hasRingLine(m_rxText)) {
         reaction.ringing = true;
         reaction.alive = true;
     } else if (m_rxText.contains(u"+CREG: 0,1", Qt::CaseInsensitive) ||
@@ -41,8 +57,8 @@ GsmReaction GsmDialogue::receive(const QByteArray& chunk,
         reaction.alive = true;
     }
     handleClip(reaction);
-    if (awaitedAnswer)
-        handleAnswer(reaction, *awaitedAnswer);
+    if (current)
+        handleAnswer(reaction, *current);
     return reaction;
 }
 
@@ -86,7 +102,7 @@ void GsmDialogue::handleClip(GsmReaction& reaction)
     }
     reaction.alive = true;
     reaction.caller = number->toUpper();
-    reaction.commandsToAppend.append(GsmCommands::hangUp());
+    reaction.hangUp = true;
     removeRingLines();
 }
 
@@ -123,17 +139,27 @@ void GsmDialogue::removeRingLines()
     m_rxText = lines.join(u'\r');
 }
 
-void GsmDialogue::handleAnswer(GsmReaction& reaction, const QString& awaitedAnswer)
+void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
 {
-    if (m_listing.isOpen() || !answerArrived(awaitedAnswer))
+    if (m_listing.isOpen())
         return;
+    const QString answer = answerText();
+    if (!answer.endsWith(current.Answer, Qt::CaseInsensitive)) {
+        const QString last = lastCompleteLine(answer);
+        if (!GsmResultCodes::isErrorResultLine(last))
+            return;
+        reaction.refusal = last;
+    }
     reaction.answered = true;
     if (m_listing.sawHeader()) {
         handleListing(reaction);
+    } else if (reaction.refusal) {
+        // Nothing of a refused command's answer is acted on.
     } else if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
         reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
-    } else if (m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
-        if (m_rxText.contains(u"READY", Qt::CaseInsensitive))
+    } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&
+               m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
+        if (m_rxText.contains(u"+CPIN: READY", Qt::CaseInsensitive))
             reaction.skipNextCommand = true;
         else
             reaction.nextCommandText = GsmCommands::enterPin(m_pin);
@@ -154,21 +180,20 @@ void GsmDialogue::handleListing(GsmReaction& reaction)
     reaction.messages = std::move(messages);
 }
 
-// RxText ends with the answer once the unsolicited lines among its last lines are left out. A
-// last line without its line end counts only when it does not start like an unsolicited line.
-bool GsmDialogue::answerArrived(const QString& answer) const
+QString GsmDialogue::answerText() const
 {
-    QString tail;
-    qsizetype end = m_rxText.size();
-    while (end > 0 && tail.size() < answer.size()) {
-        const bool complete = m_rxText.at(end - 1) == u'\r';
-        const qsizetype start = lineStart(m_rxText, complete ? end - 1 : end);
-        const QStringView line = QStringView(m_rxText).sliced(start, end - start);
-        if (!GsmResultCodes::isUnsolicitedLine(complete ? line.chopped(1) : line))
-            tail.prepend(line);
-        end = start;
+    QString text;
+    const QList<QStringView> lines = QStringView(m_rxText).split(u'\r');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!GsmResultCodes::isUnsolicitedLine(lines[i])) {
+            text.append(lines[i]);
+            text.append(u'\r');
+        } else if (GsmResultCodes::isFollowedByMessageLine(lines[i])) {
+            ++i;
+        }
     }
-    return tail.endsWith(answer, Qt::CaseInsensitive);
+    text.append(lines.last());
+    return text;
 }
 
 void GsmDialogue::consumeAnsweredText()

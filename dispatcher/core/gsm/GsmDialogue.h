@@ -19,9 +19,13 @@
 // when a CLIP was handled, and by clearRxText().
 //
 // Matching: the current command counts as answered when RxText ends with its answer, ignoring
-// case. Unsolicited lines ("RING", "+CLIP", "+CREG: <stat>") are looked past, so a ring or a
-// registration report that arrives between or after the lines of an answer does not hide it;
-// and while an SMS listing is still open (GsmSmsListing), a text line reading "OK" is no answer.
+// case. Unsolicited lines (GsmResultCodes, with the message line of a "+CMT") are looked past, so
+// a ring, a registration or new-message report that arrives between or after the lines of an
+// answer does not hide it; and while an SMS listing is still open (GsmSmsListing), a text line
+// reading "OK" is no answer. A final error result ("ERROR", "+CMS ERROR", "+CME ERROR") ends the
+// command as well: the reaction names it, and the queue goes on.
+//
+// "RING" counts only as a line of its own, never inside a text such as "SPRING TEST".
 //
 // A CLIP consumes the "RING" lines and its own line only (the rest of that line is dropped as it
 // arrives); the other text stays, so an answer received in the same chunk is not lost.
@@ -43,9 +47,10 @@ public:
     void setModemName(const QString& modemName) { m_modemName = modemName; }
     void setPin(const QString& pin) { m_pin = pin; }
 
-    // One chunk as read from the port. awaitedAnswer: the current command's answer, or none while
-    // the queue is idle. An empty chunk changes nothing and gives an empty reaction.
-    GsmReaction receive(const QByteArray& chunk, const std::optional<QString>& awaitedAnswer);
+    // One chunk as read from the port. current: the command whose answer is awaited, or none
+    // while the queue is idle or its command is not sent yet. An empty chunk changes nothing and
+    // gives an empty reaction.
+    GsmReaction receive(const QByteArray& chunk, const std::optional<GsmCommand>& current);
 
     // RxText := empty (periodic query, supervision); a listing in progress is forgotten.
     void clearRxText();
@@ -58,9 +63,10 @@ private:
     void handleClip(GsmReaction& reaction);
     std::optional<QString> takeClip();
     void removeRingLines();
-    void handleAnswer(GsmReaction& reaction, const QString& awaitedAnswer);
+    void handleAnswer(GsmReaction& reaction, const GsmCommand& current);
     void handleListing(GsmReaction& reaction);
-    bool answerArrived(const QString& answer) const;
+    // RxText without its unsolicited lines; the last line may still be unfinished.
+    QString answerText() const;
     void consumeAnsweredText();
 
     QString m_modemName;

@@ -1,19 +1,38 @@
 #include "GsmReaction.h"
 
-bool GsmReaction::applyTo(QList<GsmCommand>& commands, int& commandIndex) const
+bool GsmReaction::applyTo(QList<GsmCommand>& commands, int& commandIndex, bool currentSent) const
 {
     commands.append(commandsToAppend);
-    if (!answered || commandIndex < 0 || commandIndex >= commands.size())
-        return false;
-    if (nextCommandText && commandIndex + 1 < commands.size())
-        commands[commandIndex + 1].Command = *nextCommandText;
-    if (skipNextCommand)
-        ++commandIndex;
-    ++commandIndex;
     if (commandIndex >= commands.size()) {
         commands.clear();
         commandIndex = -1;
-        return false;
+    }
+    bool due = false;
+    if (answered && commandIndex >= 0) {
+        if (nextCommandText && commandIndex + 1 < commands.size())
+            commands[commandIndex + 1].Command = *nextCommandText;
+        if (skipNextCommand)
+            ++commandIndex;
+        ++commandIndex;
+        currentSent = false;
+        due = true;
+        if (commandIndex >= commands.size() && !hangUp) {
+            commands.clear();
+            commandIndex = -1;
+            due = false;
+        }
+    }
+    if (!hangUp)
+        return due;
+    if (commandIndex < 0) {
+        // What an idle queue collected follows the hang-up.
+        commands.prepend(GsmCommands::hangUp());
+        commandIndex = 0;
+    } else if (currentSent) {
+        commands.insert(commandIndex + 1, GsmCommands::hangUp());
+        return due;
+    } else {
+        commands.insert(std::min<qsizetype>(commandIndex, commands.size()), GsmCommands::hangUp());
     }
     return true;
 }

@@ -22,22 +22,27 @@ struct GsmReaction
     // A "+CLIP" arrived: write a ringing call for the lift whose telephone number is exactly this
     // text (no shortening, no "+" replacement). Empty for a withheld number, which names no lift.
     std::optional<QString> caller;
+    // With a "+CLIP": hang up, ahead of the queue (applyTo places "ATH").
+    bool hangUp = false;
 
     // The messages of a finished listing, last listed first: register each readable one with
     // its sender, text and time; log badSmsEvent() for the others and for any whose registration
     // fails. Their "AT+CMGD=" commands are in commandsToAppend.
     QList<GsmSms> messages;
 
-    // Appended to the end of the queue, in this order ("ATH", "AT+CMGD=…", "AT+CREG=0").
+    // Appended to the end of the queue, in this order ("AT+CMGD=…", "AT+CREG=0").
     QList<GsmCommand> commandsToAppend;
 
-    bool answered = false;        // the current command's answer arrived: advance the queue
-    bool skipNextCommand = false; // "+CPIN: READY": the following "AT+CPIN=" is not needed
+    bool answered = false;          // the current command's answer arrived: advance the queue
+    std::optional<QString> refusal; // with answered: the final error result that ended it
+    bool skipNextCommand = false;   // "+CPIN: READY": the following "AT+CPIN=" is not needed
     std::optional<QString> nextCommandText; // "+CPIN: SIM PIN": the following command's text
 
     // Applies the queue changes to a queue whose current command is commands[commandIndex]
-    // (-1: idle): appends first, so that a listing's deletions keep the queue going, then the
-    // PIN step, then the advance; a queue that runs out is emptied and set idle. Returns true
-    // when a next command is due (the line sends it 300 ms later).
-    bool applyTo(QList<GsmCommand>& commands, int& commandIndex) const;
+    // (-1: idle; currentSent: it was written and its answer is awaited): appends first, so that
+    // a listing's deletions keep the queue going, then the PIN step and the advance; a queue
+    // that runs out is emptied and set idle. "ATH" for hangUp goes next: right after a command
+    // whose answer is still awaited, otherwise in front of everything left (an idle queue
+    // starts with it). Returns true when a command is due to be sent.
+    bool applyTo(QList<GsmCommand>& commands, int& commandIndex, bool currentSent = true) const;
 };

@@ -39,6 +39,12 @@ void GsmSmsListing::endLine()
 
 void GsmSmsListing::handleLine(const QString& line)
 {
+    const bool afterBlank = m_afterBlankLine;
+    m_afterBlankLine = line.isEmpty();
+    if (m_skipNextLine) {
+        m_skipNextLine = false;
+        return;
+    }
     switch (m_state) {
     case State::Outside:
         if (isHeader(line))
@@ -59,6 +65,7 @@ void GsmSmsListing::handleLine(const QString& line)
             return;
         if (GsmResultCodes::isUnsolicitedLine(line)) {
             m_state = State::TextPending;
+            m_skipNextLine = GsmResultCodes::isFollowedByMessageLine(line);
         } else if (isHeader(line)) {
             finishMessage(QString());
             startMessage(line);
@@ -70,9 +77,11 @@ void GsmSmsListing::handleLine(const QString& line)
         }
         return;
     case State::Body:
+        // The modem frames its final result with a line break before it, which follows the
+        // text's own: a result line right after a text line is more of that text.
         if (isHeader(line))
             startMessage(line);
-        else if (GsmResultCodes::isFinalResultLine(line))
+        else if (afterBlank && GsmResultCodes::isFinalResultLine(line))
             m_state = State::Outside;
         return;
     }
@@ -103,6 +112,7 @@ QList<GsmSms> GsmSmsListing::takeMessages()
 void GsmSmsListing::reset()
 {
     m_state = State::Outside;
+    m_skipNextLine = false;
     m_sawHeader = false;
     m_header.clear();
     m_messages.clear();

@@ -11,9 +11,12 @@
 // Lines are kept as the modem framed them (CR LF, lone CR or lone LF end a line; a CR LF split
 // between two reads is one break), because an empty line carries meaning here: the line after a
 // header is the message's text even when it is empty or reads "OK". Only a blank line right
-// after a header is looked past: when an unsolicited line ("RING", "+CLIP", "+CREG") follows it,
-// both were slipped in by the modem and the text is still to come; when a header or a final
-// result follows, the text was empty. The listing ends at a final result that is not a text.
+// after a header is looked past: when an unsolicited line (GsmResultCodes) follows it, both were
+// slipped in by the modem and the text is still to come (after the message line of a "+CMT" or
+// the like); when a header or a final result follows, the text was empty. The listing ends at a
+// final result that stands where the modem puts one: after a blank line (the modem's CR LF
+// before its result follows the CR LF that ends a text), never right after a text line, so an
+// SMS with a later line "OK" does not end it, even when a read ends right there.
 //
 // Lines above the topmost header (the command's echo, unsolicited lines, the tail of a listing
 // whose start was discarded) belong to no message and are ignored. Every header gives exactly one
@@ -59,6 +62,8 @@ private:
 
     State m_state = State::Outside;
     bool m_sawHeader = false;
+    bool m_afterBlankLine = false;
+    bool m_skipNextLine = false; // the message line of an unsolicited "+CMT" and the like
     QString m_header;
     QList<GsmSms> m_messages;
 

@@ -21,6 +21,9 @@ constexpr qint64 keepAliveAfterMs = 120 * 1000;
 constexpr qint64 boardSilentMs = 210 * 1000;
 constexpr qint64 answerTimeoutMs = 15 * 1000;
 constexpr qint64 noNetworkMs = 60 * 1000;
+// A modem repeats RING about every five seconds while a call rings; a longer pause ends the
+// episode even when no hang-up was confirmed.
+constexpr qint64 ringingEpisodeGapMs = 15 * 1000;
 // A board that never stops sending must not hold the main thread: one tick reads at most
 // this many passes; the rest waits for the next tick 50 ms later.
 constexpr int maxPassesPerTick = 64;
@@ -29,6 +32,17 @@ static_assert(BoardLineAssembler::Capacity == TModemInfo::UsbRxBufferSize);
 qint64 nowMs()
 {
     return UtcNow().toMSecsSinceEpoch();
+}
+
+// How long a modem line may go without a sign of life before it counts as without network.
+// Its registration is queried only every IntervalSms seconds (on the 10 s ticks), and the
+// answer takes a moment: the window must outlast that period, or a healthy modem with a long
+// interval is reported every cycle.
+qint64 noNetworkWindowMs(const TModemInfo& line)
+{
+    const int tick = ReceivingLines::supervisionInterval;
+    const qint64 period = std::max((line.IntervalSms + tick - 1) / tick, 1) * tick;
+    return std::max(noNetworkMs, (period + 3 * tick) * 1000);
 }
 
 bool endsWithAnswer(const QString& received, const QString& answer)
@@ -277,7 +291,20 @@ void ReceivingLines::DisconnectLine(TModemInfo& line)
     if (!line.Port)
         return;
     line.Port->close();
+    stopLine(line);
     PostStringPacket(GetMsg(1025) + QLatin1Char(' ') + line.ModemName);
+}
+
+// A closed line sends nothing and is not supervised until it is opened again: it is shown as
+// a closed port, not as a modem without network.
+void ReceivingLines::stopLine(TModemInfo& line)
+{
+    line.Active = false;
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.SendCountdown = 0;
+    line.LastSendTime = -1;
+    line.Gsm.clearRxText();
 }
 
 void ReceivingLines::PostLineState(int index, int state)
@@ -310,6 +337,15 @@ void ReceivingLines::InputTick()
 {
     for (const auto& line : modems_) {
         if (!line->isBoardLine() && line->commandPending()) {
+            if (!line->Port || !line->Port->isOpen()) {
+                // Closed between two commands: say so once and drop the queue.
+                eventLog_.LogEvent(
+                    QStringLiteral("Port closed [") + line->ModemName + QStringLiteral("]: ") +
+                        line->Commands[line->CommandIndex].Command + QStringLiteral(" not sent"),
+                    line->IdModem, line->ModemName);
+                stopLine(*line);
+                continue;
+            }
             line->SendCountdown -= inputInterval;
             if (line->SendCountdown <= 0)
                 line->SendNextCommand();
@@ -497,7 +533,7 @@ void ReceivingLines::SupervisionTick()
                 line.CommandIndex = -1;
                 line.SendCountdown = 0;
                 PostLineState(line.Index, 1);
-            } else if (now - line.LastAliveTime > noNetworkMs) {
+            } else if (now - line.LastAliveTime > noNetworkWindowMs(line)) {
                 line.Gsm.clearRxText();
                 PostLineState(line.Index, 2);
             }
@@ -514,18 +550,18 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
-    const std::optional<QString> awaited =
-        line.commandPending() ? std::optional<QString>(line.Commands[line.CommandIndex].Answer)
-                              : std::nullopt;
-    GsmReaction reaction = line.Gsm.receive(chunk, awaited);
+    // Only a command that went out can be answered: what came before it belongs to no command.
+    const bool sent = line.awaitingAnswer();
+    const std::optional<GsmCommand> current =
+        sent ? std::optional<GsmCommand>(line.Commands[line.CommandIndex]) : std::nullopt;
+    GsmReaction reaction = line.Gsm.receive(chunk, current);
     PostStringPacket(reaction.receiveEvent);
     if (reaction.ringing)
         emit beepRequested();
     if (reaction.alive)
         MarkLineAlive(line);
-    // A withheld number names no lift.
-    if (reaction.caller && !reaction.caller->isEmpty())
-        writeRingingCall(line, *reaction.caller);
+    if (reaction.ringing || reaction.caller)
+        ringingSeen(line, reaction);
     if (!reaction.messages.isEmpty()) {
         // A message whose record is neither committed nor journaled stays on the SIM.
         const QStringList kept = registerSmsListing(line, reaction.messages);
@@ -537,9 +573,50 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
             return false;
         });
     }
-    if (reaction.applyTo(line.Commands, line.CommandIndex))
-        line.SendCountdown = 300;
+    if (reaction.answered && current)
+        commandEnded(line, *current, reaction.refusal);
+    if (reaction.applyTo(line.Commands, line.CommandIndex, sent))
+        line.SendCountdown = reaction.hangUp ? 0 : 300;
     line.LastSendTime = -1;
+}
+
+// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue;
+// the rings that follow before the hang-up is confirmed only hang up again when no hang-up is
+// waiting in the queue.
+void ReceivingLines::ringingSeen(TModemInfo& line, GsmReaction& reaction)
+{
+    const qint64 now = nowMs();
+    const bool sameEpisode = line.RingingEpisode && now - line.LastRingTime <= ringingEpisodeGapMs;
+    line.LastRingTime = now;
+    if (!reaction.caller)
+        return;
+    if (sameEpisode) {
+        const qsizetype from = std::max(line.CommandIndex, 0);
+        if (line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0)
+            reaction.hangUp = false;
+        return;
+    }
+    line.RingingEpisode = true;
+    // A withheld number names no lift.
+    if (!reaction.caller->isEmpty())
+        writeRingingCall(line, *reaction.caller);
+}
+
+void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
+                                  const std::optional<QString>& refusal)
+{
+    const QString deletion = GsmCommands::deleteSms({}).Command;
+    if (refusal) {
+        // The line goes on with its next command; a message left on the SIM is recognised when
+        // it is listed again.
+        eventLog_.LogEvent(QStringLiteral("Refused by [") + line.ModemName + QStringLiteral("]: ") +
+                               command.Command + QStringLiteral(" -> ") + *refusal,
+                           line.IdModem, line.ModemName);
+    } else if (command.Command.startsWith(deletion)) {
+        line.CommittedSms.deleted(command.Command.mid(deletion.size()));
+    } else if (command == GsmCommands::hangUp()) {
+        line.RingingEpisode = false;
+    }
 }
 
 void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
@@ -558,9 +635,13 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
     QMutexLocker locker(&registration_.CallLock);
     QStringList kept;
     for (const GsmSms& sms : messages) {
+        // Registered before, but its deletion was refused or never sent: only delete it.
+        if (line.CommittedSms.contains(sms))
+            continue;
         if (!sms.readable) {
             // A header that cannot be read is reported and deleted: it would come back forever.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
+            line.CommittedSms.remember(sms);
             continue;
         }
         try {
@@ -568,6 +649,8 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
                 sms.sender, line.IdModem, line.TypeCall, sms.text, sms.time, line.ModemName);
             if (record.outcome == RegisteredRecord::Outcome::Lost)
                 kept << sms.index;
+            else
+                line.CommittedSms.remember(sms);
         } catch (const std::exception&) {
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
             kept << sms.index;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CallBack.h"
+#include "GsmCommand.h"
+#include "GsmReaction.h"
 #include "GsmSms.h"
 #include "TModems.h"
 
@@ -80,7 +82,12 @@ signals:
 
 private:
     bool openSerialPort(TModemInfo& line);
+    void stopLine(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
+    void ringingSeen(TModemInfo& line, GsmReaction& reaction);
+    // The current command's answer arrived or the modem refused it (refusal: its error line).
+    void commandEnded(TModemInfo& line, const GsmCommand& command,
+                      const std::optional<QString>& refusal);
     // Registers the readable messages of a listing; returns the SIM indexes of those whose
     // record was neither committed nor journaled, which must not be deleted.
     QStringList registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);

@@ -70,6 +70,9 @@ bool TModemInfo::SendNextCommand()
 {
     if (!commandPending())
         return false;
+    // Nothing to announce on a port that is closed.
+    if (Port && !Port->isOpen())
+        return false;
     const QString command = Commands[CommandIndex].Command;
     if (command == QLatin1String("AT@MOD?"))
         BoardMode = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GsmCommittedSms.h"
 #include "GsmDialogue.h"
 #include "LineCommand.h"
 
@@ -29,6 +30,9 @@ public:
     bool hasOpenDevice() const;
     bool queueIdle() const { return CommandIndex < 0 || CommandIndex >= Commands.size(); }
     bool commandPending() const { return CommandIndex >= 0 && CommandIndex < Commands.size(); }
+    // The current command was written and its answer is awaited (the pacing keeps counting
+    // down from AwaitingAnswer, which it never gets near to using up).
+    bool awaitingAnswer() const { return commandPending() && SendCountdown > AwaitingAnswer / 2; }
 
     // Copies the row's configuration; option flags come from the settings DeviceName|command.
     void LoadLineConfig(const QSqlRecord& row,
@@ -54,15 +58,16 @@ public:
     QList<LineCommand> Commands;
     int CommandIndex = -1;
     int BoardMode = -1;
-    GsmDialogue Gsm; // holds RxText, the received text not yet consumed
+    GsmDialogue Gsm;              // holds RxText, the received text not yet consumed
+    GsmCommittedSms CommittedSms; // registered SMS not yet confirmed deleted from the SIM
     QString ModemName;
     QString LastClip;
     QString LastId;
     int LineState = -1;
     int Index = 0;
     int ShownState = -1;
-    qint64 LastSendTime = -1;  // UTC milliseconds since the epoch; -1 when nothing is awaited
-    qint64 LastAliveTime = 0;  // UTC milliseconds since the epoch
+    qint64 LastSendTime = -1; // UTC milliseconds since the epoch; -1 when nothing is awaited
+    qint64 LastAliveTime = 0; // UTC milliseconds since the epoch
     int IdModem = 0;
     int TypeCall = 0;
     int LengthRinging = 0;
@@ -71,6 +76,8 @@ public:
     int SmsCountdown = 0;
     int SendCountdown = 0;
     bool CallBackPending = false;
+    bool RingingEpisode = false; // a ringing call was registered and not hung up yet
+    qint64 LastRingTime = 0;     // UTC milliseconds of the episode's last RING or CLIP
     int ComPort = 0;
     QString DeviceName;
     int DeviceIndex = -1;

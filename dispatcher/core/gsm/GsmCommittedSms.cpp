@@ -1,0 +1,31 @@
+#include "GsmCommittedSms.h"
+
+#include <algorithm>
+
+QString GsmCommittedSms::key(const GsmSms& sms)
+{
+    if (!sms.readable)
+        return QStringLiteral("bad|") + sms.index + u'|' + sms.text;
+    return sms.sender + u'|' + QString::number(sms.time, 'f', 8) + u'|' + sms.text;
+}
+
+bool GsmCommittedSms::contains(const GsmSms& sms) const
+{
+    const QString wanted = key(sms);
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&wanted](const auto& entry) { return entry.second == wanted; });
+}
+
+void GsmCommittedSms::remember(const GsmSms& sms)
+{
+    if (contains(sms))
+        return;
+    if (m_entries.size() >= Capacity)
+        m_entries.removeFirst();
+    m_entries.append({sms.index, key(sms)});
+}
+
+void GsmCommittedSms::deleted(const QString& index)
+{
+    m_entries.removeIf([&index](const auto& entry) { return entry.first == index; });
+}
