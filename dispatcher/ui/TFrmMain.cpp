@@ -92,7 +92,6 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
         ProgramPaths::filePath(QStringLiteral("Journal.jsonl")), *eventLog_, this);
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
-    registrationJournal_->Start();
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
@@ -103,6 +102,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     LiftGlobal::CurrentLanguageId = isNumber ? language : 0;
     fillLanguages();
     translateWindow();
+    // Only now: the event lines of what the journal writes take their texts from the messages.
+    registrationJournal_->Start();
 
     LiftGlobal::PasswordKeyText =
         SecuritySettings::passwordKeyText(LiftGlobal::PasswordKeyText + windowKeyPart);

@@ -162,6 +162,27 @@ private slots:
         QCOMPARE(fixture.dm().GetSetting("NOSUCHSETTING"), QString());
     }
 
+    // A journal left by an earlier run is written at start-up with the texts of its events.
+    void journalReplayedAtStartUpHasItsTexts()
+    {
+        Station s;
+        // Caller and serial name different lifts: writing the call logs the conflict text.
+        s.fixture.addLift("987654321", "4711");
+        s.open();
+        {
+            HeldDatabase held(s.fixture.databasePath());
+            const RegisteredRecord record =
+                s.window->callRegistration().RegisterCall("+420123456789", "4711", s.line, 0, {}, 0);
+            QCOMPARE(record.outcome, RegisteredRecord::Outcome::Journaled);
+            s.window.reset();
+        }
+        // A new start, messages not yet loaded, as the program begins.
+        s.fixture.restart();
+        LiftGlobal::MsgList.clear();
+        s.open();
+        QTRY_COMPARE(s.fixture.scalar("SELECT COUNT(*) FROM Volani").toInt(), 1);
+        QTRY_VERIFY(s.eventListHas("123456789 / 4711 má různá vyhodnocení"));
+    }
 };
 
 int main(int argc, char* argv[])
