@@ -162,6 +162,71 @@ private slots:
         QCOMPARE(fixture.dm().GetSetting("NOSUCHSETTING"), QString());
     }
 
+    // The list keeps its rows while it cannot be read, says so, tries again, and a new call
+    // alarms all the same.
+    void failedRefreshKeepsTheCallsAndANewCallStillAlarms()
+    {
+        Station s;
+        QList<qint64> open;
+        for (int i = 0; i < 7; ++i)
+            open << addCall(s.fixture, s.line, s.lift, day + i * 0.01);
+        TFrmMain& window = s.open();
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtEvents);
+        QCOMPARE(s.callRows(), 7);
+        const qint64 newCall = addCall(s.fixture, s.line, s.lift, day + 0.5);
+        Ui::CallsPage* page = s.page().ui();
+        {
+            HeldDatabase held(s.fixture.databasePath());
+            s.announce(open[3], false); // another workstation changed a call
+            QCOMPARE(s.callRows(), 7);
+            QVERIFY(s.page().refreshFailing());
+            QVERIFY(page->PnlCallsWarning->isVisibleTo(&s.page()));
+            QVERIFY(page->PnlCallsWarning->text().contains("Seznam volání nelze načíst"));
+            QVERIFY(s.page().TmrRefreshCalls()->isActive());
+            QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Quiet);
+
+            s.announce(newCall, true);
+            QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Alarm);
+            QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtCall);
+            QCOMPARE(s.console().player().MediaPlayer()->source().toLocalFile(), s.callSound);
+            QCOMPARE(s.callRows(), 7);
+            QVERIFY(page->PnlCallsWarning->text().contains("Nové volání"));
+            QTRY_VERIFY(s.eventListHas("Seznam volání nelze načíst"));
+        }
+        // The retry finds the database again: all calls, the new one selected, no warning.
+        QTRY_COMPARE_WITH_TIMEOUT(s.callRows(), 8, 10000);
+        QCOMPARE(s.page().currentKey(), newCall);
+        QVERIFY(!s.page().refreshFailing());
+        QVERIFY(!page->PnlCallsWarning->isVisibleTo(&s.page()));
+        QTRY_VERIFY(s.eventListHas("Seznam volání je opět načten"));
+    }
+
+    void noteThatCannotBeSavedWhenANewCallArrives()
+    {
+        Station s;
+        const qint64 edited = addCall(s.fixture, s.line, s.lift, day);
+        s.open();
+        s.page().DBMemoCallPoznamkaEnter();
+        s.page().ui()->DBMemoCallPoznamka->setPlainText("technik na cestě");
+        const qint64 newCall = addCall(s.fixture, s.line, s.lift, day + 0.5);
+        {
+            HeldDatabase held(s.fixture.databasePath());
+            s.announce(newCall, true);
+            QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Alarm);
+            // Nothing typed is lost: the note stays, on its call, until it can be written.
+            QVERIFY(s.page().calls().isEditing());
+            QCOMPARE(s.page().calls().editedKey(), edited);
+            QCOMPARE(s.page().ui()->DBMemoCallPoznamka->toPlainText(), "technik na cestě");
+            QVERIFY(s.page().ui()->PnlCallsWarning->text().contains("poznámka"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.page().currentKey(), newCall, 10000);
+        QCOMPARE(s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited})
+                     .toString(),
+                 "technik na cestě");
+        QVERIFY(!s.page().calls().isEditing());
+        QCOMPARE(s.callRows(), 2);
+    }
+
     // A journal left by an earlier run is written at start-up with the texts of its events.
     void journalReplayedAtStartUpHasItsTexts()
     {
