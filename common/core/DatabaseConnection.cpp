@@ -116,4 +116,14 @@ bool setBusyTimeout(QSqlDatabase& db, int milliseconds)
     return query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(milliseconds, 0)));
 }
 
+BriefBusyWait::BriefBusyWait(QSqlDatabase db, int milliseconds) : db_(std::move(db))
+{
+    setBusyTimeout(db_, std::min(milliseconds, busyTimeoutMs()));
+}
+
+BriefBusyWait::~BriefBusyWait()
+{
+    setBusyTimeout(db_, busyTimeoutMs());
+}
+
 } // namespace DatabaseConnection

@@ -30,4 +30,18 @@ Dialect dialect(const QSqlDatabase& db);
 // such wait). False when the engine refused.
 bool setBusyTimeout(QSqlDatabase& db, int milliseconds);
 
+// For its lifetime the connection waits at most milliseconds for a held database (never longer
+// than configured), then the configured time again: for retries that must not stall a window.
+class BriefBusyWait
+{
+public:
+    BriefBusyWait(QSqlDatabase db, int milliseconds);
+    ~BriefBusyWait();
+    BriefBusyWait(const BriefBusyWait&) = delete;
+    BriefBusyWait& operator=(const BriefBusyWait&) = delete;
+
+private:
+    QSqlDatabase db_;
+};
+
 } // namespace DatabaseConnection

@@ -66,18 +66,27 @@ void SqlDataSet::setParameter(const QString& name, const QVariant& value)
 
 bool SqlDataSet::open()
 {
+    return run(false);
+}
+
+bool SqlDataSet::reopen()
+{
+    return run(open_);
+}
+
+bool SqlDataSet::run(bool keepRowsOnFailure)
+{
     QSqlQuery query(connection_);
     query.setForwardOnly(false);
-    if (!query.prepare(statement_)) {
+    const bool ran = query.prepare(statement_) && [&] {
+        for (const auto& parameter : parameters_)
+            query.bindValue(QLatin1Char(':') + parameter.first, parameter.second);
+        return query.exec();
+    }();
+    if (!ran) {
         lastErrorText_ = query.lastError().text();
-        close();
-        return false;
-    }
-    for (const auto& parameter : parameters_)
-        query.bindValue(QLatin1Char(':') + parameter.first, parameter.second);
-    if (!query.exec()) {
-        lastErrorText_ = query.lastError().text();
-        close();
+        if (!keepRowsOnFailure)
+            close();
         return false;
     }
     lastErrorText_.clear();

@@ -32,6 +32,9 @@ public:
 
     // Runs the statement; returns false and keeps lastErrorText() when it fails.
     bool open();
+    // Runs the statement again for fresh rows. When that fails the rows shown so far stay (a
+    // list that cannot be read for a moment is not emptied); false, with lastErrorText().
+    bool reopen();
     void close();
     bool isOpen() const { return open_; }
     QString lastErrorText() const { return lastErrorText_; }
@@ -48,6 +51,7 @@ signals:
     void opened();
 
 private:
+    bool run(bool keepRowsOnFailure);
     void parseParameters();
 
     QSqlDatabase connection_;

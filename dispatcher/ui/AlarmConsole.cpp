@@ -100,6 +100,13 @@ void AlarmConsole::initConnections()
             });
     connect(sounds_, &AlertSoundsPanel::playRequested, this, &AlarmConsole::PlayAlertSound);
     connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
+    // Queued: the alarm of a call that comes with the failure goes first, and the event's
+    // database row may wait for the same database.
+    connect(callsPage_, &CallsPage::refreshFailed, this,
+            [this](const QString& text) { window_.LogEvent(text); }, Qt::QueuedConnection);
+    connect(callsPage_, &CallsPage::refreshRestored, this,
+            [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
+            Qt::QueuedConnection);
     connect(errors_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
 }
 
@@ -177,14 +184,15 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
         // Another computer's call leaves this list as it is until a later refresh.
         if (!thisComputerIsTarget)
             return;
-        callsPage_->RefreshCalls(true);
-        if (callsPage_->MoveToCall(key))
+        // A list that cannot be read now still alarms: the call shows when a retry reads it.
+        callsPage_->MoveToCallWhenRefreshed(key);
+        if (!callsPage_->RefreshCalls(true) || callsPage_->currentKey() == key)
             alertOperator(*alert);
         return;
     }
     RecordListPage* list = alert->table == QLatin1String("Errors") ? errors_ : services_;
-    list->Refresh();
-    if (newRecord && thisComputerIsTarget && list->MoveToRecord(key))
+    const bool refreshed = list->Refresh();
+    if (newRecord && thisComputerIsTarget && (!refreshed || list->MoveToRecord(key)))
         alertOperator(*alert);
 }
 

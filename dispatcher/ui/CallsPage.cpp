@@ -3,6 +3,8 @@
 #include "ui_CallsPage.h"
 
 #include "CallBack.h"
+#include "Clock.h"
+#include "DatabaseConnection.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 #include "LiftGlobal.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,11 +52,15 @@ bool IsOperatorFocusChange(const QEvent* event)
 
 CallsPage::CallsPage(CallList& calls, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::CallsPage>()), calls_(calls),
-      tmrDisplaying_(new QTimer(this))
+      tmrDisplaying_(new QTimer(this)), tmrRefreshCalls_(new QTimer(this)),
+      lastRefreshed_(Clock::localNow())
 {
     ui_->setupUi(this);
     tmrDisplaying_->setObjectName(QStringLiteral("TmrDisplaying"));
     tmrDisplaying_->setInterval(displayingMs);
+    tmrRefreshCalls_->setObjectName(QStringLiteral("TmrRefreshCalls"));
+    tmrRefreshCalls_->setInterval(refreshRetryMs);
+    tmrRefreshCalls_->setSingleShot(true);
     QPalette info = ui_->PnlCallingInfo->palette();
     info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
     info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
@@ -65,6 +72,8 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     warning.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     ui_->PnlJournal->setPalette(warning);
     ui_->PnlJournal->hide();
+    ui_->PnlCallsWarning->setPalette(warning);
+    ui_->PnlCallsWarning->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -105,6 +114,7 @@ void CallsPage::initConnections()
     connect(&calls_, &CallList::editingChanged, this,
             [this](bool editing) { ui_->DBMemoCallPoznamka->setReadOnly(!editing); });
     connect(tmrDisplaying_, &QTimer::timeout, this, &CallsPage::TmrDisplayingTimer);
+    connect(tmrRefreshCalls_, &QTimer::timeout, this, &CallsPage::TmrRefreshCallsTimer);
     ui_->DBMemoCallPoznamka->installEventFilter(this);
     ui_->PnlCallingInfo->installEventFilter(this);
 }
@@ -163,14 +173,81 @@ void CallsPage::selectRow(int row)
     showDetail(row);
 }
 
-void CallsPage::RefreshCalls(bool saveNoteFirst)
+bool CallsPage::RefreshCalls(bool saveNoteFirst)
 {
-    try {
-        const int row = calls_.Refresh(currentRow(), saveNoteFirst);
-        selectRow(row);
-    } catch (const std::exception& error) {
-        reportError(error);
+    QString reason;
+    bool noteUnsaved = false;
+    if (calls_.isEditing()) {
+        if (!saveNoteFirst) {
+            // Nothing reloads under a note being typed; a failing list is tried again later.
+            if (refreshFailing_)
+                tmrRefreshCalls_->start();
+            return true;
+        }
+        try {
+            calls_.Post();
+        } catch (const std::exception& error) {
+            // The note stays in the memo on its call; the list still shows the new call.
+            reason = QString::fromUtf8(error.what());
+            noteUnsaved = true;
+        }
     }
+    bool listUnread = false;
+    try {
+        selectRow(calls_.Reload(currentRow()));
+    } catch (const std::exception& error) {
+        reason = QString::fromUtf8(error.what());
+        listUnread = true;
+    }
+    if (!noteUnsaved && !listUnread) {
+        refreshSucceeded();
+        return true;
+    }
+    retrySavesNote_ = retrySavesNote_ || saveNoteFirst;
+    showRefreshFailure(reason, noteUnsaved, listUnread);
+    return false;
+}
+
+void CallsPage::refreshSucceeded()
+{
+    lastRefreshed_ = Clock::localNow();
+    retrySavesNote_ = false;
+    tmrRefreshCalls_->stop();
+    if (pendingCallKey_ > 0)
+        MoveToCall(std::exchange(pendingCallKey_, 0));
+    if (!refreshFailing_)
+        return;
+    refreshFailing_ = false;
+    ui_->PnlCallsWarning->hide();
+    emit refreshRestored();
+}
+
+void CallsPage::showRefreshFailure(const QString& reason, bool noteUnsaved, bool listUnread)
+{
+    QStringList lines;
+    if (listUnread)
+        lines << QStringLiteral("Seznam volání nelze načíst z databáze, zobrazen je stav z %1.")
+                     .arg(lastRefreshed_.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    if (pendingCallKey_ > 0 && listUnread)
+        lines << QStringLiteral("Nové volání se v seznamu zatím nezobrazuje.");
+    if (noteUnsaved)
+        lines << QStringLiteral("Rozepsaná poznámka zatím není uložena.");
+    lines << QStringLiteral("Další pokus za %1 s. Příčina: %2").arg(refreshRetryMs / 1000).arg(reason);
+    const QString text = lines.join(QLatin1Char('\n'));
+    ui_->PnlCallsWarning->setText(text);
+    ui_->PnlCallsWarning->show();
+    tmrRefreshCalls_->start();
+    if (refreshFailing_)
+        return;
+    refreshFailing_ = true;
+    emit refreshFailed(lines.join(QLatin1Char(' ')));
+}
+
+void CallsPage::TmrRefreshCallsTimer()
+{
+    // A retry waits only briefly for a held database, so that the window stays live.
+    const DatabaseConnection::BriefBusyWait wait(calls_.dataSet().connection(), retryBusyWaitMs);
+    RefreshCalls(retrySavesNote_);
 }
 
 bool CallsPage::MoveToCall(qint64 key)
@@ -180,6 +257,16 @@ bool CallsPage::MoveToCall(qint64 key)
         return false;
     selectRow(row);
     return true;
+}
+
+void CallsPage::MoveToCallWhenRefreshed(qint64 key)
+{
+    pendingCallKey_ = key;
+}
+
+qint64 CallsPage::currentKey() const
+{
+    return calls_.key(currentRow());
 }
 
 void CallsPage::AQbeCallWithDetAfterScroll()

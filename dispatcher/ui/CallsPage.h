@@ -2,6 +2,7 @@
 
 #include "CallList.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,8 @@ class CallsPage : public QWidget
 
 public:
     static constexpr int displayingMs = 5000;
+    static constexpr int refreshRetryMs = 2000; // a list that could not be read is tried again
+    static constexpr int retryBusyWaitMs = 250;
 
     explicit CallsPage(CallList& calls, QWidget* parent = nullptr);
     ~CallsPage() override;
@@ -32,6 +35,7 @@ public:
     Ui::CallsPage* ui() const { return ui_.get(); }
     CallList& calls() { return calls_; }
     QTimer* TmrDisplaying() const { return tmrDisplaying_; }
+    QTimer* TmrRefreshCalls() const { return tmrRefreshCalls_; }
 
     // ChBCallBackEnable of the settings page, read at each call-back.
     void setCallBackEnabled(std::function<bool()> enabled)
@@ -46,9 +50,16 @@ public:
 
     // Reloads the list and keeps the selected call. While a note is edited nothing reloads,
     // unless saveNoteFirst (a new call arrives): the note is written, then the list reloads.
-    void RefreshCalls(bool saveNoteFirst);
+    // False when the note could not be written or the list not read: the rows stay, the
+    // warning PnlCallsWarning says so, refreshFailed is emitted and TmrRefreshCalls tries again
+    // until it works. A note that could not be written stays in the memo, on its call.
+    bool RefreshCalls(bool saveNoteFirst);
+    bool refreshFailing() const { return refreshFailing_; }
     // Selects the call; false when it is not in the list.
     bool MoveToCall(qint64 key);
+    // A new call: selected by the next good refresh (this one or a retry).
+    void MoveToCallWhenRefreshed(qint64 key);
+    qint64 currentKey() const; // the selected call's IdVolani, 0 for none
 
     // The board has dialled the number: shown for displayingMs.
     void ShowCallBackDone();
@@ -65,11 +76,17 @@ public:
     void DbGridCallingDblClick();
     void DbGridCallingSortCol(QTableView* grid, int iColBtn);
     void TmrDisplayingTimer();
+    void TmrRefreshCallsTimer();
     void PnlCallingInfoDblClick();
 
     // The colours of a call (0x00BBGGRR values of the original written as RGB).
     static QColor gridColour(CallList::Shade shade);
     QColor panelColour(CallList::Shade shade) const;
+
+signals:
+    // The first failure of a series, with the reason; and the first good refresh after it.
+    void refreshFailed(const QString& text);
+    void refreshRestored();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,10 +99,17 @@ private:
     void showCallingInfo(const QString& text);
     void DBMemoCallPoznamkaChange();
     void reportError(const std::exception& error);
+    void showRefreshFailure(const QString& reason, bool noteUnsaved, bool listUnread);
+    void refreshSucceeded();
 
     std::unique_ptr<Ui::CallsPage> ui_;
     CallList& calls_;
     QTimer* tmrDisplaying_;
+    QTimer* tmrRefreshCalls_;
+    bool refreshFailing_ = false;
+    bool retrySavesNote_ = false;
+    qint64 pendingCallKey_ = 0;
+    QDateTime lastRefreshed_;
     std::function<bool()> callBackEnabled_;
     CallBackTarget* callBackTarget_ = nullptr;
     bool columnsLaidOut_ = false;

@@ -57,16 +57,19 @@ void RecordListPage::selectRow(int row)
     grid_->scrollTo(index);
 }
 
-void RecordListPage::Refresh()
+bool RecordListPage::Refresh()
 {
     if (liftList_ && liftList_->isOpen())
         ReopenKeepingRecord(*liftList_, -1);
     if (!list_->isOpen()) {
-        list_->open();
+        const bool opened = list_->open();
         selectRow(0);
-        return;
+        return opened;
     }
-    selectRow(ReopenKeepingRecord(*list_, currentRow()));
+    const std::optional<int> row = ReopenKeepingRecord(*list_, currentRow());
+    if (row)
+        selectRow(*row);
+    return row.has_value();
 }
 
 bool RecordListPage::MoveToRecord(qint64 key)

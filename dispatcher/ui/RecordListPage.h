@@ -30,8 +30,8 @@ public:
     SqlDataSet* list() const { return list_; }
 
     // Reloads the lift's list (only when open) and the list (opening it when closed), keeping
-    // the selected record.
-    void Refresh();
+    // the selected record. False when the list could not be read: its rows stay as they were.
+    bool Refresh();
     // Selects the record with that Id; false when it is not in the list.
     bool MoveToRecord(qint64 key);
 

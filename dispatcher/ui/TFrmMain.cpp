@@ -9,6 +9,7 @@
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "GuardedApplication.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
@@ -28,9 +29,11 @@
 #include "TranslateForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
@@ -58,6 +61,10 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     SetStringPacketReceiver(this, [this](std::unique_ptr<TStringPacket> packet) {
         eventLog_->AddEventLine(std::move(packet));
     });
+    // An error no handler took is an event line too (and in Events.txt when that is on); no
+    // Udalosti row, as the database is often what failed.
+    if (auto* application = GuardedApplication::instance())
+        application->setErrorLogger([](const QString& text) { PostStringPacket(text); });
 
     TmrInput = new QTimer(this);
     TmrInput->setObjectName(QStringLiteral("TmrInput"));
@@ -85,7 +92,6 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
         ProgramPaths::filePath(QStringLiteral("Journal.jsonl")), *eventLog_, this);
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
-    registrationJournal_->Start();
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
@@ -96,6 +102,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     LiftGlobal::CurrentLanguageId = isNumber ? language : 0;
     fillLanguages();
     translateWindow();
+    // Only now: the event lines of what the journal writes take their texts from the messages.
+    registrationJournal_->Start();
 
     LiftGlobal::PasswordKeyText =
         SecuritySettings::passwordKeyText(LiftGlobal::PasswordKeyText + windowKeyPart);
@@ -109,6 +117,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
 
 TFrmMain::~TFrmMain()
 {
+    if (auto* application = GuardedApplication::instance())
+        application->setErrorLogger({});
     SetStringPacketReceiver(nullptr, {});
 }
 
@@ -198,21 +208,38 @@ void TFrmMain::CmBLanguagesChange(int index)
 {
     if (index < 0)
         return;
+    // A translation the database refuses leaves the language and the messages as they were;
+    // the error itself goes on to the general handler.
+    const int previousLanguage = LiftGlobal::CurrentLanguageId;
+    const QList<LiftGlobal::MsgEntry> previousMessages = LiftGlobal::MsgList;
+    auto restore = qScopeGuard([this, previousLanguage, previousMessages] {
+        LiftGlobal::CurrentLanguageId = previousLanguage;
+        LiftGlobal::MsgList = previousMessages;
+        ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->findData(previousLanguage));
+    });
     LiftGlobal::CurrentLanguageId = ui_->CmBLanguages->itemData(index).toInt();
     translateWindow();
+    restore.dismiss();
 }
 
 void TFrmMain::ChBLoggingToFileClick(bool checked)
 {
-    dm_.SetSetting(QStringLiteral("LOGGINGTOFILE"),
-                   checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    StoreFlagSetting(ui_->ChBLoggingToFile, QStringLiteral("LOGGINGTOFILE"), checked);
     eventLog_->setLoggingToFile(checked);
 }
 
 void TFrmMain::ChBCallBackEnableClick(bool checked)
 {
-    dm_.SetSetting(QStringLiteral("CALLBACKENABLE"),
-                   checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    StoreFlagSetting(ui_->ChBCallBackEnable, QStringLiteral("CALLBACKENABLE"), checked);
+}
+
+void TFrmMain::StoreFlagSetting(QCheckBox* box, const QString& key, bool checked)
+{
+    // The box shows what is stored: when the database refuses, it goes back before the error
+    // goes on to the general handler.
+    auto restore = qScopeGuard([box, checked] { box->setChecked(!checked); });
+    dm_.SetSetting(key, checked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    restore.dismiss();
 }
 
 void TFrmMain::ProcessUdpRequest(const QStringList& request)
@@ -402,10 +429,11 @@ void TFrmMain::FormActivate()
     ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
     LogEvent(GetMsg(1026));
     firstActivationDone_ = true;
-    receivingLines_->OpenComLines();
-    receivingLines_->OpenBoards();
+    // Supervision runs even when opening a line fails (a setting the database does not give).
     TmrQuActPorts->start();
     TmrAnswActPorts->start();
+    receivingLines_->OpenComLines();
+    receivingLines_->OpenBoards();
 }
 
 bool TFrmMain::FormCloseQuery()

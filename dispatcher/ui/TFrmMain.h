@@ -12,6 +12,7 @@ class ReceivingLines;
 class RegistrationJournal;
 class TFrmModem;
 class TModemInfo;
+class QCheckBox;
 class QTableView;
 class QTimer;
 class SqlDataSet;
@@ -81,6 +82,7 @@ private:
     void openLineList();
     void ChBLoggingToFileClick(bool checked);
     void ChBCallBackEnableClick(bool checked);
+    void StoreFlagSetting(QCheckBox* box, const QString& key, bool checked);
     void CmBLanguagesChange(int index);
     void initLineList();
     void ShowStateBox(const QString& text, int state);

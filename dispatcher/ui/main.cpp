@@ -1,11 +1,11 @@
 #include "DiagnosticHooks.h"
+#include "GuardedApplication.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
 #include "ui_TFrmMain.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -65,7 +65,7 @@ void closeOnTerminationSignal(TFrmMain& window, const QString& screenshotPath)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Movexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Movexa"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));

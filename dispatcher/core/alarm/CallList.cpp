@@ -7,6 +7,8 @@
 
 #include <QSqlRecord>
 
+#include <stdexcept>
+
 namespace {
 
 const char* const fieldNames[CallList::FieldCount] = {
@@ -164,7 +166,15 @@ int CallList::Refresh(int currentRow, bool postEdit)
             return currentRow;
         Post();
     }
-    return ReopenKeepingRecord(dataSet(), currentRow);
+    return Reload(currentRow);
+}
+
+int CallList::Reload(int currentRow)
+{
+    const std::optional<int> row = ReopenKeepingRecord(dataSet(), currentRow);
+    if (!row)
+        throw std::runtime_error(dataSet().lastErrorText().toStdString());
+    return *row;
 }
 
 int CallList::locate(qint64 key) const

@@ -92,8 +92,12 @@ public:
 
     // Reloads the list and returns the row of the call that was at currentRow (the first row
     // when it is gone, -1 for an empty or closed list). While a note is edited the list stays
-    // as it is, unless postEdit asks to save the note first.
+    // as it is, unless postEdit asks to save the note first. Throws std::runtime_error when the
+    // note or the list cannot be written or read; the rows shown before stay.
     int Refresh(int currentRow, bool postEdit);
+    // Reloads the list as Refresh does, whether or not a note is being edited (the edited call
+    // keeps its key and text).
+    int Reload(int currentRow);
 
     int locate(qint64 key) const;
 

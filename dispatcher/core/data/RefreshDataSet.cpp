@@ -21,5 +21,6 @@ int RefreshDataSet(SqlDataSet& dataSet, int currentRow, bool openIfClosed, bool 
     }
     if (editing)
         return currentRow;
-    return ReopenKeepingRecord(dataSet, currentRow);
+    // A failed reload keeps the rows, and with them the current one.
+    return ReopenKeepingRecord(dataSet, currentRow).value_or(currentRow);
 }

@@ -4,7 +4,7 @@
 
 #include <QSqlRecord>
 
-int ReopenKeepingRecord(SqlDataSet& dataSet, int currentRow)
+std::optional<int> ReopenKeepingRecord(SqlDataSet& dataSet, int currentRow)
 {
     if (!dataSet.isOpen())
         return -1;
@@ -17,8 +17,8 @@ int ReopenKeepingRecord(SqlDataSet& dataSet, int currentRow)
             key = row.value(0).toLongLong();
         }
     }
-    if (!dataSet.open())
-        return -1;
+    if (!dataSet.reopen())
+        return std::nullopt;
     if (key > 0) {
         const int row = dataSet.locate(keyField, key);
         if (row >= 0)

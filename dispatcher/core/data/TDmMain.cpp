@@ -94,7 +94,15 @@ bool TDmMain::StartSynchronisation()
     udpCast_ = new TUdpCast(this, portOk && port > 0 && port < 65536 ? quint16(port)
                                                                       : TUdpCast::DefaultPort);
     udpCast_->peerSources().setDatabase(connection_);
-    udpCast_->peerSources().setSettingGetter([this](const QString& key) { return GetSetting(key); });
+    // Peers are looked for again every few seconds: a read that fails now counts as no
+    // configured peers until the next round.
+    udpCast_->peerSources().setSettingGetter([this](const QString& key) {
+        try {
+            return GetSetting(key);
+        } catch (const std::runtime_error&) {
+            return QString();
+        }
+    });
     const bool started = udpCast_->Start();
     refreshRequests_ = new RefreshRequests(udpCast_, this);
     refreshRequests_->start();
@@ -231,8 +239,13 @@ QString TDmMain::GetSetting(const QString& key)
         "SELECT * FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
-    if (query.exec() && query.next())
+    // A read the database refuses is no missing setting: an empty text would pass for "FALSE".
+    if (!query.exec())
+        throwSqlError(query, query.lastQuery());
+    if (query.next())
         return query.value(QStringLiteral("VariableValue")).toString();
+    if (query.lastError().isValid())
+        throwSqlError(query, query.lastQuery());
     return {};
 }
 

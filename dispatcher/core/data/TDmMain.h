@@ -38,9 +38,11 @@ public:
     // invalid when there is no row or the query fails.
     QVariant SelectValue(const QString& statement, const QVariantList& values = {});
 
+    // Empty for a setting that is not stored; throws std::runtime_error when the database
+    // refuses the read, so that a failure never passes for "FALSE" or an empty path.
     QString GetSetting(const QString& key);
     void SetSetting(const QString& key, const QString& value);
-    bool GetFlagSetting(const QString& key); // "TRUE" ignoring case
+    bool GetFlagSetting(const QString& key); // "TRUE" ignoring case; throws as GetSetting
 
     // Starts the synchronisation channel with the other workstations (after OpenDatabase).
     // The port is 26841 unless MOVEXA_UDP_PORT names another; false when the socket could not

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// Another process, the sqlite3 shell, holding the whole database file as a workstation in the
+// middle of a long write does: neither a read nor a write of this process gets through until
+// it lets go. Released at the latest when destroyed.
+class HeldDatabase
+{
+public:
+    explicit HeldDatabase(const QString& databasePath);
+    ~HeldDatabase();
+
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    void release();
+
+private:
+    bool readsAreRefused() const;
+
+    QString path_;
+    QProcess shell_;
+};
