@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpq-dev postgresql
   gstreamer1.0-plugins-good
   xvfb xauth fonts-dejavu-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev binutils
   libxlsxwriter-dev python3-openpyxl python3-xlrd
 )
 

@@ -11,3 +11,11 @@ struct BoardLines
     bool rts = false;
     quint32 baudRate = 0;
 };
+
+// One change of the RTS line as the board saw it, at milliseconds of the simulator's clock
+// (the recording handshake clears RTS while the message plays).
+struct RtsChange
+{
+    qint64 atMs = 0;
+    bool set = false;
+};

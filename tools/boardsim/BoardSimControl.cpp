@@ -42,6 +42,11 @@ QStringList BoardSimControl::help()
         QStringLiteral("answer SERIAL normal|silent|err [COMMAND[*]]"),
         QStringLiteral("delay SERIAL MS               answer MS milliseconds late"),
         QStringLiteral("mode SERIAL 0|1               night or day mode (AT@MOD?)"),
+        QStringLiteral("params SERIAL                 settings the board keeps (P01…, MOD…)"),
+        QStringLiteral("loader SERIAL normal|noprobe|silent N|err N|resend N BYTE|o N|finish N|nolastack"),
+        QStringLiteral("                              the firmware loader's answers (block N)"),
+        QStringLiteral("blocks SERIAL                 firmware blocks the loader took"),
+        QStringLiteral("rts SERIAL                    RTS changes (ms, set/clear)"),
         QStringLiteral("cts SERIAL set|clear          CTS bit of the modem status"),
         QStringLiteral("unplug SERIAL / plug SERIAL   leave the bus / come back"),
         QStringLiteral("log SERIAL / clearlog SERIAL  commands received"),
@@ -91,6 +96,34 @@ QStringList BoardSimControl::busCommand(const QString& verb, const QStringList& 
                  (verb == QLatin1String("device") ? QStringLiteral(" DESCRIPTION") : QString()));
 }
 
+QStringList BoardSimControl::loaderCommand(const QString& serial, const QStringList& words,
+                                           bool* valid)
+{
+    LoaderScript script;
+    const QString what = words.value(0).toLower();
+    const int block = words.value(1).toInt();
+    if (what == QLatin1String("noprobe"))
+        script.answerProbe = false;
+    else if (what == QLatin1String("nolastack"))
+        script.ackEndBlock = false;
+    else if (what == QLatin1String("silent") && block > 0)
+        script.silentFromBlock = block;
+    else if (what == QLatin1String("err") && block > 0)
+        script.errorAtBlock = block;
+    else if (what == QLatin1String("o") && block > 0)
+        script.oAfterBlock = block;
+    else if (what == QLatin1String("finish") && block > 0)
+        script.finishAfterBlock = block;
+    else if (what == QLatin1String("resend") && block > 0 && words.value(2).toInt() > 0) {
+        script.resendBlock = block;
+        script.resendByte = words.value(2).toInt();
+    } else if (what != QLatin1String("normal")) {
+        *valid = false;
+        return {};
+    }
+    return done(m_simulator.setLoaderScript(serial, script), {});
+}
+
 QStringList BoardSimControl::boardCommand(const QString& verb, const QString& serial,
                                           const QString& rest)
 {
@@ -98,7 +131,9 @@ QStringList BoardSimControl::boardCommand(const QString& verb, const QString& se
         QStringLiteral("call"),   QStringLiteral("line"),     QStringLiteral("bytes"),
         QStringLiteral("answer"), QStringLiteral("delay"),    QStringLiteral("mode"),
         QStringLiteral("cts"),    QStringLiteral("unplug"),   QStringLiteral("plug"),
-        QStringLiteral("log"),    QStringLiteral("clearlog"), QStringLiteral("lines")};
+        QStringLiteral("log"),    QStringLiteral("clearlog"), QStringLiteral("lines"),
+        QStringLiteral("params"), QStringLiteral("loader"),   QStringLiteral("blocks"),
+        QStringLiteral("rts")};
     if (!verbs.contains(verb))
         return error(QStringLiteral("unknown command ") + verb + QStringLiteral(" (see help)"));
     if (!m_simulator.hasDevice(serial))
@@ -150,6 +185,27 @@ QStringList BoardSimControl::scriptCommand(const QString& verb, const QString& s
         return done(m_simulator.plug(serial), {});
     if (verb == QLatin1String("log"))
         return m_simulator.commandLog(serial) << Ok;
+    if (verb == QLatin1String("loader"))
+        return loaderCommand(serial, words, valid);
+    if (verb == QLatin1String("blocks")) {
+        QStringList lines;
+        for (const QByteArray& block : m_simulator.loaderBlocks(serial))
+            lines << QString::fromLatin1(block.toHex(' ').toUpper());
+        return lines << Ok;
+    }
+    if (verb == QLatin1String("rts")) {
+        QStringList lines;
+        for (const RtsChange& change : m_simulator.rtsChanges(serial))
+            lines << QStringLiteral("%1 %2").arg(change.atMs).arg(change.set ? "set" : "clear");
+        return lines << Ok;
+    }
+    if (verb == QLatin1String("params")) {
+        QStringList lines;
+        const QMap<QString, QString> values = m_simulator.parameters(serial);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            lines << it.key() + u'=' + it.value();
+        return lines << Ok;
+    }
     if (verb == QLatin1String("clearlog"))
         return done(m_simulator.clearCommandLog(serial), {});
     if (verb == QLatin1String("lines")) {

@@ -20,6 +20,7 @@ public:
 private:
     QStringList busCommand(const QString& verb, const QStringList& words);
     QStringList boardCommand(const QString& verb, const QString& serial, const QString& rest);
+    QStringList loaderCommand(const QString& serial, const QStringList& words, bool* valid);
     QStringList scriptCommand(const QString& verb, const QString& serial, const QString& rest,
                               bool* valid);
 

@@ -148,6 +148,39 @@ int BoardSimulator::boardMode(const QString& serial) const
     return mode;
 }
 
+bool BoardSimulator::setLoaderScript(const QString& serial, const LoaderScript& script)
+{
+    return onBoard(serial, [&](SimulatedBoard& board) { board.setLoaderScript(script); });
+}
+
+QList<QByteArray> BoardSimulator::loaderBlocks(const QString& serial) const
+{
+    QList<QByteArray> blocks;
+    onBoard(serial, [&](SimulatedBoard& board) { blocks = board.loaderBlocks(); });
+    return blocks;
+}
+
+QList<RtsChange> BoardSimulator::rtsChanges(const QString& serial) const
+{
+    QList<RtsChange> changes;
+    onBoard(serial, [&](SimulatedBoard& board) { changes = board.rtsChanges(); });
+    return changes;
+}
+
+qint64 BoardSimulator::clockMs(const QString& serial) const
+{
+    qint64 now = -1;
+    onBoard(serial, [&](SimulatedBoard& board) { now = board.clockMs(); });
+    return now;
+}
+
+QMap<QString, QString> BoardSimulator::parameters(const QString& serial) const
+{
+    QMap<QString, QString> values;
+    onBoard(serial, [&](SimulatedBoard& board) { values = board.parameters(); });
+    return values;
+}
+
 bool BoardSimulator::setCtsBit(const QString& serial, bool set)
 {
     return onBoard(serial, [&](SimulatedBoard& board) { board.setCtsBit(set); });

@@ -2,9 +2,11 @@
 
 #include "BoardAnswer.h"
 #include "BoardLines.h"
+#include "BoardLoader.h"
 #include "UsbDeviceInfo.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -54,6 +56,14 @@ public:
     bool setReplyDelay(const QString& serial, int milliseconds);
     bool setBoardMode(const QString& serial, int mode); // 1 day, 0 night; AT@MOD? reports it
     int boardMode(const QString& serial) const;         // -1 for an unknown serial
+    // The firmware loader's behaviour and the blocks it has taken.
+    bool setLoaderScript(const QString& serial, const LoaderScript& script);
+    QList<QByteArray> loaderBlocks(const QString& serial) const;
+    // RTS changes since the board was added, and the clock they are timed by.
+    QList<RtsChange> rtsChanges(const QString& serial) const;
+    qint64 clockMs(const QString& serial) const;
+    // The settings the board keeps (P01…P16, MOD, TYPE, TYPG); empty for an unknown serial.
+    QMap<QString, QString> parameters(const QString& serial) const;
     bool setCtsBit(const QString& serial, bool set);    // clear (the default): supplied
 
     // Leaving the bus and coming back.

@@ -44,6 +44,12 @@ void SimulatedBoard::setPresent(bool present)
 void SimulatedBoard::receive(const QByteArray& bytes)
 {
     for (const char byte : bytes) {
+        if (m_loader.isActive()) {
+            const QByteArray answer = m_loader.take(byte);
+            if (!answer.isEmpty())
+                queueReply(answer);
+            continue;
+        }
         if (byte == '\r') {
             const QByteArray line = m_command;
             m_command.clear();
@@ -57,7 +63,10 @@ void SimulatedBoard::receive(const QByteArray& bytes)
 void SimulatedBoard::setControlLines(quint8 lines)
 {
     m_lines.dtr = lines & UsbSimProtocol::DtrBit;
-    m_lines.rts = lines & UsbSimProtocol::RtsBit;
+    const bool rts = lines & UsbSimProtocol::RtsBit;
+    if (rts != m_lines.rts || m_rtsChanges.isEmpty())
+        m_rtsChanges.append({m_clock.elapsed(), rts});
+    m_lines.rts = rts;
 }
 
 void SimulatedBoard::setBaudRate(quint32 rate)
@@ -149,25 +158,30 @@ void SimulatedBoard::handleCommand(const QByteArray& line)
 // The board's own replies to the dispatcher's and the setup tool's commands.
 QString SimulatedBoard::reply(const QString& command)
 {
-    static const QStringList plainCommands = {
-        QStringLiteral("AT"),       QStringLiteral("ATA"),        QStringLiteral("AT@AUTO"),
-        QStringLiteral("AT@NORM"),  QStringLiteral("AT@DEFAULT"), QStringLiteral("AT@TYPE0"),
-        QStringLiteral("AT@TYPE1"), QStringLiteral("AT@TYPG0"),   QStringLiteral("AT@TYPG1"),
-        QStringLiteral("AT@GLW0"),  QStringLiteral("AT@GLW1")};
+    static const QStringList plainCommands = {QStringLiteral("AT"), QStringLiteral("ATA"),
+                                              QStringLiteral("AT@AUTO"), QStringLiteral("AT@NORM"),
+                                              QStringLiteral("AT@GLW0"), QStringLiteral("AT@GLW1")};
     static const QRegularExpression time(QStringLiteral("^AT@TIME\\d\\d$"));
-    static const QRegularExpression parameter(QStringLiteral("^AT@P(0[1-9]|1[0-6]).+$"));
     static const QString ok = QStringLiteral("OK");
 
     if (command == QLatin1String("AT@RESET"))
         return QStringLiteral("RESET");
     if (command == QLatin1String("AT@MOD?"))
-        return QString::number(m_mode) + ok;
-    if (command == QLatin1String("AT@MOD0") || command == QLatin1String("AT@MOD1")) {
-        m_mode = command.back().digitValue();
+        return QString::number(mode()) + ok;
+    if (command == QLatin1String("AT@OGRIE"))
+        return QStringLiteral("WAIT RTS"); // records what comes in while RTS is cleared
+    if (command == QLatin1String("AT@#")) {
+        m_loader.begin(); // the bytes that follow are the loader's
         return ok;
     }
+    if (command == QLatin1String("AT@DEFAULT")) {
+        m_parameters.restoreFactoryValues();
+        return ok;
+    }
+    if (BoardParameters::isParameterCommand(command))
+        return m_parameters.apply(command) ? ok : QStringLiteral("ERR");
     if (plainCommands.contains(command) || time.match(command).hasMatch() ||
-        parameter.match(command).hasMatch() || command.startsWith(QLatin1String("ATDE")))
+        command.startsWith(QLatin1String("ATDE")))
         return ok;
     return QStringLiteral("ERR");
 }

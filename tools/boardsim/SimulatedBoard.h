@@ -2,6 +2,8 @@
 
 #include "BoardAnswer.h"
 #include "BoardLines.h"
+#include "BoardLoader.h"
+#include "BoardParameters.h"
 #include "UsbDeviceInfo.h"
 
 #include <QElapsedTimer>
@@ -43,12 +45,17 @@ public:
     bool send(const QByteArray& bytes);
     void setReplyDelay(int milliseconds); // also for replies still waiting
     void setAnswer(BoardAnswer answer, const QString& command);
-    void setMode(int mode) { m_mode = mode; }
-    int mode() const { return m_mode; }
+    void setMode(int mode) { m_parameters.apply(QStringLiteral("AT@MOD") + QString::number(mode)); }
+    int mode() const { return m_parameters.values().value(QStringLiteral("MOD")).toInt(); }
+    QMap<QString, QString> parameters() const { return m_parameters.values(); }
     void setCtsBit(bool set);
     BoardLines lines() const { return m_lines; }
     int pendingReplies() const { return int(m_pending.size()); }
     QStringList commandLog() const { return m_log; }
+    void setLoaderScript(const LoaderScript& script) { m_loader.setScript(script); }
+    QList<QByteArray> loaderBlocks() const { return m_loader.blocks(); }
+    QList<RtsChange> rtsChanges() const { return m_rtsChanges; }
+    qint64 clockMs() const { return m_clock.elapsed(); }
     void clearCommandLog() { m_log.clear(); }
 
 private:
@@ -74,7 +81,9 @@ private:
     QLocalSocket* m_host = nullptr;
     BoardLines m_lines;
     quint32 m_modemStatus = 0; // CTS clear: the board is supplied
-    int m_mode = 1;            // 1 day, 0 night
+    BoardParameters m_parameters; // MOD: 1 day, 0 night
+    BoardLoader m_loader;
+    QList<RtsChange> m_rtsChanges;
     QByteArray m_command;
     QStringList m_log;
     BoardAnswer m_answer = BoardAnswer::Normal;

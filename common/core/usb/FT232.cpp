@@ -17,7 +17,7 @@ TFT232::TFT232(const QString& serial, Texts texts) : m_serial(serial)
     if (!m_device) {
         if (m_status == FTStatus::Ok)
             m_status = FTStatus::DeviceNotOpened;
-        throw TFT232Exception(openErrorText(serial, texts));
+        throw TFT232Exception(openErrorText(serial, texts), m_status);
     }
 }
 
