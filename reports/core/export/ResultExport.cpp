@@ -5,7 +5,8 @@
 
 #include <QDateTime>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -66,12 +67,16 @@ ResultExport::Result ResultExport::write(const QString& fileName, const QStringL
             return failed();
     }
     const int fields = result->columnCount();
+    // The model's own result, read in order: a record per row would copy the field list each
+    // time. The model seeks its row again whenever it is asked for data.
+    QSqlQuery rows = result->query();
     for (int row = 0; row < outcome.rows; ++row) {
         if (progress && row % progressStep == 0 && !progress(row, outcome.rows))
             return {Outcome::Cancelled, outcome.rows, 0, {}};
-        const QSqlRecord record = result->record(row);
+        if (!rows.seek(row))
+            return {Outcome::WriteFailed, outcome.rows, 0, rows.lastError().text()};
         for (int field = 0; field < fields; ++field) {
-            if (!writeValue(*writer, row + 1, field, record.value(field)))
+            if (!writeValue(*writer, row + 1, field, rows.value(field)))
                 return failed();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -26,6 +27,29 @@ void append16(QByteArray& data, quint16 value)
     char bytes[2];
     qToLittleEndian(value, bytes);
     data.append(bytes, 2);
+}
+
+// Code page 1250 bytes of a text. The code page has one byte per character; each character is
+// converted once and remembered, as converting every cell's text anew dominated large exports.
+QByteArray cp1250Bytes(const QString& text)
+{
+    static QHash<char16_t, char> converted;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x80) {
+            bytes.append(char(code));
+            continue;
+        }
+        auto found = converted.constFind(code);
+        if (found == converted.constEnd()) {
+            const QByteArray one = CodePage::toCp1250(QString(character));
+            found = converted.insert(code, one.size() == 1 ? one.at(0) : '?');
+        }
+        bytes.append(found.value());
+    }
+    return bytes;
 }
 
 QByteArray numberBytes(double value)
@@ -97,7 +121,7 @@ bool TXlsWriter::writeCell(qint32 kind, int row, int column, const void* data)
                                numberBytes(*static_cast<const double*>(data)));
     case Text: {
         // Code page 1250 has one byte per character, so the cut falls between characters.
-        QByteArray text = CodePage::toCp1250(QString::fromUtf8(static_cast<const char*>(data)));
+        QByteArray text = cp1250Bytes(QString::fromUtf8(static_cast<const char*>(data)));
         text.truncate(maxLabelBytes);
         QByteArray bytes;
         bytes.append(char(quint8(text.size())));
