@@ -198,15 +198,16 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
 
 void AlarmConsole::alertOperator(const RecordAlert& alert)
 {
-    PlayAlertSound(window_.width() / 2 - player_->width() / 2,
-                   window_.height() / 2 - player_->height() / 2,
-                   sounds_->soundPath(alert.soundSetting));
+    // What the operator sees comes first and does not depend on the sound.
     if (!alert.page.isEmpty()) {
         if (auto* page = window_.ui()->PgCtrlMain->findChild<QWidget*>(alert.page))
             window_.ui()->PgCtrlMain->setCurrentWidget(page);
     }
     if (alert.startAlarm)
         StartAlarm();
+    PlayAlertSound(window_.width() / 2 - player_->width() / 2,
+                   window_.height() / 2 - player_->height() / 2,
+                   sounds_->soundPath(alert.soundSetting));
 }
 
 void AlarmConsole::StartAlarm()
