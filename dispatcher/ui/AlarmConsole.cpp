@@ -102,11 +102,13 @@ void AlarmConsole::initConnections()
     connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
     // Queued: the alarm of a call that comes with the failure goes first, and the event's
     // database row may wait for the same database.
-    connect(callsPage_, &CallsPage::refreshFailed, this,
-            [this](const QString& text) { window_.LogEvent(text); }, Qt::QueuedConnection);
-    connect(callsPage_, &CallsPage::refreshRestored, this,
-            [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
-            Qt::QueuedConnection);
+    connect(
+        callsPage_, &CallsPage::refreshFailed, this,
+        [this](const QString& text) { window_.LogEvent(text); }, Qt::QueuedConnection);
+    connect(
+        callsPage_, &CallsPage::refreshRestored, this,
+        [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
+        Qt::QueuedConnection);
     connect(errors_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
 }
 

@@ -63,7 +63,8 @@ struct Station
     // Message 1145 as it comes from a workstation that registered a call.
     void announce(qint64 key, bool newRecord)
     {
-        QStringList request{"UDPREQUEST=REFRESH", "TABLENAME=Volani", "KEY=" + QString::number(key)};
+        QStringList request{"UDPREQUEST=REFRESH", "TABLENAME=Volani",
+                            "KEY=" + QString::number(key)};
         if (newRecord)
             request << "NEWRECORD=1";
         window->ProcessUdpRequest(request);
@@ -205,6 +206,9 @@ private slots:
             QCOMPARE(s.console().player().MediaPlayer()->source().toLocalFile(), s.callSound);
             QCOMPARE(s.callRows(), 7);
             QVERIFY(page->PnlCallsWarning->text().contains("Nové volání"));
+            const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                QVERIFY(window.grab().save(shots + "/calls_page_list_unread.png"));
             QTRY_VERIFY(s.eventListHas("Seznam volání nelze načíst"));
         }
         // The retry finds the database again: all calls, the new one selected, no warning.
@@ -234,9 +238,9 @@ private slots:
             QVERIFY(s.page().ui()->PnlCallsWarning->text().contains("poznámka"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.page().currentKey(), newCall, 10000);
-        QCOMPARE(s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited})
-                     .toString(),
-                 "technik na cestě");
+        QCOMPARE(
+            s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).toString(),
+            "technik na cestě");
         QVERIFY(!s.page().calls().isEditing());
         QCOMPARE(s.callRows(), 2);
     }
@@ -295,8 +299,8 @@ private slots:
         s.open();
         {
             HeldDatabase held(s.fixture.databasePath());
-            const RegisteredRecord record =
-                s.window->callRegistration().RegisterCall("+420123456789", "4711", s.line, 0, {}, 0);
+            const RegisteredRecord record = s.window->callRegistration().RegisterCall(
+                "+420123456789", "4711", s.line, 0, {}, 0);
             QCOMPARE(record.outcome, RegisteredRecord::Outcome::Journaled);
             s.window.reset();
         }

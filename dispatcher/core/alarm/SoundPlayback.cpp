@@ -8,9 +8,7 @@
 
 #include <utility>
 
-SoundPlayback::SoundPlayback(QObject* parent) : QObject(parent), program_(defaultPlayerProgram())
-{
-}
+SoundPlayback::SoundPlayback(QObject* parent) : QObject(parent), program_(defaultPlayerProgram()) {}
 
 SoundPlayback::~SoundPlayback()
 {
