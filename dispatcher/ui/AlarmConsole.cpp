@@ -102,11 +102,13 @@ void AlarmConsole::initConnections()
     connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
     // Queued: the alarm of a call that comes with the failure goes first, and the event's
     // database row may wait for the same database.
-    connect(callsPage_, &CallsPage::refreshFailed, this,
-            [this](const QString& text) { window_.LogEvent(text); }, Qt::QueuedConnection);
-    connect(callsPage_, &CallsPage::refreshRestored, this,
-            [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
-            Qt::QueuedConnection);
+    connect(
+        callsPage_, &CallsPage::refreshFailed, this,
+        [this](const QString& text) { window_.LogEvent(text); }, Qt::QueuedConnection);
+    connect(
+        callsPage_, &CallsPage::refreshRestored, this,
+        [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
+        Qt::QueuedConnection);
     connect(errors_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
 }
 
@@ -198,15 +200,16 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
 
 void AlarmConsole::alertOperator(const RecordAlert& alert)
 {
-    PlayAlertSound(window_.width() / 2 - player_->width() / 2,
-                   window_.height() / 2 - player_->height() / 2,
-                   sounds_->soundPath(alert.soundSetting));
+    // What the operator sees comes first and does not depend on the sound.
     if (!alert.page.isEmpty()) {
         if (auto* page = window_.ui()->PgCtrlMain->findChild<QWidget*>(alert.page))
             window_.ui()->PgCtrlMain->setCurrentWidget(page);
     }
     if (alert.startAlarm)
         StartAlarm();
+    PlayAlertSound(window_.width() / 2 - player_->width() / 2,
+                   window_.height() / 2 - player_->height() / 2,
+                   sounds_->soundPath(alert.soundSetting));
 }
 
 void AlarmConsole::StartAlarm()

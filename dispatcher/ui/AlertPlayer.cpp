@@ -3,14 +3,15 @@
 #include "ui_AlertPlayer.h"
 
 #include "RecordAlert.h"
+#include "SoundPlayback.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QUrl>
 
-AlertPlayer::AlertPlayer(QWidget* parent) : QFrame(parent), ui_(std::make_unique<Ui::AlertPlayer>())
+AlertPlayer::AlertPlayer(QWidget* parent)
+    : QFrame(parent), ui_(std::make_unique<Ui::AlertPlayer>()), player_(new SoundPlayback(this))
 {
     ui_->setupUi(this);
+    player_->setObjectName(QStringLiteral("MediaPlayer"));
     hide();
     connect(ui_->MediaPlayerPlay, &QToolButton::clicked, this,
             [this] { MediaPlayerClick(Button::Play); });
@@ -18,31 +19,16 @@ AlertPlayer::AlertPlayer(QWidget* parent) : QFrame(parent), ui_(std::make_unique
             [this] { MediaPlayerClick(Button::Pause); });
     connect(ui_->MediaPlayerStop, &QToolButton::clicked, this,
             [this] { MediaPlayerClick(Button::Stop); });
+    // A sound that cannot be played must not leave the panel standing; otherwise ignored.
+    connect(player_, &SoundPlayback::finished, this, &AlertPlayer::MediaPlayerNotify);
 }
 
 AlertPlayer::~AlertPlayer() = default;
-
-QMediaPlayer* AlertPlayer::MediaPlayer()
-{
-    if (!player_) {
-        player_ = new QMediaPlayer(this);
-        player_->setObjectName(QStringLiteral("MediaPlayer"));
-        audioOutput_ = new QAudioOutput(this);
-        player_->setAudioOutput(audioOutput_);
-        connect(player_, &QMediaPlayer::mediaStatusChanged, this, &AlertPlayer::MediaPlayerNotify);
-        // A sound that cannot be played must not leave the panel standing; otherwise ignored.
-        connect(player_, &QMediaPlayer::errorOccurred, this, [this] { hide(); });
-    }
-    return player_;
-}
 
 void AlertPlayer::PlayAlertSound(int x, int y, const QString& path, bool showPanel)
 {
     if (!SoundFileExists(path))
         return;
-    QMediaPlayer* player = MediaPlayer();
-    player->stop();
-    player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     ui_->LblPlayerFile->setText(QFileInfo(path).fileName());
     enableButtons(false, true, true);
     move(x, y);
@@ -50,32 +36,30 @@ void AlertPlayer::PlayAlertSound(int x, int y, const QString& path, bool showPan
         show();
         raise();
     }
-    player->play();
+    player_->play(path);
 }
 
 void AlertPlayer::MediaPlayerClick(Button button)
 {
-    QMediaPlayer* player = MediaPlayer();
     switch (button) {
     case Button::Play:
-        player->play();
+        player_->resume();
         enableButtons(false, true, true);
         break;
     case Button::Pause:
-        player->pause();
+        player_->pause();
         enableButtons(true, false, true);
         break;
     case Button::Stop:
-        player->stop();
+        player_->stop();
         hide();
         break;
     }
 }
 
-void AlertPlayer::MediaPlayerNotify(QMediaPlayer::MediaStatus status)
+void AlertPlayer::MediaPlayerNotify()
 {
-    if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-        hide();
+    hide();
 }
 
 void AlertPlayer::enableButtons(bool play, bool pause, bool stop)

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "SoundPlayback.h"
+
 #include <QFrame>
-#include <QMediaPlayer>
 
 #include <memory>
-
-class QAudioOutput;
 
 namespace Ui {
 class AlertPlayer;
 }
 
 // The player panel PnlPlayer: plays an alert sound with play, pause and stop buttons, floating
-// over the main window and hidden again when the sound ends or is stopped.
+// over the main window and hidden again when the sound ends or is stopped. The sound itself
+// plays in a process of its own (SoundPlayback), so no button and no alert waits for it.
 class AlertPlayer : public QFrame
 {
     Q_OBJECT
@@ -29,20 +29,19 @@ public:
     ~AlertPlayer() override;
 
     Ui::AlertPlayer* ui() const { return ui_.get(); }
-    // Created at the first sound, so that a workstation without sounds never starts the backend.
-    QMediaPlayer* MediaPlayer();
+    SoundPlayback* MediaPlayer() const { return player_; }
 
     // Plays path when the file exists, with the panel at (x, y) of its parent; the panel shows
-    // only when showPanel (the application is active).
+    // only when showPanel (the application is active). Returns at once.
     void PlayAlertSound(int x, int y, const QString& path, bool showPanel);
 
     void MediaPlayerClick(Button button);
-    void MediaPlayerNotify(QMediaPlayer::MediaStatus status);
+    // The sound ended, could not be played or was cut off by the time limit.
+    void MediaPlayerNotify();
 
 private:
     void enableButtons(bool play, bool pause, bool stop);
 
     std::unique_ptr<Ui::AlertPlayer> ui_;
-    QMediaPlayer* player_ = nullptr;
-    QAudioOutput* audioOutput_ = nullptr;
+    SoundPlayback* player_;
 };

@@ -232,7 +232,9 @@ void CallsPage::showRefreshFailure(const QString& reason, bool noteUnsaved, bool
         lines << QStringLiteral("Nové volání se v seznamu zatím nezobrazuje.");
     if (noteUnsaved)
         lines << QStringLiteral("Rozepsaná poznámka zatím není uložena.");
-    lines << QStringLiteral("Další pokus za %1 s. Příčina: %2").arg(refreshRetryMs / 1000).arg(reason);
+    lines << QStringLiteral("Další pokus za %1 s. Příčina: %2")
+                 .arg(refreshRetryMs / 1000)
+                 .arg(reason);
     const QString text = lines.join(QLatin1Char('\n'));
     ui_->PnlCallsWarning->setText(text);
     ui_->PnlCallsWarning->show();

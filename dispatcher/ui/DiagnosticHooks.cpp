@@ -11,6 +11,7 @@
 #include "LiftGlobal.h"
 #include "RecordListPage.h"
 #include "RefreshRequests.h"
+#include "SoundPlayback.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
@@ -19,7 +20,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QTableView>
 #include <QTimer>
 
@@ -103,7 +103,7 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
     const int callRow = console.callsPage().currentRow();
     RecordListPage& services = console.servicesPage();
     const int serviceRow = services.grid()->currentIndex().row();
-    const QMediaPlayer* player = console.player().findChild<QMediaPlayer*>();
+    const SoundPlayback* player = console.player().MediaPlayer();
     const QWidget* page = window_->ui()->PgCtrlMain->currentWidget();
     print(QStringLiteral("request table=%1 key=%2 new=%3 page=%4 alarm=%5 calls=%6 open=%7 "
                          "call=%8 services=%9 service=%10 sound=%11")

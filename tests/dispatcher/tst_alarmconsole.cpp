@@ -103,6 +103,7 @@ private slots:
     void initTestCase()
     {
         Clock::setSource([this] { return now; });
+        qputenv("MOVEXA_SOUND_PLAYER", MOVEXA_SOUND_PLAYER_PATH);
     }
     void cleanupTestCase() { Clock::resetSource(); }
 

@@ -14,6 +14,7 @@
 #include "EventLog.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
+#include "SoundPlayback.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
@@ -62,7 +63,8 @@ struct Station
     // Message 1145 as it comes from a workstation that registered a call.
     void announce(qint64 key, bool newRecord)
     {
-        QStringList request{"UDPREQUEST=REFRESH", "TABLENAME=Volani", "KEY=" + QString::number(key)};
+        QStringList request{"UDPREQUEST=REFRESH", "TABLENAME=Volani",
+                            "KEY=" + QString::number(key)};
         if (newRecord)
             request << "NEWRECORD=1";
         window->ProcessUdpRequest(request);
@@ -89,6 +91,19 @@ void closeErrorBoxes()
     while (QMessageBox* box = errorBox())
         box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A player that takes its file, plays nothing and never ends, deaf to everything but a kill.
+QString writeHangingPlayer(const QString& folder)
+{
+    const QString path = folder + "/hanging-player";
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    script.write("#!/bin/sh\ntrap '' TERM INT HUP PIPE\nexec sleep 600\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 } // namespace
@@ -191,6 +206,9 @@ private slots:
             QCOMPARE(s.console().player().MediaPlayer()->source().toLocalFile(), s.callSound);
             QCOMPARE(s.callRows(), 7);
             QVERIFY(page->PnlCallsWarning->text().contains("Nové volání"));
+            const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                QVERIFY(window.grab().save(shots + "/calls_page_list_unread.png"));
             QTRY_VERIFY(s.eventListHas("Seznam volání nelze načíst"));
         }
         // The retry finds the database again: all calls, the new one selected, no warning.
@@ -220,11 +238,56 @@ private slots:
             QVERIFY(s.page().ui()->PnlCallsWarning->text().contains("poznámka"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.page().currentKey(), newCall, 10000);
-        QCOMPARE(s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited})
-                     .toString(),
-                 "technik na cestě");
+        QCOMPARE(
+            s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).toString(),
+            "technik na cestě");
         QVERIFY(!s.page().calls().isEditing());
         QCOMPARE(s.callRows(), 2);
+    }
+
+    // A player that hangs holds nothing: the alarm and the list come at once, a new sound
+    // replaces it, and the time limit ends it.
+    void hangingSoundPlayerHoldsNothing()
+    {
+        Station s;
+        s.open();
+        SoundPlayback* playback = s.console().player().MediaPlayer();
+        playback->setPlayerProgram(writeHangingPlayer(s.fixture.home()));
+        const qint64 first = addCall(s.fixture, s.line, s.lift, day + 0.1);
+        s.announce(first, true);
+        QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Alarm);
+        QCOMPARE(s.page().currentKey(), first);
+        QTRY_VERIFY(playback->isPlaying());
+
+        const qint64 second = addCall(s.fixture, s.line, s.lift, day + 0.2);
+        s.announce(second, true);
+        QCOMPARE(s.page().currentKey(), second);
+        QVERIFY(playback->isPlaying());
+        QTRY_COMPARE(playback->runningPlayers(), 1); // the first one was killed
+
+        playback->setTimeLimitMs(200);
+        const qint64 third = addCall(s.fixture, s.line, s.lift, day + 0.3);
+        s.announce(third, true);
+        QCOMPARE(s.page().currentKey(), third);
+        QTRY_COMPARE(playback->runningPlayers(), 0);
+        QVERIFY(!playback->isPlaying());
+        QVERIFY(s.console().player().isHidden());
+        QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Alarm);
+    }
+
+    void missingSoundPlayerStillAlarms()
+    {
+        Station s;
+        s.open();
+        SoundPlayback* playback = s.console().player().MediaPlayer();
+        playback->setPlayerProgram(s.fixture.home() + "/no-such-player");
+        QSignalSpy failed(playback, &SoundPlayback::failed);
+        const qint64 call = addCall(s.fixture, s.line, s.lift, day);
+        s.announce(call, true);
+        QCOMPARE(s.console().alarm().phase(), AlarmState::Phase::Alarm);
+        QCOMPARE(s.page().currentKey(), call);
+        QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY(s.console().player().isHidden());
     }
 
     // A journal left by an earlier run is written at start-up with the texts of its events.
@@ -236,8 +299,8 @@ private slots:
         s.open();
         {
             HeldDatabase held(s.fixture.databasePath());
-            const RegisteredRecord record =
-                s.window->callRegistration().RegisterCall("+420123456789", "4711", s.line, 0, {}, 0);
+            const RegisteredRecord record = s.window->callRegistration().RegisterCall(
+                "+420123456789", "4711", s.line, 0, {}, 0);
             QCOMPARE(record.outcome, RegisteredRecord::Outcome::Journaled);
             s.window.reset();
         }

@@ -1,0 +1,97 @@
+#include "SoundPlayback.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <utility>
+
+SoundPlayback::SoundPlayback(QObject* parent) : QObject(parent), program_(defaultPlayerProgram()) {}
+
+SoundPlayback::~SoundPlayback()
+{
+    const auto players = findChildren<QProcess*>();
+    for (QProcess* player : players) {
+        disconnect(player, nullptr, this, nullptr);
+        if (player->state() == QProcess::NotRunning)
+            continue;
+        player->kill();
+        // A killed process goes at once; one that does not (stuck in the audio driver) is left
+        // to the system rather than holding the program's end.
+        if (!player->waitForFinished(1000))
+            player->setParent(nullptr);
+    }
+}
+
+QString SoundPlayback::defaultPlayerProgram()
+{
+    const QString configured = qEnvironmentVariable("MOVEXA_SOUND_PLAYER");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MovexaSound"));
+}
+
+void SoundPlayback::play(const QString& path)
+{
+    stop();
+    source_ = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    auto* player = new QProcess(this);
+    player->setProgram(program_);
+    player->setArguments({source_.toLocalFile()});
+    player->setProcessChannelMode(QProcess::ForwardedChannels);
+    current_ = player;
+    connect(player, &QProcess::finished, this, [this, player] { playerEnded(player); });
+    connect(player, &QProcess::errorOccurred, this, [this, player](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (player == current_)
+            emit failed(player->errorString());
+        playerEnded(player);
+    });
+    // The limit holds even for a player that no longer reacts to anything but a kill.
+    auto* limit = new QTimer(player);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, player, [this, player] {
+        if (player == current_)
+            emit failed(QStringLiteral("time limit"));
+        player->kill();
+    });
+    limit->start(timeLimitMs_);
+    player->start();
+}
+
+void SoundPlayback::pause()
+{
+    if (current_)
+        current_->write("pause\n");
+}
+
+void SoundPlayback::resume()
+{
+    if (current_)
+        current_->write("play\n");
+}
+
+void SoundPlayback::stop()
+{
+    QProcess* player = std::exchange(current_, nullptr);
+    if (player)
+        player->kill(); // gone when the system reports its end (playerEnded)
+}
+
+int SoundPlayback::runningPlayers() const
+{
+    return int(findChildren<QProcess*>().size());
+}
+
+void SoundPlayback::playerEnded(QProcess* player)
+{
+    const bool wasCurrent = player == current_;
+    if (wasCurrent)
+        current_ = nullptr;
+    player->deleteLater();
+    if (wasCurrent)
+        emit finished();
+}
