@@ -129,17 +129,27 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
     const QString callOrder = QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_CallOrder ON "
                                              "Volani ((CasVyrizeni IS NULL), CasVyrizeni, "
                                              "CasPrijmu)");
+    // Serial numbers, computer names and setting names are compared as UPPER(column) =
+    // UPPER(value) on both engines, as the original engine compared texts without regard to
+    // case; these indexes hold exactly that expression. Databases of earlier versions carry an
+    // index on the plain serial number, which no statement uses any more.
+    const QStringList byUpperCase = {
+        QStringLiteral("DROP INDEX IF EXISTS Mobily_VyrobniCislo"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCisloUpper ON Mobily "
+                       "(UPPER(VyrobniCislo))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Modemy_ComputerNameUpper ON Modemy "
+                       "(UPPER(ComputerName))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Settings_ComputerVariableUpper ON Settings "
+                       "(UPPER(ComputerName), UPPER(VariableName))")};
     if (dialect == DatabaseConnection::Dialect::PostgreSQL)
-        return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
-                               "(right(TelefonniCislo, 9))"),
-                QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                               "(VyrobniCislo)"),
-                callOrder};
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
-                           "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                           "(VyrobniCislo)"),
-            callOrder};
+        return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON "
+                                          "Mobily (right(TelefonniCislo, 9))"),
+                           callOrder} +
+               byUpperCase;
+    return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
+                                      "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
+                       callOrder} +
+           byUpperCase;
 }
 
 QString translate(const QString& jet, DatabaseConnection::Dialect dialect)

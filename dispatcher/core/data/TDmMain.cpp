@@ -228,7 +228,8 @@ QString TDmMain::GetSetting(const QString& key)
 {
     QSqlQuery query(connection_);
     query.prepare(QStringLiteral(
-        "SELECT * FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+        "SELECT * FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+        "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     if (query.exec() && query.next())
@@ -240,7 +241,8 @@ void TDmMain::SetSetting(const QString& key, const QString& value)
 {
     QSqlQuery query(connection_);
     query.prepare(QStringLiteral(
-        "SELECT IdModem FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+        "SELECT IdModem FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+        "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     if (!query.exec())
