@@ -37,8 +37,7 @@ constexpr int windowLanguage = 1033;
 QString chooseFile(QWidget* parent, bool save, const QString& filter)
 {
     return save ? QFileDialog::getSaveFileName(parent, {}, {}, filter)
-                : QFileDialog::getOpenFileName(parent, {}, {}, filter, nullptr,
-                                               QFileDialog::ReadOnly);
+                : QFileDialog::getOpenFileName(parent, {}, {}, filter);
 }
 
 // The wait cursor for the length of one action, also when it ends with an error.

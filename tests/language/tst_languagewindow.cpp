@@ -1,4 +1,5 @@
 #include "fixture_language.h"
+#include "fixture_pgserver.h"
 
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
@@ -71,7 +72,38 @@ class TestLanguageWindow : public QObject
         fixture.addText(1031, "1001", "Modem wirklich löschen:", "");
     }
 
+    PgServer server;
+
 private slots:
+    // The same window on a PostgreSQL URL: languages, copying, editing and an import of a file.
+    void workOnPostgres()
+    {
+        if (const QString reason = PgServer::unavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QVERIFY(server.start());
+        LanguageDatabase fixture(&server);
+        addTexts(fixture);
+        const QString other =
+            fixture.otherDatabase("other.db", {{1031, "LblHint", "Hinweis", "Tipp"}});
+        BoxRecorder recorder;
+        TFrmLanguage window;
+        QVERIFY(window.databaseOpen());
+        Ui::TFrmLanguage& ui = *window.ui();
+        choose(ui.CmBDstLanguages, 1031);
+        ui.BtnCopyLng->click();
+        QTableView* grid = ui.DbGridDstLng;
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, "BtnCopyLng"), 2));
+        ui.DBEdtDstDisplayName->selectAll();
+        QTest::keyClicks(ui.DBEdtDstDisplayName, "Kopieren >>");
+        ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost")->click();
+        window.setFileChooser([&](QWidget*, bool, const QString&) { return other; });
+        ui.BtnDstImport->click();
+        QCOMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(fixture.texts(1031),
+                 QStringList({"1001|Modem wirklich löschen:|", "BtnCopyLng|Kopieren >>|",
+                              "LblHint|Nápověda|tip"}));
+    }
+
     void startUpShowsTheBaseLanguageInEnglish()
     {
         LanguageDatabase fixture;
