@@ -53,10 +53,9 @@ QVariant LineListModel::headerData(int section, Qt::Orientation orientation, int
 
 LineListModel::StateCell LineListModel::stateCell(int row) const
 {
-    const QString device = rows_.value(row, QStringLiteral("DeviceName")).toString().trimmed();
     const TModemInfo* line =
-        !device.isEmpty() ? lines_.FindLineByDevice(device)
-                          : lines_.FindLineByPort(rows_.value(row, QStringLiteral("ComPort")).toInt());
+        lines_.FindLineOfRow(rows_.value(row, QStringLiteral("DeviceName")).toString(),
+                             rows_.value(row, QStringLiteral("ComPort")).toInt());
     if (!line)
         return {GetMsg(1009), grey};
     if (line->hasOpenDevice()) {

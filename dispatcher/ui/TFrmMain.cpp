@@ -133,6 +133,7 @@ void TFrmMain::initConnections()
     connect(TmrAnswActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::SupervisionTick);
     connect(receivingLines_, &ReceivingLines::stateBoxRequested, this, &TFrmMain::ShowStateBox);
     connect(receivingLines_, &ReceivingLines::errorBoxRequested, this, &TFrmMain::ShowErrorBox);
+    connect(receivingLines_, &ReceivingLines::listingError, this, &TFrmMain::ShowErrorBox);
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
         if (ui_->PgCtrlMain->currentWidget() == ui_->TaShtSettings)
             lineListModel_->statesChanged();
@@ -169,7 +170,7 @@ void TFrmMain::openCallList()
 void TFrmMain::openLineList()
 {
     dm_.AQbeModem->setStatement(QStringLiteral(
-        "SELECT * FROM Modemy WHERE ComputerName LIKE :ComputerName AND Deleted <> TRUE ORDER BY "
+        "SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
         "ComPort"));
     dm_.AQbeModem->setParameter(QStringLiteral("ComputerName"), LiftGlobal::LocalComputerName);
     dm_.AQbeModem->open();
@@ -265,7 +266,8 @@ TModemInfo* TFrmMain::selectedLine() const
     const int row = selectedModemRow();
     if (row < 0)
         return nullptr;
-    return receivingLines_->lines().FindLineByPort(
+    return receivingLines_->lines().FindLineOfRow(
+        dm_.AQbeModem->value(row, QStringLiteral("DeviceName")).toString(),
         dm_.AQbeModem->value(row, QStringLiteral("ComPort")).toInt());
 }
 
@@ -354,14 +356,10 @@ void TFrmMain::BtnEditModemClick()
     const int row = selectedModemRow();
     if (row < 0)
         return;
-    const QSqlRecord record = dm_.AQbeModem->record(row);
-    const QString device = record.value(QStringLiteral("DeviceName")).toString().trimmed();
-    // A board row is never matched by port: every board line has port 0.
-    TModemInfo* line = !device.isEmpty() ? receivingLines_->lines().FindLineByDevice(device)
-                                         : receivingLines_->lines().FindLineByPort(
-                                               record.value(QStringLiteral("ComPort")).toInt());
+    TModemInfo* line = selectedLine();
     if (!line)
         return;
+    const QSqlRecord record = dm_.AQbeModem->record(row);
     TFrmModem& dialog = FrmModem();
     dialog.FillTypeCallItems(typeCallCaptions());
     dialog.PrepareLineChange(record, line);

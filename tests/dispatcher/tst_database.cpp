@@ -69,7 +69,8 @@ private slots:
               "InterTexts_IdLanguage", "InterTexts_IdLanguageControlName", "Volani_IdModem",
               "Volani_IdMobil", "Volani_CasPrijmu", "Services_CasPrijmu",
               "Services_IdMobilControlName", "Errors_CasPrijmu", "Errors_IdMobilControlName",
-              "Mobily_TelefonniTail", "Mobily_VyrobniCislo"})
+              "Mobily_TelefonniTail", "Mobily_VyrobniCisloUpper", "Modemy_ComputerNameUpper",
+              "Settings_ComputerVariableUpper"})
             QVERIFY2(indexes.contains(QLatin1String(index)), index);
 
         QStringList languages;

@@ -1,15 +1,13 @@
+#include "fixture_pgserver.h"
+
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 
-#include <QProcess>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <unistd.h>
 
 // The dispatcher's schema and call registration on a throwaway PostgreSQL server (skipped where
 // the server binaries or the postgres account are missing).
@@ -17,24 +15,7 @@ class TestPostgres : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString bin;
-    bool running = false;
-
-    bool asPostgres(const QString& command)
-    {
-        QProcess process;
-        process.start(QStringLiteral("runuser"),
-                      {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                       QStringLiteral("sh"), QStringLiteral("-c"), command});
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    }
-
-    QString url() const
-    {
-        return QStringLiteral("postgresql://postgres@/movexa?host=") + dir.path() +
-               QStringLiteral("/sock");
-    }
+    PgServer server;
 
     QVariant scalar(TDmMain& dm, const QString& sql)
     {
@@ -44,37 +25,14 @@ class TestPostgres : public QObject
 private slots:
     void initTestCase()
     {
-        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        if (versions.isEmpty() || ::geteuid() != 0)
-            QSKIP("no PostgreSQL server binaries or not root");
-        bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(versions.last());
-        QDir(dir.path()).mkpath(QStringLiteral("sock"));
-        QVERIFY(QProcess::execute(QStringLiteral("chown"),
-                                  {QStringLiteral("-R"), QStringLiteral("postgres"), dir.path()}) ==
-                0);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                              QFile::ExeGroup | QFile::ExeOther);
-        const QString data = dir.path() + QStringLiteral("/data");
-        QVERIFY(asPostgres(bin + QStringLiteral("initdb -A trust -D ") + data +
-                           QStringLiteral(" >/dev/null")));
-        QVERIFY(asPostgres(bin + QStringLiteral("pg_ctl -w -D ") + data + QStringLiteral(" -l ") +
-                           dir.path() + QStringLiteral("/log -o \"-c listen_addresses= -k ") +
-                           dir.path() + QStringLiteral("/sock -c fsync=off\" start >/dev/null")));
-        running = true;
-        QVERIFY(asPostgres(QStringLiteral("createdb -h ") + dir.path() +
-                           QStringLiteral("/sock movexa")));
+        if (const QString reason = PgServer::unavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QVERIFY(server.start());
+        QVERIFY(server.createDatabase(QStringLiteral("movexa")));
         LiftGlobal::InitProgramState();
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-        ProgramPaths::init({QStringLiteral("--home"), dir.path() + QStringLiteral("/home"),
-                            QStringLiteral("--database"), url()});
-    }
-
-    void cleanupTestCase()
-    {
-        if (running)
-            asPostgres(bin + QStringLiteral("pg_ctl -w -D ") + dir.path() +
-                       QStringLiteral("/data stop -m fast >/dev/null"));
+        ProgramPaths::init({QStringLiteral("--home"), server.folder() + QStringLiteral("/home"),
+                            QStringLiteral("--database"), server.url(QStringLiteral("movexa"))});
     }
 
     void schemaOnceAndRegistration()

@@ -130,8 +130,8 @@ int CallRegistration::findByCaller(const QString& tail, double atTime)
 int CallRegistration::findBySerial(const QString& serial, const QString& tail, double atTime)
 {
     QSqlQuery query(dm_.ADOConnMain());
-    query.prepare(QStringLiteral("SELECT IdMobil, TelefonniCislo FROM Mobily WHERE VyrobniCislo = "
-                                 "? AND (Ukonceno IS NULL OR Ukonceno > ?)"));
+    query.prepare(QStringLiteral("SELECT IdMobil, TelefonniCislo FROM Mobily WHERE "
+                                 "UPPER(VyrobniCislo) = UPPER(?) AND (Ukonceno IS NULL OR Ukonceno > ?)"));
     query.addBindValue(serial);
     query.addBindValue(atTime);
     execOrThrow(query);

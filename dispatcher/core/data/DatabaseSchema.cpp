@@ -129,6 +129,18 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
     const QString callOrder = QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_CallOrder ON "
                                              "Volani ((CasVyrizeni IS NULL), CasVyrizeni, "
                                              "CasPrijmu)");
+    // Serial numbers, computer names and setting names are compared as UPPER(column) =
+    // UPPER(value) on both engines, as the original engine compared texts without regard to
+    // case; these indexes hold exactly that expression. Databases of earlier versions carry an
+    // index on the plain serial number, which no statement uses any more.
+    const QStringList byUpperCase = {
+        QStringLiteral("DROP INDEX IF EXISTS Mobily_VyrobniCislo"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCisloUpper ON Mobily "
+                       "(UPPER(VyrobniCislo))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Modemy_ComputerNameUpper ON Modemy "
+                       "(UPPER(ComputerName))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Settings_ComputerVariableUpper ON Settings "
+                       "(UPPER(ComputerName), UPPER(VariableName))")};
     // One lift's calls of a period (the reports' lift filter) and a lift's latest service call
     // (the silent-lifts report) without reading the lift's whole history.
     const QStringList liftHistory = {
@@ -139,18 +151,14 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
         QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_IdMobilCasPrijmu ON Volani (IdMobil, "
                        "CasPrijmu)")};
     if (dialect == DatabaseConnection::Dialect::PostgreSQL)
-        return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
-                               "(right(TelefonniCislo, 9))"),
-                QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                               "(VyrobniCislo)"),
-                callOrder} +
-               liftHistory;
+        return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON "
+                                          "Mobily (right(TelefonniCislo, 9))"),
+                           callOrder} +
+               byUpperCase + liftHistory;
     return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON Mobily "
-                           "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_VyrobniCislo ON Mobily "
-                           "(VyrobniCislo)"),
-            callOrder} +
-           liftHistory;
+                                      "(substr(TelefonniCislo, -9) COLLATE NOCASE)"),
+                       callOrder} +
+           byUpperCase + liftHistory;
 }
 
 QString translate(const QString& jet, DatabaseConnection::Dialect dialect)

@@ -236,7 +236,8 @@ QString TDmMain::GetSetting(const QString& key)
 {
     QSqlQuery query(connection_);
     query.prepare(QStringLiteral(
-        "SELECT * FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+        "SELECT * FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+        "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     // A read the database refuses is no missing setting: an empty text would pass for "FALSE".
@@ -253,7 +254,8 @@ void TDmMain::SetSetting(const QString& key, const QString& value)
 {
     QSqlQuery query(connection_);
     query.prepare(QStringLiteral(
-        "SELECT IdModem FROM Settings WHERE ComputerName LIKE ? AND VariableName = ?"));
+        "SELECT IdModem FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+        "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     if (!query.exec())

@@ -81,7 +81,7 @@ LineConfiguration::Refusal LineConfiguration::CheckRow(ModemRow& row, bool seria
 QString LineConfiguration::firstModemName(const QString& condition, const QVariant& value)
 {
     QSqlQuery query(dm_.ADOConnMain());
-    query.prepare(QStringLiteral("SELECT * FROM Modemy WHERE ComputerName LIKE ? AND ") +
+    query.prepare(QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(?) AND ") +
                   condition + QStringLiteral(" AND Deleted <> TRUE"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(value);
@@ -101,8 +101,8 @@ QString LineConfiguration::LineOnPort(int port)
 
 QString LineConfiguration::LineWithDevice(const QString& deviceName)
 {
-    // Upper case on both sides: LIKE ignores case in the embedded engine but not in PostgreSQL.
-    return firstModemName(QStringLiteral("UPPER(DeviceName) LIKE UPPER(?)"), deviceName);
+    // Equal ignoring case on both engines; a serial number is no pattern (AB_1 is not ABX1).
+    return firstModemName(QStringLiteral("UPPER(DeviceName) = UPPER(?)"), deviceName);
 }
 
 QString LineConfiguration::PortDeviceName(int port)
@@ -172,7 +172,7 @@ QList<LineConfiguration::SettingRow> LineConfiguration::optionSettings(const QSt
 {
     QSqlQuery query(dm_.ADOConnMain());
     query.prepare(QStringLiteral("SELECT IdModem, VariableName, VariableValue FROM Settings WHERE "
-                                 "ComputerName LIKE ? AND UPPER(VariableName) LIKE UPPER(?)"));
+                                 "UPPER(ComputerName) = UPPER(?) AND UPPER(VariableName) LIKE UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(deviceName + QStringLiteral("|%"));
     if (!query.exec())

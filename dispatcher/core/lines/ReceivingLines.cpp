@@ -6,6 +6,7 @@
 #include "EventLog.h"
 #include "FT232.h"
 #include "FTDeviceList.h"
+#include "FTStatus.h"
 #include "GsmCommand.h"
 #include "LiftGlobal.h"
 #include "StringPacket.h"
@@ -55,9 +56,17 @@ ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registrati
                                EventLog& eventLog, QObject* parent)
     : QObject(parent), dm_(dataModule), registration_(registration), eventLog_(eventLog)
 {
+    // A board that cannot be listed takes no calls: the operator must learn of it.
+    SetFTListingErrorReporter([this](const QString& text) {
+        eventLog_.LogEvent(text);
+        emit listingError(text);
+    });
 }
 
-ReceivingLines::~ReceivingLines() = default;
+ReceivingLines::~ReceivingLines()
+{
+    SetFTListingErrorReporter({});
+}
 
 QList<LineCommand> ReceivingLines::BoardInitCommands(const TModemInfo& line)
 {
@@ -91,7 +100,7 @@ QString ReceivingLines::stateText(int state)
 
 QString ReceivingLines::computerRowsStatement(const QString& extraCondition) const
 {
-    return QStringLiteral("SELECT * FROM Modemy WHERE ComputerName LIKE ? ") + extraCondition +
+    return QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(?) ") + extraCondition +
            QStringLiteral(" AND Deleted <> TRUE ORDER BY ComPort");
 }
 
@@ -211,7 +220,8 @@ void ReceivingLines::OpenComLines()
 
 void ReceivingLines::OpenBoards()
 {
-    const int count = GetFTDeviceCount();
+    int status = FTStatus::Ok;
+    const int count = GetFTDeviceCount(&status);
     for (int i = 0; i < count; ++i) {
         if (GetFTDeviceDescription(i) != QLatin1String("Halvox"))
             continue;
@@ -225,7 +235,9 @@ void ReceivingLines::OpenBoards()
         if (line->isBoardLine() && !line->Usb)
             PostLineState(line->Index, 1);
     }
-    DetectNewBoards();
+    // A listing that just failed would fail again and show its error a second time.
+    if (status == FTStatus::Ok)
+        DetectNewBoards();
 }
 
 void ReceivingLines::DetectNewBoards()

@@ -77,7 +77,7 @@ signals:
     void newBoardFound(TModemInfo* line, const QString& serial); // offer the line dialog
     void boardModeReported();                                    // evaluate day/night
     void callBackCompleted();                                    // message 1042 in PnlCallingInfo
-    void listingError(const QString& text);
+    void listingError(const QString& text); // a USB device listing failed (already logged)
     void beepRequested(); // message 1126: "RING" received
 
 private:

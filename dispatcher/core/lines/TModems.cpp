@@ -42,6 +42,12 @@ TModemInfo* TModems::FindLineByDeviceIndex(int deviceIndex) const
     return nullptr;
 }
 
+TModemInfo* TModems::FindLineOfRow(const QString& deviceName, int port) const
+{
+    const QString device = deviceName.trimmed();
+    return device.isEmpty() ? FindLineByPort(port) : FindLineByDevice(device);
+}
+
 TModemInfo* TModems::FindOrAddBoardLine(const QString& serial)
 {
     if (TModemInfo* line = FindLineByDevice(serial))

@@ -16,6 +16,9 @@ public:
     TModemInfo* FindLineByPort(int port) const;
     TModemInfo* FindLineByDevice(const QString& serial) const;
     TModemInfo* FindLineByDeviceIndex(int deviceIndex) const;
+    // The line of a Modemy row: a board row by its device (every board row has port 0), a
+    // serial-port row by its port.
+    TModemInfo* FindLineOfRow(const QString& deviceName, int port) const;
     TModemInfo* FindOrAddBoardLine(const QString& serial);
     TModemInfo* FirstActiveComLine() const;
     TModemInfo* addLine(); // a new line at the end
