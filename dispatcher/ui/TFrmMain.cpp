@@ -350,6 +350,10 @@ void TFrmMain::LockWindow(bool night)
     userSession_->Clear();
     pnlActUser_->clear();
     nightPending_ = false;
+    // The users page as nobody may use it; its new layout is settled before the image is taken
+    // (only layout requests run here, no timer or board input).
+    usersPage_->AQbeUsersAfterScroll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // A window locked already shows the image it had when it was first locked.
     const QPixmap image = lockScreen_->isVisible() ? lockScreen_->ui()->ImgNight->pixmap() : grab();
     lockScreen_->Lock(image, GetMsg(night ? 1043 : 1044));

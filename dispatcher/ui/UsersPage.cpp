@@ -17,6 +17,7 @@
 #include "UserSession.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QSqlRecord>
 
 namespace {
@@ -77,6 +78,8 @@ void UsersPage::initGrids()
     ui_->DBGridUsersLog->setModel(usersLog_);
     ui_->DBGridUsersLog->setItemDelegate(new DbGridDelegate(ui_->DBGridUsersLog));
     InstallSortButtonHeader(ui_->DBGridUsersLog);
+    ui_->DBGridUsers->horizontalHeader()->setStretchLastSection(true);
+    ui_->DBGridUsersLog->horizontalHeader()->setStretchLastSection(true);
 }
 
 void UsersPage::initConnections()
@@ -133,6 +136,7 @@ void UsersPage::selectRow(int row)
 void UsersPage::Refresh()
 {
     const int row = RefreshDataSet(*users_, currentRow(), true, editor_.editing());
+    ui_->DBGridUsers->resizeColumnsToContents();
     selectRow(row);
     AQbeUsersAfterScroll();
 }
@@ -173,6 +177,7 @@ void UsersPage::loadUserLog(int idUser)
     usersLog_->setParameter(QStringLiteral("IdUser"), idUser);
     usersLog_->open();
     ShowColumns(ui_->DBGridUsersLog, *usersLog_, logColumns, int(std::size(logColumns)));
+    ui_->DBGridUsersLog->resizeColumnsToContents();
 }
 
 void UsersPage::DBGridUsersLogSortCol(QTableView* grid, int)
