@@ -18,9 +18,10 @@ struct MsgEntry
 inline int CurrentLanguageId = 0;
 inline QList<MsgEntry> MsgList;
 inline QString LocalComputerName;
-inline int CurrentUserId = 0;
+// The logged-in user of the dispatcher; -1, empty and -1 while nobody is logged in.
+inline int CurrentUserId = -1;
 inline QString CurrentUserLogin;
-inline int CurrentUserLevel = 0;
+inline int CurrentUserLevel = -1;
 inline QString PasswordKeyText;
 
 // Reads the computer name (MOVEXA_COMPUTERNAME overrides the host name, so that several

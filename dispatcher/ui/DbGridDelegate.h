@@ -12,7 +12,7 @@ bool IsTimeField(const QString& fieldName);
 QString DbFieldText(const QString& fieldName, const QVariant& value);
 
 // Cells of a data grid over a query dataset: time columns (CasPrijmu, CasVyrizeni, CasSMS,
-// Ukonceno) shown as "dd.mm.yyyy hh:nn:ss" and DatumMontaze as "dd.mm.yyyy" instead of their
+// Ukonceno and the users' times) shown as "dd.mm.yyyy hh:nn:ss" and DatumMontaze as "dd.mm.yyyy" instead of their
 // day numbers, and, when a row colour is given, every cell of a row on that solid colour before
 // the usual drawing (which still marks the selected row).
 class DbGridDelegate : public QStyledItemDelegate

@@ -5,14 +5,17 @@
 #include "AlarmConsole.h"
 #include "CallsPage.h"
 #include "AppIcons.h"
+#include "BoardModeSwitch.h"
 #include "CallList.h"
 #include "CallRegistration.h"
+#include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
 #include "GuardedApplication.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
+#include "LockScreen.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
@@ -27,15 +30,21 @@
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
+#include "UserSession.h"
+#include "UsersPage.h"
+#include "ui_LockScreen.h"
+#include "ui_UsersPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -95,6 +104,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
+    initUsers();
 
     bool isNumber = false;
     const int language =
@@ -155,6 +165,33 @@ void TFrmMain::initConnections()
     });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
+    connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
+    connect(usersPage_->ui()->BtnLogout, &QPushButton::clicked, this, &TFrmMain::BtnLogoutClick);
+    connect(usersPage_->ui()->BiBtnNight, &QPushButton::clicked, this, &TFrmMain::BiBtnNightClick);
+    connect(ui_->PgCtrlSettings, &QTabWidget::currentChanged, this,
+            &TFrmMain::PgCtrlSettingsChange);
+    // A board that stops answering is not waited for on the way into night mode.
+    connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
+        if (nightPending_)
+            ApplyBoardMode();
+    });
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFrmMain::StopFromOutside);
+#endif
+}
+
+void TFrmMain::initUsers()
+{
+    userSession_ = std::make_unique<UserSession>(dm_, *eventLog_);
+    usersPage_ = new UsersPage(dm_, *userSession_, ui_->TaShtUsers);
+    ui_->TaShtUsersLayout->addWidget(usersPage_);
+    pnlActUser_ = new QLabel(this);
+    pnlActUser_->setObjectName(QStringLiteral("PnlActUser"));
+    pnlActUser_->setMinimumWidth(150);
+    pnlActUser_->setFrameShape(QFrame::Panel);
+    pnlActUser_->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(pnlActUser_);
+    lockScreen_ = new LockScreen(this);
 }
 
 void TFrmMain::openCallList()
@@ -246,6 +283,13 @@ void TFrmMain::StoreFlagSetting(QCheckBox* box, const QString& key, bool checked
 void TFrmMain::ProcessUdpRequest(const QStringList& request)
 {
     const QString kind = UdpRequest::Value(request, QStringLiteral("UDPREQUEST"));
+    if (UdpRequest::Value(request, QStringLiteral("DATASET")) == QLatin1String("AQbeUsers")) {
+        if (kind == QLatin1String("AFTERSCROLL"))
+            usersPage_->AQbeUsersAfterScroll();
+        else
+            usersPage_->Refresh();
+        return;
+    }
     if (kind != QLatin1String("REFRESH"))
         return; // AFTERSCROLL: the users view follows with the log-in part
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
@@ -320,11 +364,91 @@ void TFrmMain::ShowErrorBox(const QString& text)
 
 void TFrmMain::ApplyBoardMode()
 {
-    const bool night = receivingLines_->boardsSayNight();
-    if (night == NightMode)
+    const std::optional<bool> night = BoardModeSwitch::NightDecision(receivingLines_->lines());
+    if (!night || *night == NightMode)
         return;
-    // The log-in part locks or unlocks the window here; until then the mode is only kept.
+    if (*night)
+        LockWindow(true);
+    else
+        UnlockWindow();
+}
+
+void TFrmMain::LockWindow(bool night)
+{
+    usersPage_->DropEdit();
+    userSession_->Clear();
+    pnlActUser_->clear();
+    nightPending_ = false;
+    // The users page as nobody may use it; its new layout is settled before the image is taken
+    // (only layout requests run here, no timer or board input).
+    usersPage_->AQbeUsersAfterScroll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A window locked already shows the image it had when it was first locked.
+    const QPixmap image = lockScreen_->isVisible() ? lockScreen_->ui()->ImgNight->pixmap() : grab();
+    lockScreen_->Lock(image, GetMsg(night ? 1043 : 1044));
     NightMode = night;
+}
+
+void TFrmMain::UnlockWindow()
+{
+    NightMode = false;
+    nightPending_ = false;
+    if (!userSession_->loggedIn())
+        return;
+    pnlActUser_->setText(LiftGlobal::CurrentUserLogin);
+    lockScreen_->Unlock();
+}
+
+void TFrmMain::BtnLoginClick()
+{
+    Ui::LockScreen* box = lockScreen_->ui();
+    const UserSession::LoginResult result = userSession_->LogIn(
+        dm_.AQbeUsers->statement(), box->EdtLoginName->text(), box->EdtPassword->text());
+    if (result != UserSession::LoginResult::LoggedIn) {
+        box->EdtLoginName->setFocus();
+        ShowMessageBox(this, QMessageBox::Warning,
+                       result == UserSession::LoginResult::Refused
+                           ? GetMsg(1061) + QString::number(userSession_->secondsLocked()) +
+                                 GetMsg(1062)
+                           : GetMsg(1045));
+        return;
+    }
+    box->EdtLoginName->clear();
+    box->EdtPassword->clear();
+    ApplyUserLevel(this, LiftGlobal::CurrentUserLevel);
+    usersPage_->Refresh();
+    // From night the boards are switched to day first; the window opens on their report.
+    if (NightMode && BoardModeSwitch::QueueBoardMode(receivingLines_->lines(), 1) > 0)
+        return;
+    UnlockWindow();
+}
+
+void TFrmMain::BtnLogoutClick()
+{
+    userSession_->LogOut();
+    usersPage_->ui()->PnlUserLog->hide();
+    LockWindow(false);
+}
+
+void TFrmMain::BiBtnNightClick()
+{
+    if (BoardModeSwitch::QueueBoardMode(receivingLines_->lines(), 0) == 0) {
+        LockWindow(true);
+        return;
+    }
+    nightPending_ = true;
+}
+
+void TFrmMain::PgCtrlSettingsChange()
+{
+    if (ui_->PgCtrlSettings->currentWidget() == ui_->TaShtUsers)
+        usersPage_->Refresh();
+}
+
+void TFrmMain::StopFromOutside()
+{
+    stoppingFromOutside_ = true;
+    close();
 }
 
 TFrmModem& TFrmMain::FrmModem()
@@ -425,6 +549,8 @@ void TFrmMain::FormActivate()
     QCoreApplication::processEvents();
     ui_->PgCtrlMain->setCurrentWidget(ui_->TaShtSettings);
     ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
+    usersPage_->Refresh();
+    BtnLogoutClick();
     LogEvent(GetMsg(1026));
     firstActivationDone_ = true;
     // Supervision runs even when opening a line fails (a setting the database does not give).
@@ -436,7 +562,12 @@ void TFrmMain::FormActivate()
 
 bool TFrmMain::FormCloseQuery()
 {
-    return true;
+    if (stoppingFromOutside_ || !userSession_->loggedIn())
+        return true;
+    ShowMessageBox(this, QMessageBox::Information, GetMsg(1053));
+    ui_->PgCtrlMain->setCurrentWidget(ui_->TaShtSettings);
+    ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
+    return false;
 }
 
 void TFrmMain::FormClose()
@@ -444,6 +575,8 @@ void TFrmMain::FormClose()
     TmrInput->stop();
     TmrQuActPorts->stop();
     TmrAnswActPorts->stop();
+    // Only a stop from outside gets here with somebody logged in.
+    userSession_->LogOut();
     LogEvent(GetMsg(1024));
     // The closing line must reach the list and Events.txt before the loop ends.
     QCoreApplication::sendPostedEvents(this);

@@ -8,6 +8,10 @@ class AlarmConsole;
 class CallRegistration;
 class EventLog;
 class LineListModel;
+class LockScreen;
+class QLabel;
+class UserSession;
+class UsersPage;
 class ReceivingLines;
 class RegistrationJournal;
 class TFrmModem;
@@ -49,6 +53,22 @@ public:
     LineListModel& lineListModel() { return *lineListModel_; }
     AlarmConsole& alarmConsole() { return *alarmConsole_; }
     RegistrationJournal& registrationJournal() { return *registrationJournal_; }
+    UserSession& userSession() { return *userSession_; }
+    LockScreen& lockScreen() { return *lockScreen_; }
+    UsersPage& usersPage() { return *usersPage_; }
+    QLabel* PnlActUser() const { return pnlActUser_; }
+
+    // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
+    void LockWindow(bool night);
+    void UnlockWindow();
+    void BtnLoginClick();
+    void BtnLogoutClick();
+    void BiBtnNightClick();
+    void PgCtrlSettingsChange();
+
+    // A stop from outside (SIGTERM, Ctrl+C, the desktop session ending): the window closes
+    // even with a user logged in, who is logged out.
+    void StopFromOutside();
 
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
 
@@ -85,6 +105,7 @@ private:
     void StoreFlagSetting(QCheckBox* box, const QString& key, bool checked);
     void CmBLanguagesChange(int index);
     void initLineList();
+    void initUsers();
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
@@ -110,6 +131,12 @@ private:
     TFrmModem* frmModem_ = nullptr;
     AlarmConsole* alarmConsole_ = nullptr;
     RegistrationJournal* registrationJournal_ = nullptr;
+    std::unique_ptr<UserSession> userSession_;
+    LockScreen* lockScreen_ = nullptr;
+    UsersPage* usersPage_ = nullptr;
+    QLabel* pnlActUser_ = nullptr;
+    bool nightPending_ = false; // the night button asked the boards, their reports are awaited
+    bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;
     bool closed_ = false;
 };

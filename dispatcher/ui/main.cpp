@@ -44,7 +44,7 @@ void saveCallsPage(TFrmMain& window, const QString& path)
 }
 
 // Ctrl+C or a service stop closes the window the normal way, so that the closing event is
-// logged like a close by the operator.
+// logged like a close by the operator; a logged-in user does not hold it open.
 void closeOnTerminationSignal(TFrmMain& window, const QString& screenshotPath)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -55,7 +55,7 @@ void closeOnTerminationSignal(TFrmMain& window, const QString& screenshotPath)
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         if (!screenshotPath.isEmpty())
             saveCallsPage(window, screenshotPath);
-        window.close();
+        window.StopFromOutside();
         QApplication::quit();
     });
     std::signal(SIGINT, onTerminationSignal);

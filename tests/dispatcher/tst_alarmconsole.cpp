@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "RecordListPage.h"
 #include "SortButtonHeader.h"
 #include "SqlDataSet.h"
@@ -20,6 +21,7 @@
 #include "ui_AlertPlayer.h"
 #include "ui_AlertSoundsPanel.h"
 #include "ui_CallsPage.h"
+#include "ui_LockScreen.h"
 #include "ui_TFrmMain.h"
 
 #include "DbGridDelegate.h"
@@ -76,6 +78,16 @@ struct Console
         window = std::make_unique<TFrmMain>(fixture.dm(), TFrmMain::Options{});
         window->resize(1100, 720);
         return *window;
+    }
+    // A shown window locks itself; the seeded administrator opens it.
+    void logIn()
+    {
+        QTRY_VERIFY(window->firstActivationDone());
+        Ui::LockScreen* box = window->lockScreen().ui();
+        box->EdtLoginName->setText(QStringLiteral("Administrator"));
+        box->EdtPassword->setText(QStringLiteral("movexa1"));
+        window->BtnLoginClick();
+        QVERIFY(!window->lockScreen().isVisible());
     }
     AlarmConsole& console() { return window->alarmConsole(); }
     CallsPage& page() { return console().callsPage(); }
@@ -306,6 +318,7 @@ private slots:
         TFrmMain& window = c.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        c.logIn();
         QPlainTextEdit* memo = c.pageUi()->DBMemoCallPoznamka;
         QVERIFY(memo->isReadOnly());
         memo->setFocus(Qt::MouseFocusReason);

@@ -26,6 +26,7 @@ public:
     TDmMain& dm() { return *dm_; }
     BoardSimulator& boards();
     TFrmMain& window() { return *window_; }
+    bool hasWindow() const { return window_ != nullptr; }
 
     // Rows that must exist before the window opens the lines.
     int addLift(const QString& telefon, const QString& serial);

@@ -58,6 +58,12 @@ const TMsgInfo messages[] = {
     {1051, "Operátor"},
     {1052, "Přihlašovací jméno nemůže být prázdné."},
     {1053, "Před ukončením programu odhlašte uživatele."},
+    // Log-in guard and user checks added to the original table.
+    {1061, "Přihlášení je po opakovaných chybách zablokováno. Zkuste to znovu za "},
+    {1062, " s."},
+    {1063, "Chybné přihlášení: "},
+    {1064, "Přihlášení odmítnuto, zablokováno: "},
+    {1065, "Přihlašovací jméno je již použito."},
 };
 } // namespace
 

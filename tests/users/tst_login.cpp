@@ -1,0 +1,220 @@
+#include "fixture_users.h"
+
+#include "LiftGlobal.h"
+#include "LockScreen.h"
+#include "Password.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+#include "UserSession.h"
+#include "UsersPage.h"
+#include "ui_LockScreen.h"
+#include "ui_TFrmMain.h"
+#include "ui_UsersPage.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+const QString admin = QStringLiteral("Administrator");
+const QString initialPassword = QStringLiteral("movexa1"); // the README's default
+
+int usersLogRows(UsersFixture& fixture, const QString& action)
+{
+    return fixture
+        .scalar(QStringLiteral("SELECT count(*) FROM UsersLog WHERE ActionTxt = ?"), {action})
+        .toInt();
+}
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstActivationLocksTheWindow()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        QVERIFY(fixture.locked());
+        QCOMPARE(fixture.lockText(), QStringLiteral("Uživatel nepřihlášen"));
+        QCOMPARE(window.lockScreen().objectName(), QStringLiteral("PnlLogout"));
+        fixture.screenshot("lock-screen");
+        QCOMPARE(window.lockScreen().geometry(), window.rect());
+        QVERIFY(!window.lockScreen().ui()->ImgNight->pixmap().isNull());
+        // The keyboard cannot reach what lies behind the screen.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ui()->LiBEvents->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), window.lockScreen().ui()->EdtLoginName);
+        QVERIFY(window.lockScreen().isAncestorOf(window.childAt(window.rect().center())) ||
+                window.childAt(window.rect().center()) == &window.lockScreen());
+        QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtSettings);
+        QCOMPARE(window.ui()->PgCtrlSettings->currentWidget(), window.ui()->TaShtUsers);
+        QCOMPARE(LiftGlobal::CurrentUserId, -1);
+        QCOMPARE(LiftGlobal::CurrentUserLevel, -1);
+        QVERIFY(LiftGlobal::CurrentUserLogin.isEmpty());
+        QCOMPARE(fixture.scalar("SELECT count(*) FROM UsersLog").toInt(), 0);
+        // The screen follows the window's size.
+        window.resize(900, 650);
+        QCOMPARE(window.lockScreen().geometry(), window.rect());
+    }
+
+    void administratorLogsInAndOut()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        // The seeded row holds the initial password hashed.
+        QVERIFY(IsPasswordHash(fixture.scalar("SELECT UserPsw FROM Users").toString()));
+        Ui::LockScreen* box = fixture.window().lockScreen().ui();
+        // Enter in the name moves on to the password.
+        box->EdtLoginName->setText("ADMINISTRATOR");
+        QTest::keyClick(box->EdtLoginName, Qt::Key_Return);
+        QCOMPARE(fixture.window().lockScreen().focusWidget(), box->EdtPassword);
+        QVERIFY(fixture.locked());
+        QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
+        QVERIFY(fixture.boxes.isEmpty());
+        QCOMPARE(fixture.window().PnlActUser()->text(), QStringLiteral("ADMINISTRATOR"));
+        QCOMPARE(LiftGlobal::CurrentUserLogin, QStringLiteral("ADMINISTRATOR"));
+        QCOMPARE(LiftGlobal::CurrentUserLevel, -536870912);
+        QCOMPARE(LiftGlobal::CurrentUserId, fixture.userId(admin));
+        QVERIFY(box->EdtLoginName->text().isEmpty());
+        QVERIFY(box->EdtPassword->text().isEmpty());
+        QCOMPARE(usersLogRows(fixture, "LOGIN"), 1);
+
+        fixture.logOut();
+        QVERIFY(fixture.locked());
+        QCOMPARE(fixture.lockText(), QStringLiteral("Uživatel nepřihlášen"));
+        QVERIFY(fixture.window().PnlActUser()->text().isEmpty());
+        QCOMPARE(LiftGlobal::CurrentUserId, -1);
+        QCOMPARE(usersLogRows(fixture, "LOGOUT"), 1);
+        QCOMPARE(fixture.column("SELECT ActionTxt FROM UsersLog ORDER BY ActionTime"),
+                 QStringList({"LOGIN", "LOGOUT"}));
+    }
+
+    void wrongLogInsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("unknown name") << "Admin" << initialPassword;
+        QTest::newRow("empty password") << admin << "";
+        QTest::newRow("blank password") << admin << "   ";
+        QTest::newRow("password in other case") << admin << "MOVEXA1";
+        QTest::newRow("password with a blank") << admin << "movexa1 ";
+        QTest::newRow("empty name") << "" << initialPassword;
+    }
+    void wrongLogInsChangeNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        QVERIFY(!fixture.logIn(name, password));
+        QCOMPARE(fixture.boxes.size(), 1);
+        QCOMPARE(fixture.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(fixture.boxes[0].text, QStringLiteral("Chybné jméno nebo heslo."));
+        QCOMPARE(fixture.window().lockScreen().focusWidget(),
+                 fixture.window().lockScreen().ui()->EdtLoginName);
+        QCOMPARE(LiftGlobal::CurrentUserId, -1);
+        QCOMPARE(fixture.scalar("SELECT count(*) FROM UsersLog").toInt(), 0);
+        // The attempt is an event with the name as typed, never the password.
+        QTRY_COMPARE(fixture.eventLines().filter("Chybné přihlášení: " + name).size(), 1);
+        QCOMPARE(fixture
+                     .scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?",
+                             {"Chybné přihlášení: " + name})
+                     .toInt(),
+                 1);
+        if (!password.trimmed().isEmpty())
+            QVERIFY(fixture.eventLines().filter(password.trimmed()).isEmpty());
+    }
+
+    void repeatedFailuresLockTheLogInForAWhile()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!fixture.logIn(admin, "guess" + QString::number(i)));
+        // The sixth attempt is refused without being checked, even with the right password.
+        QVERIFY(!fixture.logIn(admin, initialPassword));
+        QVERIFY(fixture.lastBoxText().startsWith("Přihlášení je po opakovaných chybách "
+                                                 "zablokováno. Zkuste to znovu za "));
+        QVERIFY(fixture.lastBoxText().endsWith(" s."));
+        QTRY_COMPARE(
+            fixture.eventLines().filter("Přihlášení odmítnuto, zablokováno: " + admin).size(), 1);
+        QCOMPARE(fixture.scalar("SELECT count(*) FROM UsersLog").toInt(), 0);
+        fixture.advance(LoginGuard::lockSeconds - 3);
+        QVERIFY(!fixture.logIn(admin, initialPassword));
+        QCOMPARE(fixture.window().userSession().secondsLocked(), 1);
+        // After the wait the attempt is checked again.
+        fixture.advance(2);
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        // A success starts the count afresh: four failures do not lock.
+        fixture.logOut();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!fixture.logIn(admin, "again" + QString::number(i)));
+        QVERIFY(fixture.logIn(admin, initialPassword));
+    }
+
+    void oldReversiblePasswordIsReplacedAtLogIn()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        // A row as an earlier version stored it: the old text under this program's key text.
+        const QString oldText = EncryptPassword(LiftGlobal::PasswordKeyText, "Stare-heslo");
+        QCOMPARE(oldText.size() % 4, 0);
+        fixture.dm().ExecuteSql("INSERT INTO Users (UserLogin, UserPsw, FstName, SecName, "
+                                "UserLevel) VALUES ('novak', ?, 'Petr', 'Novák', 402653184)",
+                                {oldText});
+        QVERIFY(!fixture.logIn("novak", "stare-heslo"));
+        QCOMPARE(fixture.scalar("SELECT UserPsw FROM Users WHERE UserLogin = 'novak'").toString(),
+                 oldText);
+        QVERIFY(fixture.logIn("Novak", "Stare-heslo"));
+        const QString stored =
+            fixture.scalar("SELECT UserPsw FROM Users WHERE UserLogin = 'novak'").toString();
+        QVERIFY(IsPasswordHash(stored));
+        QVERIFY(stored.size() <= 50);
+        fixture.logOut();
+        QVERIFY(!fixture.logIn("novak", "Stare-heslx"));
+        QVERIFY(fixture.logIn("novak", "Stare-heslo"));
+    }
+
+    void closingIsRefusedWhileLoggedIn()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        fixture.window().ui()->PgCtrlMain->setCurrentIndex(0);
+        QVERIFY(!fixture.window().close());
+        QVERIFY(fixture.window().isVisible());
+        QCOMPARE(fixture.boxes.size(), 1);
+        QCOMPARE(fixture.boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(fixture.boxes[0].text,
+                 QStringLiteral("Před ukončením programu odhlašte uživatele."));
+        QCOMPARE(fixture.window().ui()->PgCtrlMain->currentWidget(),
+                 fixture.window().ui()->TaShtSettings);
+        QCOMPARE(fixture.window().ui()->PgCtrlSettings->currentWidget(),
+                 fixture.window().ui()->TaShtUsers);
+        QVERIFY(fixture.window().TmrInput->isActive());
+        fixture.logOut();
+        QVERIFY(fixture.window().close());
+        QVERIFY(fixture.eventLines().last().endsWith(" Program uzavřen"));
+    }
+
+    void aStopFromOutsideClosesWithAUserLoggedIn()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        fixture.advance(1);
+        fixture.window().StopFromOutside();
+        QVERIFY(!fixture.window().isVisible());
+        QVERIFY(fixture.boxes.isEmpty());
+        QVERIFY(fixture.eventLines().last().endsWith(" Program uzavřen"));
+        QCOMPARE(fixture.column("SELECT ActionTxt FROM UsersLog ORDER BY ActionTime"),
+                 QStringList({"LOGIN", "LOGOUT"}));
+        QCOMPARE(LiftGlobal::CurrentUserId, -1);
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
