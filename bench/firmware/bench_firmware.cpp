@@ -25,7 +25,10 @@ QByteArray hexImage(int size)
     QByteArray text;
     for (int address = 0; address < size; address += 16) {
         QByteArray record;
-        record.append(char(16)).append(char(address >> 8)).append(char(address & 0xff)).append('\0');
+        record.append(char(16))
+            .append(char(address >> 8))
+            .append(char(address & 0xff))
+            .append('\0');
         for (int index = 0; index < 16; ++index)
             record.append(char((address + index) * 7));
         int sum = 0;

@@ -100,8 +100,8 @@ void TForm2::openFile(const QString& path)
         return;
     }
     m_text = viewText(content);
-    m_ui->Memo1->setPlainText(QString::fromLatin1(m_text).replace(QStringLiteral("\r\n"),
-                                                                  QStringLiteral("\n")));
+    m_ui->Memo1->setPlainText(
+        QString::fromLatin1(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_ui->Memo1->verticalScrollBar()->setValue(0);
     m_ui->Memo1->setFocus();
     m_ui->Button2->setEnabled(true);
@@ -113,14 +113,15 @@ void TForm2::Button2Click()
         "Upgrade time is cca 10minutes.\nWhole time upgrade you mustn't interrupt connection "
         "between PC and Ondrix.\nAttention, you mustn't interrupt power supply.\n\nAre you sure "
         "upgrade new firmware into Ondrix ?");
-    if (ShowMessageBox(this, QMessageBox::Critical, question,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (ShowMessageBox(this, QMessageBox::Critical, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
     m_ui->Button1->setEnabled(false);
     m_ui->Button2->setEnabled(false);
     m_ui->Button3->setEnabled(false);
     const QList<QByteArray> blocks = FirmwareImage::HexToBlocks(m_text);
-    m_ui->ProgressBar1->setRange(0, qMax(0, int(blocks.size()) / 10 - 1));
+    // at least 1: a range of 0 to 0 would show a busy bar
+    m_ui->ProgressBar1->setRange(0, qMax(1, int(blocks.size()) / 10 - 1));
     m_ui->ProgressBar2->setRange(0, 10);
     if (!m_transfer.start(blocks, m_link.ExeDir + FirmwareLog::FileName)) {
         m_ui->Button1->setEnabled(true);

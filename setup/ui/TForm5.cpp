@@ -125,9 +125,14 @@ void TForm5::OpenAudioPlay(const QString& fileName)
             [this](QMediaPlayer::Error, const QString& text) { playerFailed(text); });
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::LoadedMedia && m_player && !m_player->hasAudio())
+                // only a newly loaded file changes the controls; during a recording the
+                // buttons stay as the recording left them
+                if (status != QMediaPlayer::LoadedMedia || !m_player)
+                    return;
+                if (!m_player->hasAudio())
                     playerFailed(QStringLiteral("Specified file doesn't have any audio stream."));
-                RefreshFileInfo();
+                else if (!m_dialogue.isWaiting() && !m_dialogue.isRecording())
+                    RefreshFileInfo();
             });
     m_player->setSource(QUrl::fromLocalFile(fileName));
 }
@@ -263,7 +268,8 @@ void TForm5::Timer1Timer()
         case RecorderDialogue::Event::NoAnswer:
             endRecording();
             QTimer::singleShot(1000, this, [this] {
-                ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Anny error.... > Reset!"));
+                ShowMessageBox(this, QMessageBox::Warning,
+                               QStringLiteral("Anny error.... > Reset!"));
             });
             break;
         case RecorderDialogue::Event::None:

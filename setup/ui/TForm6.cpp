@@ -30,7 +30,8 @@ TForm6::TForm6(ParvelLink& link, QWidget* parent)
     Timer1.setInterval(TimerIntervalMs);
     Timer2.setInterval(TimerIntervalMs);
     m_ui->Edit15->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9*#]{0,%1}").arg(ParameterTable::ConfirmationMaxLength)),
+        QRegularExpression(
+            QStringLiteral("[0-9*#]{0,%1}").arg(ParameterTable::ConfirmationMaxLength)),
         m_ui->Edit15));
     fillLists();
     showTexts(Choice::initial());
@@ -67,8 +68,10 @@ void TForm6::initConnections()
 void TForm6::showTexts(const Choice& choice)
 {
     for (const ParameterTable::ListParameter& parameter : ParameterTable::listParameters())
-        listBox(parameter.number)->setCurrentIndex(
-            ParameterTable::positionOf(parameter, choice.texts.value(parameter.number - 1)) - 1);
+        listBox(parameter.number)
+            ->setCurrentIndex(
+                ParameterTable::positionOf(parameter, choice.texts.value(parameter.number - 1)) -
+                1);
     m_ui->Edit15->setText(choice.texts.value(15));
     m_ui->CheckBox1->setChecked(choice.shorterDetection);
 }
@@ -180,8 +183,8 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::FocusOut && !m_complaining && isVisible()) {
         auto* control = qobject_cast<QWidget*>(watched);
-        const QString text = isText ? m_ui->Edit15->text()
-                                    : static_cast<QComboBox*>(watched)->currentText();
+        const QString text =
+            isText ? m_ui->Edit15->text() : static_cast<QComboBox*>(watched)->currentText();
         if (text.isEmpty() && control) {
             m_complaining = true;
             ShowMessageBox(this, QMessageBox::Warning,

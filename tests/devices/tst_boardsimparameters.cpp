@@ -30,23 +30,45 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("P01 last item") << QByteArray("AT@P019") << QByteArray("OK\r\n") << "P01" << "9";
-        QTest::newRow("P01 position 0") << QByteArray("AT@P010") << QByteArray("ERR\r\n") << "P01" << "3";
-        QTest::newRow("P02 position 0") << QByteArray("AT@P020") << QByteArray("ERR\r\n") << "P02" << "4";
-        QTest::newRow("P05 past its list") << QByteArray("AT@P057") << QByteArray("ERR\r\n") << "P05" << "1";
-        QTest::newRow("P06 two digits") << QByteArray("AT@P0610") << QByteArray("OK\r\n") << "P06" << "10";
-        QTest::newRow("P06 leading zero") << QByteArray("AT@P0605") << QByteArray("ERR\r\n") << "P06" << "5";
-        QTest::newRow("P09 off") << QByteArray("AT@P090") << QByteArray("OK\r\n") << "P09" << "0";
-        QTest::newRow("P12 two digits") << QByteArray("AT@P1259") << QByteArray("OK\r\n") << "P12" << "59";
-        QTest::newRow("P12 one digit") << QByteArray("AT@P125") << QByteArray("ERR\r\n") << "P12" << "24";
-        QTest::newRow("P15 past its list") << QByteArray("AT@P1531") << QByteArray("ERR\r\n") << "P15" << "24";
-        QTest::newRow("P16 text") << QByteArray("AT@P16*12#") << QByteArray("OK\r\n") << "P16" << "*12#";
-        QTest::newRow("P16 empty") << QByteArray("AT@P16") << QByteArray("ERR\r\n") << "P16" << "66";
-        QTest::newRow("P16 too long") << QByteArray("AT@P161234567") << QByteArray("ERR\r\n") << "P16" << "66";
-        QTest::newRow("night") << QByteArray("AT@MOD0") << QByteArray("OK\r\n") << "MOD" << "0";
-        QTest::newRow("service calls") << QByteArray("AT@TYPE0") << QByteArray("OK\r\n") << "TYPE" << "0";
-        QTest::newRow("no acknowledgement") << QByteArray("AT@TYPG0") << QByteArray("OK\r\n") << "TYPG" << "0";
-        QTest::newRow("TYPG 2") << QByteArray("AT@TYPG2") << QByteArray("ERR\r\n") << "TYPG" << "1";
+        QTest::newRow("P01 last item") << QByteArray("AT@P019") << QByteArray("OK\r\n") << "P01"
+                                       << "9";
+        QTest::newRow("P01 position 0") << QByteArray("AT@P010") << QByteArray("ERR\r\n") << "P01"
+                                        << "3";
+        QTest::newRow("P02 position 0") << QByteArray("AT@P020") << QByteArray("ERR\r\n") << "P02"
+                                        << "4";
+        QTest::newRow("P05 past its list")
+            << QByteArray("AT@P057") << QByteArray("ERR\r\n") << "P05"
+            << "1";
+        QTest::newRow("P06 two digits") << QByteArray("AT@P0610") << QByteArray("OK\r\n") << "P06"
+                                        << "10";
+        QTest::newRow("P06 leading zero")
+            << QByteArray("AT@P0605") << QByteArray("ERR\r\n") << "P06"
+            << "5";
+        QTest::newRow("P09 off") << QByteArray("AT@P090") << QByteArray("OK\r\n") << "P09"
+                                 << "0";
+        QTest::newRow("P12 two digits") << QByteArray("AT@P1259") << QByteArray("OK\r\n") << "P12"
+                                        << "59";
+        QTest::newRow("P12 one digit") << QByteArray("AT@P125") << QByteArray("ERR\r\n") << "P12"
+                                       << "24";
+        QTest::newRow("P15 past its list")
+            << QByteArray("AT@P1531") << QByteArray("ERR\r\n") << "P15"
+            << "24";
+        QTest::newRow("P16 text") << QByteArray("AT@P16*12#") << QByteArray("OK\r\n") << "P16"
+                                  << "*12#";
+        QTest::newRow("P16 empty") << QByteArray("AT@P16") << QByteArray("ERR\r\n") << "P16"
+                                   << "66";
+        QTest::newRow("P16 too long")
+            << QByteArray("AT@P161234567") << QByteArray("ERR\r\n") << "P16"
+            << "66";
+        QTest::newRow("night") << QByteArray("AT@MOD0") << QByteArray("OK\r\n") << "MOD"
+                               << "0";
+        QTest::newRow("service calls") << QByteArray("AT@TYPE0") << QByteArray("OK\r\n") << "TYPE"
+                                       << "0";
+        QTest::newRow("no acknowledgement")
+            << QByteArray("AT@TYPG0") << QByteArray("OK\r\n") << "TYPG"
+            << "0";
+        QTest::newRow("TYPG 2") << QByteArray("AT@TYPG2") << QByteArray("ERR\r\n") << "TYPG"
+                                << "1";
     }
     void commands()
     {

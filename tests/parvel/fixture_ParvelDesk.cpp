@@ -4,8 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QWidget>
 #include <QTest>
+#include <QWidget>
 
 ParvelDesk::ParvelDesk()
 {

@@ -148,8 +148,10 @@ private slots:
                                     << "Ondrix you must disconned USB and power adapter up to 1 "
                                        "min\r\nnext, plug in power adapter, connect USB and try "
                                        "again";
-        QTest::newRow("time-out") << int(Ending::TimeOut) << "ERROR/TIME" << "Error TIMEOUT";
-        QTest::newRow("error") << int(Ending::Error) << "ERROR" << "Error";
+        QTest::newRow("time-out") << int(Ending::TimeOut) << "ERROR/TIME"
+                                  << "Error TIMEOUT";
+        QTest::newRow("error") << int(Ending::Error) << "ERROR"
+                               << "Error";
     }
     void texts()
     {

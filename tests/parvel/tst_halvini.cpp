@@ -51,7 +51,8 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("HALV.ini"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[PATH]\r\nFIRM=C:\\\\fw\\\\a.hex\r\n[Setup]\r\nE1=AT@NORM\r\nE2=AT,1\r\nE30=last\r\n");
+        file.write(
+            "[PATH]\r\nFIRM=C:\\\\fw\\\\a.hex\r\n[Setup]\r\nE1=AT@NORM\r\nE2=AT,1\r\nE30=last\r\n");
         file.close();
         HalvIni ini(path);
         const QStringList commands = ini.readCommands();
@@ -85,9 +86,11 @@ private slots:
         if (::geteuid() == 0)
             QSKIP("root writes into any folder");
         QTemporaryDir folder;
-        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         HalvIni ini(folder.filePath(QStringLiteral("HALV.ini")));
-        const bool written = ini.writeCommands(QStringList(HalvIni::CommandCount, QStringLiteral("AT")));
+        const bool written =
+            ini.writeCommands(QStringList(HalvIni::CommandCount, QStringLiteral("AT")));
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner);
         QVERIFY(!written);

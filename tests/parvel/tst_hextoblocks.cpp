@@ -90,9 +90,9 @@ private slots:
         image.close();
         const QString hexPath = folder.filePath(QStringLiteral("image.hex"));
         QProcess objcopy;
-        objcopy.start(QStringLiteral("objcopy"), {QStringLiteral("-I"), QStringLiteral("binary"),
-                                                  QStringLiteral("-O"), QStringLiteral("ihex"),
-                                                  image.fileName(), hexPath});
+        objcopy.start(QStringLiteral("objcopy"),
+                      {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"),
+                       QStringLiteral("ihex"), image.fileName(), hexPath});
         QVERIFY2(objcopy.waitForFinished(10000), "objcopy (binutils) is needed");
         QCOMPARE(objcopy.exitCode(), 0);
         QFile hex(hexPath);
@@ -128,8 +128,8 @@ private slots:
             << "the file holds no program words for the board";
         QTest::newRow("cut short") << "/tmp/cut.hex" << QByteArray(":04002000A1A2")
                                    << "record at line 1: the record is cut short";
-        QTest::newRow("extension hx") << "/tmp/firmware.hx" << edge
-                                      << "the file name must end in .HEX";
+        QTest::newRow("extension hx")
+            << "/tmp/firmware.hx" << edge << "the file name must end in .HEX";
         QTest::newRow("path under 8") << "/a.hex" << edge << "the file name must end in .HEX";
     }
     void refusedFiles()
@@ -152,17 +152,17 @@ private slots:
     void checkHexProgram()
     {
         QProcess parvel;
-        parvel.start(QStringLiteral(PARVEL_EXE),
-                     {QStringLiteral("--check-hex"), QStringLiteral(PARVEL_HEX_FIXTURES "/edge.hex")});
+        parvel.start(QStringLiteral(PARVEL_EXE), {QStringLiteral("--check-hex"),
+                                                  QStringLiteral(PARVEL_HEX_FIXTURES "/edge.hex")});
         QVERIFY(parvel.waitForFinished(20000));
         QCOMPARE(parvel.exitCode(), 0);
         const QStringList lines =
             QString::fromLatin1(parvel.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, FirmwareImage::listing(EdgeBlocks));
 
-        parvel.start(QStringLiteral(PARVEL_EXE),
-                     {QStringLiteral("--check-hex"),
-                      QStringLiteral(PARVEL_HEX_FIXTURES "/damaged.hex")});
+        parvel.start(
+            QStringLiteral(PARVEL_EXE),
+            {QStringLiteral("--check-hex"), QStringLiteral(PARVEL_HEX_FIXTURES "/damaged.hex")});
         QVERIFY(parvel.waitForFinished(20000));
         QCOMPARE(parvel.exitCode(), 1);
         QCOMPARE(parvel.readAllStandardOutput(), QByteArray());

@@ -25,10 +25,10 @@ ParameterWrite::Outcome runToEnd(ParameterWrite& write)
 }
 
 // The commands of a complete write of the "Default setting" texts, as the board logs them.
-const QStringList DefaultWrite = {
-    "AT@NORM",  "AT@P013",  "AT@P024",  "AT@P031", "AT@P042",  "AT@P051",  "AT@P065",
-    "AT@P075",  "AT@P085",  "AT@P091",  "AT@P105", "AT@P115",  "AT@P1224", "AT@P1311",
-    "AT@P142",  "AT@P1524", "AT@P1666", "AT@MOD1", "AT@TYPE1", "AT@TYPG1"};
+const QStringList DefaultWrite = {"AT@NORM",  "AT@P013",  "AT@P024",  "AT@P031",  "AT@P042",
+                                  "AT@P051",  "AT@P065",  "AT@P075",  "AT@P085",  "AT@P091",
+                                  "AT@P105",  "AT@P115",  "AT@P1224", "AT@P1311", "AT@P142",
+                                  "AT@P1524", "AT@P1666", "AT@MOD1",  "AT@TYPE1", "AT@TYPG1"};
 
 } // namespace
 
@@ -58,17 +58,50 @@ private slots:
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("1 on hook") << 1 << 9 << "0.3" << "3.0" << "1.0" << "3";
-        QTest::newRow("2 no ring") << 2 << 9 << "2.5" << "22.5" << "10.0" << "4";
-        QTest::newRow("2 text 10 is no item") << 2 << 9 << "2.5" << "22.5" << "10" << "0";
-        QTest::newRow("5 flash") << 5 << 6 << "100" << "600" << "600" << "6";
-        QTest::newRow("6 dtmf") << 6 << 10 << "60" << "150" << "150" << "10";
-        QTest::newRow("8 pause") << 8 << 10 << "600" << "1500" << "1000" << "5";
-        QTest::newRow("12 seizure") << 12 << 59 << "20" << "600" << "250" << "24";
-        QTest::newRow("13 mark first") << 13 << 59 << "20" << "600" << "20" << "01";
-        QTest::newRow("14 inquiries") << 14 << 9 << "2" << "10" << "3" << "2";
-        QTest::newRow("15 silence") << 15 << 30 << "0.3" << "10.0" << "8.0" << "24";
-        QTest::newRow("15 silence 1.3") << 15 << 30 << "0.3" << "10.0" << "1.3" << "04";
+        QTest::newRow("1 on hook") << 1 << 9 << "0.3"
+                                   << "3.0"
+                                   << "1.0"
+                                   << "3";
+        QTest::newRow("2 no ring") << 2 << 9 << "2.5"
+                                   << "22.5"
+                                   << "10.0"
+                                   << "4";
+        QTest::newRow("2 text 10 is no item") << 2 << 9 << "2.5"
+                                              << "22.5"
+                                              << "10"
+                                              << "0";
+        QTest::newRow("5 flash") << 5 << 6 << "100"
+                                 << "600"
+                                 << "600"
+                                 << "6";
+        QTest::newRow("6 dtmf") << 6 << 10 << "60"
+                                << "150"
+                                << "150"
+                                << "10";
+        QTest::newRow("8 pause") << 8 << 10 << "600"
+                                 << "1500"
+                                 << "1000"
+                                 << "5";
+        QTest::newRow("12 seizure") << 12 << 59 << "20"
+                                    << "600"
+                                    << "250"
+                                    << "24";
+        QTest::newRow("13 mark first") << 13 << 59 << "20"
+                                       << "600"
+                                       << "20"
+                                       << "01";
+        QTest::newRow("14 inquiries") << 14 << 9 << "2"
+                                      << "10"
+                                      << "3"
+                                      << "2";
+        QTest::newRow("15 silence") << 15 << 30 << "0.3"
+                                    << "10.0"
+                                    << "8.0"
+                                    << "24";
+        QTest::newRow("15 silence 1.3") << 15 << 30 << "0.3"
+                                        << "10.0"
+                                        << "1.3"
+                                        << "04";
     }
     void listsAsTheWindowOffersThem()
     {
@@ -135,10 +168,14 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("commandsSent");
-        QTest::newRow("AT@NORM") << "AT@NORM" << "Error value - P00" << 1;
-        QTest::newRow("sixth parameter") << "AT@P06*" << "Error value - P06" << 7;
-        QTest::newRow("TYPE") << "AT@TYPE*" << "Error value - P18" << 19;
-        QTest::newRow("last command") << "AT@TYPG*" << "Error value - P19" << 20;
+        QTest::newRow("AT@NORM") << "AT@NORM"
+                                 << "Error value - P00" << 1;
+        QTest::newRow("sixth parameter") << "AT@P06*"
+                                         << "Error value - P06" << 7;
+        QTest::newRow("TYPE") << "AT@TYPE*"
+                              << "Error value - P18" << 19;
+        QTest::newRow("last command") << "AT@TYPG*"
+                                      << "Error value - P19" << 20;
     }
     void refusalNamesTheStep()
     {
@@ -183,12 +220,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("other line") << QByteArray("RING\r\n")
-                                    << "Unexpected reply from Ondrix - P00: RING\\r\\n";
+        QTest::newRow("other line")
+            << QByteArray("RING\r\n") << "Unexpected reply from Ondrix - P00: RING\\r\\n";
         QTest::newRow("non-text bytes") << QByteArray("\xff\x01OK\r\n")
                                         << "Unexpected reply from Ondrix - P00: <FF><01>OK\\r\\n";
-        QTest::newRow("no line end") << QByteArray(300, 'A')
-                                     << "Reply from Ondrix too long - P00";
+        QTest::newRow("no line end") << QByteArray(300, 'A') << "Reply from Ondrix too long - P00";
     }
     void strangeRepliesEndTheWrite()
     {

@@ -78,11 +78,16 @@ private slots:
     {
         QTest::addColumn<QString>("dotted");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("1.3.0.4") << "1.3.0.4" << "1.03.00.04";
-        QTest::newRow("three parts") << "0.1.0" << "0.01.00.00";
-        QTest::newRow("none") << "" << "";
-        QTest::newRow("not numbers") << "1.x" << "";
-        QTest::newRow("five parts") << "1.2.3.4.5" << "";
+        QTest::newRow("1.3.0.4") << "1.3.0.4"
+                                 << "1.03.00.04";
+        QTest::newRow("three parts") << "0.1.0"
+                                     << "0.01.00.00";
+        QTest::newRow("none") << ""
+                              << "";
+        QTest::newRow("not numbers") << "1.x"
+                                     << "";
+        QTest::newRow("five parts") << "1.2.3.4.5"
+                                    << "";
     }
     void version()
     {
@@ -94,7 +99,8 @@ private slots:
     void caption()
     {
         QCOMPARE(ProgramVersion::caption(),
-                 QStringLiteral("Parvel  - V ") + ProgramVersion::format(QStringLiteral(MOVEXA_VERSION)));
+                 QStringLiteral("Parvel  - V ") +
+                     ProgramVersion::format(QStringLiteral(MOVEXA_VERSION)));
     }
 };
 

@@ -19,9 +19,8 @@ private slots:
         link.FindDevices();
         QCOMPARE(link.FtdiCount, 4); // every FTDI device counts
         QCOMPARE(link.Serials.size(), ParvelLink::SerialSlots);
-        QCOMPARE(link.Serials.mid(0, 4),
-                 (QStringList{ParvelDesk::OddSerial, ParvelDesk::Board1, ParvelDesk::Board2,
-                              QString()}));
+        QCOMPARE(link.Serials.mid(0, 4), (QStringList{ParvelDesk::OddSerial, ParvelDesk::Board1,
+                                                      ParvelDesk::Board2, QString()}));
         QCOMPARE(link.CountBoards(), 2); // "Halvox" without "HLV" is no board
     }
 

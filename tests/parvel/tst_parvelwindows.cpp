@@ -19,7 +19,6 @@ namespace {
 const QString Board1 = ParvelDesk::Board1;
 const QString Board2 = ParvelDesk::Board2;
 
-
 } // namespace
 
 class TestParvelWindows : public QObject
@@ -30,8 +29,7 @@ private:
     std::unique_ptr<MessageCatcher> m_boxes;
 
     // Select device, answered in the choice dialog with serial (empty: Cancel).
-    void selectDevice(ParvelWindows& windows, const QString& serial,
-                      QStringList* offered = nullptr)
+    void selectDevice(ParvelWindows& windows, const QString& serial, QStringList* offered = nullptr)
     {
         QTimer::singleShot(0, &windows.form4, [&windows, serial, offered] {
             Ui::TForm4* ui = windows.form4.ui();
@@ -53,8 +51,8 @@ private:
     bool functionButtonsEnabled(ParvelWindows& windows)
     {
         Ui::TForm3* ui = windows.form3.ui();
-        return ui->Button6->isEnabled() && ui->Button1->isEnabled() &&
-               ui->Button2->isEnabled() && ui->Button3->isEnabled();
+        return ui->Button6->isEnabled() && ui->Button1->isEnabled() && ui->Button2->isEnabled() &&
+               ui->Button3->isEnabled();
     }
 
 private slots:
@@ -281,10 +279,11 @@ private slots:
         QVERIFY(ui->Button2->isEnabled());
         QVERIFY(ui->Memo1->toPlainText().startsWith(QStringLiteral(":020000040000FA\n")));
 
-        m_boxes->answer = QMessageBox::Yes; // the confirmation, and the closing box
+        m_boxes->answer = QMessageBox::Yes;                 // the confirmation, and the closing box
         QVERIFY(desk.simulator().setReplyDelay(Board1, 2)); // slow enough to be seen midway
         ui->Button2->click();
-        QVERIFY(m_boxes->texts.value(0).startsWith(QStringLiteral("Upgrade time is cca 10minutes.")));
+        QVERIFY(
+            m_boxes->texts.value(0).startsWith(QStringLiteral("Upgrade time is cca 10minutes.")));
         QVERIFY(!ui->Button3->isEnabled());
         QVERIFY(waitFor([&] { return form.transfer().blockIndex() >= 4; }, 20000));
         QCOMPARE(ui->Label1->text(), QStringLiteral("Connect"));

@@ -26,7 +26,8 @@ QString writeWav(const QTemporaryDir& folder, int milliseconds)
         data.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
     }
     const auto le32 = [](quint32 value) {
-        return QByteArray(1, char(value)) + char(value >> 8) + char(value >> 16) + char(value >> 24);
+        return QByteArray(1, char(value)) + char(value >> 8) + char(value >> 16) +
+               char(value >> 24);
     };
     const auto le16 = [](quint16 value) { return QByteArray(1, char(value)) + char(value >> 8); };
     QByteArray wav = "RIFF" + le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
@@ -38,7 +39,6 @@ QString writeWav(const QTemporaryDir& folder, int milliseconds)
     file.write(wav);
     return path;
 }
-
 
 } // namespace
 

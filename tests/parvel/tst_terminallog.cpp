@@ -15,21 +15,22 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("ticks");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QByteArray>("waiting");
-        QTest::newRow("one reply") << QList<QByteArray>{"OK\r\n"} << QStringList{"OK"}
-                                   << QByteArray();
+        QTest::newRow("one reply")
+            << QList<QByteArray>{"OK\r\n"} << QStringList{"OK"} << QByteArray();
         QTest::newRow("two replies in one tick")
             << QList<QByteArray>{"OK\r\nOK\r\n"} << QStringList{"OK", "OK"} << QByteArray();
         QTest::newRow("lone line end waits")
             << QList<QByteArray>{"\r\n"} << QStringList{} << QByteArray("\r\n");
-        QTest::newRow("one character waits") << QList<QByteArray>{"O"} << QStringList{}
-                                             << QByteArray("O");
+        QTest::newRow("one character waits")
+            << QList<QByteArray>{"O"} << QStringList{} << QByteArray("O");
         QTest::newRow("line over two ticks")
             << QList<QByteArray>{"WAIT ", "RTS\r\n"} << QStringList{"WAIT RTS"} << QByteArray();
         QTest::newRow("text without line end waits")
             << QList<QByteArray>{"CLIP 123"} << QStringList{} << QByteArray("CLIP 123");
-        QTest::newRow("non-text bytes shown in hex")
-            << QList<QByteArray>{QByteArray("A\0\xff" "B\r\n", 6)} << QStringList{"A<00><FF>B"}
-            << QByteArray();
+        QTest::newRow("non-text bytes shown in hex") << QList<QByteArray>{QByteArray("A\0\xff"
+                                                                                     "B\r\n",
+                                                                                     6)}
+                                                     << QStringList{"A<00><FF>B"} << QByteArray();
         QTest::newRow("over-long reply without line end")
             << QList<QByteArray>{QByteArray(300, 'x')}
             << QStringList{QString(300, u'x') + TerminalLog::OverlongMark} << QByteArray();

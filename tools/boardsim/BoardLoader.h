@@ -7,10 +7,10 @@
 // Blocks are counted from 1 in the order the board takes them.
 struct LoaderScript
 {
-    bool answerProbe = true;  // "Y" to "w"
-    int silentFromBlock = 0;  // no answer at all from this block on
-    int errorAtBlock = 0;     // "E" after this block's tenth byte
-    int resendBlock = 0;      // "P" once, after byte resendByte of this block
+    bool answerProbe = true; // "Y" to "w"
+    int silentFromBlock = 0; // no answer at all from this block on
+    int errorAtBlock = 0;    // "E" after this block's tenth byte
+    int resendBlock = 0;     // "P" once, after byte resendByte of this block
     int resendByte = 0;
     int oAfterBlock = 0;      // "O" where this block's "K" is due
     int finishAfterBlock = 0; // "Z" after this block: loading finished early

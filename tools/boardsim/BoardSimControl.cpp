@@ -43,7 +43,8 @@ QStringList BoardSimControl::help()
         QStringLiteral("delay SERIAL MS               answer MS milliseconds late"),
         QStringLiteral("mode SERIAL 0|1               night or day mode (AT@MOD?)"),
         QStringLiteral("params SERIAL                 settings the board keeps (P01…, MOD…)"),
-        QStringLiteral("loader SERIAL normal|noprobe|silent N|err N|resend N BYTE|o N|finish N|nolastack"),
+        QStringLiteral(
+            "loader SERIAL normal|noprobe|silent N|err N|resend N BYTE|o N|finish N|nolastack"),
         QStringLiteral("                              the firmware loader's answers (block N)"),
         QStringLiteral("blocks SERIAL                 firmware blocks the loader took"),
         QStringLiteral("rts SERIAL                    RTS changes (ms, set/clear)"),

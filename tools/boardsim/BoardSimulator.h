@@ -64,7 +64,7 @@ public:
     qint64 clockMs(const QString& serial) const;
     // The settings the board keeps (P01…P16, MOD, TYPE, TYPG); empty for an unknown serial.
     QMap<QString, QString> parameters(const QString& serial) const;
-    bool setCtsBit(const QString& serial, bool set);    // clear (the default): supplied
+    bool setCtsBit(const QString& serial, bool set); // clear (the default): supplied
 
     // Leaving the bus and coming back.
     bool unplug(const QString& serial);

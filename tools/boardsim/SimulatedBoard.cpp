@@ -158,7 +158,7 @@ void SimulatedBoard::handleCommand(const QByteArray& line)
 // The board's own replies to the dispatcher's and the setup tool's commands.
 QString SimulatedBoard::reply(const QString& command)
 {
-    static const QStringList plainCommands = {QStringLiteral("AT"), QStringLiteral("ATA"),
+    static const QStringList plainCommands = {QStringLiteral("AT"),      QStringLiteral("ATA"),
                                               QStringLiteral("AT@AUTO"), QStringLiteral("AT@NORM"),
                                               QStringLiteral("AT@GLW0"), QStringLiteral("AT@GLW1")};
     static const QRegularExpression time(QStringLiteral("^AT@TIME\\d\\d$"));

@@ -80,7 +80,7 @@ private:
     bool m_present = true;
     QLocalSocket* m_host = nullptr;
     BoardLines m_lines;
-    quint32 m_modemStatus = 0; // CTS clear: the board is supplied
+    quint32 m_modemStatus = 0;    // CTS clear: the board is supplied
     BoardParameters m_parameters; // MOD: 1 day, 0 night
     BoardLoader m_loader;
     QList<RtsChange> m_rtsChanges;

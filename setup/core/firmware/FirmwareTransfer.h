@@ -32,9 +32,9 @@ public:
     enum class ByteFate
     {
         None,
-        Written,  // money green
-        Resend,   // blue: not written, or the board asked for the block again
-        TimedOut  // fuchsia
+        Written, // money green
+        Resend,  // blue: not written, or the board asked for the block again
+        TimedOut // fuchsia
     };
 
     explicit FirmwareTransfer(ParvelLink& link) : m_link(link) {}

@@ -18,7 +18,10 @@ struct Record
     qsizetype colon;
 
     QByteArray character(int position) const { return text.mid(colon + position, 1); }
-    int pair(int position) const { return HexPairToByte(character(position), character(position + 1)); }
+    int pair(int position) const
+    {
+        return HexPairToByte(character(position), character(position + 1));
+    }
     int count() const { return pair(1); }
     int addressHigh() const { return pair(3); }
     int addressLow() const { return pair(5); }
@@ -137,11 +140,11 @@ QString checkRecords(const QByteArray& text)
     scanRecords(text, [&](const Record& record) {
         problem = recordProblem(record);
         if (!problem.isEmpty()) {
-            problem = QStringLiteral("record at line %1: ").arg(lineOf(text, record.colon)) + problem;
+            problem =
+                QStringLiteral("record at line %1: ").arg(lineOf(text, record.colon)) + problem;
             return false;
         }
         return !record.endsImage(); // what follows is never read
-
     });
     return problem;
 }

@@ -11,9 +11,10 @@ QStringList steps(int first, int last, int step)
     return items;
 }
 
-const QStringList OnHookItems = {QStringLiteral("0.3"), QStringLiteral("0.7"), QStringLiteral("1.0"),
-                                 QStringLiteral("1.3"), QStringLiteral("1.7"), QStringLiteral("2.0"),
-                                 QStringLiteral("2.3"), QStringLiteral("2.7"), QStringLiteral("3.0")};
+const QStringList OnHookItems = {
+    QStringLiteral("0.3"), QStringLiteral("0.7"), QStringLiteral("1.0"),
+    QStringLiteral("1.3"), QStringLiteral("1.7"), QStringLiteral("2.0"),
+    QStringLiteral("2.3"), QStringLiteral("2.7"), QStringLiteral("3.0")};
 
 QStringList noRingItems()
 {
@@ -46,8 +47,8 @@ const QList<ListParameter>& listParameters()
     static const QStringList rings = steps(2, 10, 1);
     // No. 2 starts on "10.0": the text "10" would be no item and be sent as position 0.
     static const QList<ListParameter> parameters = {
-        {1, QStringLiteral("ComboBox1"), QStringLiteral("Setting of line ON HOOK"), Sec, OnHookItems,
-         QStringLiteral("1.0"), QStringLiteral("1.0"), ValueFormat::Position},
+        {1, QStringLiteral("ComboBox1"), QStringLiteral("Setting of line ON HOOK"), Sec,
+         OnHookItems, QStringLiteral("1.0"), QStringLiteral("1.0"), ValueFormat::Position},
         {2, QStringLiteral("ComboBox2"), QStringLiteral("Setting of time without ring"), Sec,
          noRingItems(), QStringLiteral("10.0"), QStringLiteral("10.0"), ValueFormat::Position},
         {3, QStringLiteral("ComboBox3"), QStringLiteral("Setting of rings number before pick up"),
@@ -56,25 +57,25 @@ const QList<ListParameter>& listParameters()
          QStringLiteral("Setting of time after picked up before sending acknowledgement "
                         "confirmation "),
          Sec, OnHookItems, QStringLiteral("0.7"), QStringLiteral("0.7"), ValueFormat::Position},
-        {5, QStringLiteral("ComboBox7"), QStringLiteral("Setting of Flash duration in numbers dial"),
-         Ms, steps(100, 600, 100), QStringLiteral("100"), QStringLiteral("100"),
-         ValueFormat::Position},
+        {5, QStringLiteral("ComboBox7"),
+         QStringLiteral("Setting of Flash duration in numbers dial"), Ms, steps(100, 600, 100),
+         QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
         {6, QStringLiteral("ComboBox8"),
          QStringLiteral("Setting of DTMF tone duration in numbers dial"), Ms, dtmf,
          QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
         {7, QStringLiteral("ComboBox9"), QStringLiteral("Setting of DTMF space duration"), Ms, dtmf,
          QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
-        {8, QStringLiteral("ComboBox10"), QStringLiteral("Setting of Pause duration in numbers dial"),
-         Ms, steps(600, 1500, 100), QStringLiteral("1000"), QStringLiteral("1000"),
-         ValueFormat::Position},
-        {10, QStringLiteral("ComboBox11"), QStringLiteral("Setting of DTMF tone duration"), Ms, dtmf,
-         QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
+        {8, QStringLiteral("ComboBox10"),
+         QStringLiteral("Setting of Pause duration in numbers dial"), Ms, steps(600, 1500, 100),
+         QStringLiteral("1000"), QStringLiteral("1000"), ValueFormat::Position},
+        {10, QStringLiteral("ComboBox11"), QStringLiteral("Setting of DTMF tone duration"), Ms,
+         dtmf, QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
         {11, QStringLiteral("ComboBox12"), QStringLiteral("Setting of DTMF space duration"), Ms,
          dtmf, QStringLiteral("100"), QStringLiteral("100"), ValueFormat::Position},
         {12, QStringLiteral("ComboBox13"), QStringLiteral("Setting of seizure duration (FSK)"), Ms,
          fsk, QStringLiteral("250"), QStringLiteral("250"), ValueFormat::TwoDigitPosition},
-        {13, QStringLiteral("ComboBox14"), QStringLiteral("Setting of mark duration (FSK)"), Ms, fsk,
-         QStringLiteral("120"), QStringLiteral("120"), ValueFormat::TwoDigitPosition},
+        {13, QStringLiteral("ComboBox14"), QStringLiteral("Setting of mark duration (FSK)"), Ms,
+         fsk, QStringLiteral("120"), QStringLiteral("120"), ValueFormat::TwoDigitPosition},
         {14, QStringLiteral("ComboBox5"),
          QStringLiteral("Setting of Pellix inquiry number for serial number by confirmation "
                         "character"),

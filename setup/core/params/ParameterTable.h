@@ -17,11 +17,11 @@ enum class ValueFormat
 
 struct ListParameter
 {
-    int number;        // 1 to 8, 10 to 15
-    QString control;   // objectName of the list box
+    int number;      // 1 to 8, 10 to 15
+    QString control; // objectName of the list box
     QString caption;
-    QString unit;      // "sec", "ms" or empty
-    QStringList items; // in list order
+    QString unit;        // "sec", "ms" or empty
+    QStringList items;   // in list order
     QString initialText; // when the window is created
     QString defaultText; // after "Default setting"
     ValueFormat format;
@@ -43,11 +43,11 @@ QString sentValue(const ListParameter& parameter, const QString& text);
 // What the window shows when a write starts.
 struct Choice
 {
-    QList<QString> texts;           // shown text of Nos. 1 to 16 at index number − 1 (9 unused)
-    bool shorterDetection = true;   // No. 9
-    bool dayMode = true;            // MOD
-    bool emergencyCalls = true;     // TYPE
-    bool acknowledge = true;        // TYPG
+    QList<QString> texts;         // shown text of Nos. 1 to 16 at index number − 1 (9 unused)
+    bool shorterDetection = true; // No. 9
+    bool dayMode = true;          // MOD
+    bool emergencyCalls = true;   // TYPE
+    bool acknowledge = true;      // TYPG
 
     static Choice initial();  // as the window is created
     static Choice defaults(); // as "Default setting" leaves the texts (switches as initial)

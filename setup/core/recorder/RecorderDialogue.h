@@ -23,10 +23,10 @@ public:
 
     explicit RecorderDialogue(ParvelLink& link) : m_link(link) {}
 
-    void request();   // sets RTS, drains the queue, sends "AT@OGRIE\r\n"
-    Event tick();     // only while a request is waiting
-    void finish();    // the recording ended (file end, time limit, stop): RTS set
-    void cancel();    // the window closes while waiting
+    void request(); // sets RTS, drains the queue, sends "AT@OGRIE\r\n"
+    Event tick();   // only while a request is waiting
+    void finish();  // the recording ended (file end, time limit, stop): RTS set
+    void cancel();  // the window closes while waiting
 
     bool isWaiting() const { return m_waiting; }
     bool isRecording() const { return m_recording; }
