@@ -66,18 +66,19 @@ void SqlDataSet::setParameter(const QString& name, const QVariant& value)
 
 bool SqlDataSet::open()
 {
+    requested_ = true;
     QSqlQuery query(connection_);
     query.setForwardOnly(false);
     if (!query.prepare(statement_)) {
         lastErrorText_ = query.lastError().text();
-        close();
+        clearResult();
         return false;
     }
     for (const auto& parameter : parameters_)
         query.bindValue(QLatin1Char(':') + parameter.first, parameter.second);
     if (!query.exec()) {
         lastErrorText_ = query.lastError().text();
-        close();
+        clearResult();
         return false;
     }
     lastErrorText_.clear();
@@ -88,6 +89,12 @@ bool SqlDataSet::open()
 }
 
 void SqlDataSet::close()
+{
+    requested_ = false;
+    clearResult();
+}
+
+void SqlDataSet::clearResult()
 {
     clear();
     open_ = false;
