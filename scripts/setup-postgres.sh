@@ -52,4 +52,9 @@ SELECT format('REVOKE ALL ON DATABASE %I FROM PUBLIC', :'db') \gexec
 SELECT format('GRANT ALL ON DATABASE %I TO %I', :'db', :'role') \gexec
 SQL
 echo "Role ${role} and database ${database} are ready."
-echo "Each workstation: --database postgresql://${role}:PASSWORD@${host:-SERVER}${port:+:$port}/${database}"
+if [ "${host#/}" != "$host" ]; then
+  # A socket folder goes as the host option.
+  echo "Each workstation: --database 'postgresql://${role}:PASSWORD@/${database}?host=${host}'"
+else
+  echo "Each workstation: --database postgresql://${role}:PASSWORD@${host:-SERVER}${port:+:$port}/${database}"
+fi
