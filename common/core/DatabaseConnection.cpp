@@ -2,6 +2,7 @@
 
 #include "DayNumber.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,6 +18,16 @@
 
 namespace DatabaseConnection {
 namespace {
+
+const QString mask = QStringLiteral("****");
+
+// A libpq parameter value in single quotes, as the driver quotes its own.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
 
 void sqliteNow(sqlite3_context* context, int, sqlite3_value**)
 {
@@ -42,6 +54,56 @@ void preparePostgres(QSqlDatabase& db)
     }
 }
 
+// The passwords a location carries: in the user part and as a password= option.
+QStringList passwordsOf(const QString& location)
+{
+    if (!isUrl(location))
+        return {};
+    const QUrl url(location);
+    QStringList passwords;
+    for (const QString& password :
+         {url.password(QUrl::FullyDecoded), url.password(QUrl::FullyEncoded),
+          QUrlQuery(url).queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)}) {
+        if (!password.isEmpty() && !passwords.contains(password))
+            passwords << password;
+    }
+    return passwords;
+}
+
+// The libpq options of a URL's query (sslmode=require, connect_timeout=…), in the driver's
+// "key=value;key=value" form.
+QString connectOptions(const QUrl& url)
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^[a-z_]+$"));
+    QStringList options;
+    QStringList keys;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        // The socket folder goes as the host name, a password through the driver's own field.
+        if (key == QLatin1String("host") || key == QLatin1String("password"))
+            continue;
+        // The driver separates options by ';' and libpq by blanks: a value is quoted, and a
+        // key or value that could smuggle in another option is refused.
+        if (!keyPattern.match(key).hasMatch() || value.contains(QLatin1Char(';')))
+            throw std::runtime_error(
+                QStringLiteral("Neplatná volba připojení k databázi: %1").arg(key).toStdString());
+        options << key + QLatin1Char('=') + quoted(value);
+        keys << key;
+    }
+    // A server that is gone must be noticed within seconds, not after the system's TCP
+    // time-outs: a connection attempt and an unanswered connection both give up soon.
+    const std::pair<const char*, const char*> defaults[] = {{"connect_timeout", "5"},
+                                                            {"keepalives_idle", "10"},
+                                                            {"keepalives_interval", "3"},
+                                                            {"keepalives_count", "3"},
+                                                            {"tcp_user_timeout", "15000"}};
+    static_assert(connectTimeoutSeconds == 5);
+    for (const auto& [key, value] : defaults) {
+        if (!keys.contains(QLatin1String(key)))
+            options << QLatin1String(key) + QLatin1Char('=') + QLatin1String(value);
+    }
+    return options.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 int busyTimeoutMs()
@@ -57,35 +119,123 @@ bool isUrl(const QString& location)
            location.startsWith(QLatin1String("postgres://"));
 }
 
-QSqlDatabase open(const QString& connectionName, const QString& location)
+QString displayLocation(const QString& location)
+{
+    if (!isUrl(location))
+        return location;
+    QUrl url(location);
+    if (!url.password().isEmpty())
+        url.setPassword(mask);
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        query.addQueryItem(QStringLiteral("password"), mask);
+        url.setQuery(query);
+    }
+    return maskSecrets(url.toString(), location);
+}
+
+QString maskSecrets(const QString& text, const QString& location)
+{
+    QString masked = text;
+    for (const QString& password : passwordsOf(location))
+        masked.replace(password, mask);
+    return masked;
+}
+
+QSqlDatabase add(const QString& connectionName, const QString& location)
 {
     QSqlDatabase db;
     if (isUrl(location)) {
         const QUrl url(location);
+        if (!url.isValid() || url.path().size() < 2)
+            throw std::runtime_error(
+                (QStringLiteral("Neplatná adresa databáze: ") + displayLocation(location))
+                    .toStdString());
+        const QString options = connectOptions(url);
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(url.host());
         if (url.port() > 0)
             db.setPort(url.port());
         db.setUserName(url.userName());
         db.setPassword(url.password());
+        const QString optionPassword =
+            QUrlQuery(url).queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+        if (url.password().isEmpty() && !optionPassword.isEmpty())
+            db.setPassword(optionPassword);
         db.setDatabaseName(url.path().mid(1));
         const QString socketHost = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
         if (!socketHost.isEmpty())
             db.setHostName(socketHost);
+        db.setConnectOptions(options);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(location);
         // Another workstation may hold the file for a moment: wait instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     }
-    if (!db.open()) {
-        const QString text = db.lastError().text();
+    return db;
+}
+
+QSqlDatabase open(const QString& connectionName, const QString& location)
+{
+    QSqlDatabase db = add(connectionName, location);
+    QString error;
+    if (!reopen(db, &error)) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw std::runtime_error(text.toStdString());
+        throw std::runtime_error(maskSecrets(error, location).toStdString());
+    }
+    return db;
+}
+
+bool reopen(QSqlDatabase& db, QString* error)
+{
+    if (db.isOpen())
+        db.close();
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
     }
     registerFunctions(db);
-    return db;
+    return true;
+}
+
+bool connectionLost(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return true;
+    if (dialect(db) != Dialect::PostgreSQL)
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    auto* connection = *static_cast<PGconn* const*>(handle.data());
+    return !connection || PQstatus(connection) != CONNECTION_OK;
+}
+
+QByteArray serverParameters(const QSqlDatabase& db)
+{
+    // The same parameters the driver gives libpq when it opens the connection.
+    QStringList parts;
+    const auto add = [&parts](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            parts << QLatin1String(key) + QLatin1Char('=') + quoted(value);
+    };
+    add("host", db.hostName());
+    add("port", db.port() > 0 ? QString::number(db.port()) : QString());
+    add("dbname", db.databaseName());
+    add("user", db.userName());
+    add("password", db.password());
+    QString options = db.connectOptions();
+    parts << options.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return parts.join(QLatin1Char(' ')).toUtf8();
+}
+
+bool serverAnswers(const QByteArray& parameters)
+{
+    return PQping(parameters.constData()) == PQPING_OK;
 }
 
 void registerFunctions(QSqlDatabase& db)

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Opens the shared database for any program: an SQLite file (embedded default) or a
-// PostgreSQL database given as postgresql://user:password@host:port/name.
+// PostgreSQL database given as postgresql://user:password@host:port/name?option=value.
 // Every connection gets Now() returning the day number of the local time.
 namespace DatabaseConnection {
 
@@ -15,11 +15,37 @@ enum class Dialect { SQLite, PostgreSQL };
 constexpr int defaultBusyTimeoutMs = 8000;
 int busyTimeoutMs();
 
+// How long a connection attempt to a server may take before it counts as failed, in seconds.
+constexpr int connectTimeoutSeconds = 5;
+
 bool isUrl(const QString& location);
+
+// The location as it may be shown or logged: a password in a URL becomes "****".
+QString displayLocation(const QString& location);
+// A text (an error, an event) with every occurrence of the location's password masked.
+QString maskSecrets(const QString& text, const QString& location);
 
 // Adds and opens a connection under connectionName; throws std::runtime_error with the
 // driver's text when it cannot be opened.
 QSqlDatabase open(const QString& connectionName, const QString& location);
+
+// Adds a connection under connectionName without opening it; throws std::runtime_error for a
+// location that cannot be used at all (a malformed URL or option).
+QSqlDatabase add(const QString& connectionName, const QString& location);
+
+// Opens a connection made by add() anew (after the server went away, or when it could not be
+// reached before) and registers the functions. False with the reason in error when it fails.
+bool reopen(QSqlDatabase& db, QString* error = nullptr);
+
+// True when the connection cannot carry statements any more: closed, or a server connection
+// whose server went away (the driver only finds that out at its next statement).
+bool connectionLost(const QSqlDatabase& db);
+
+// The libpq parameters of a PostgreSQL connection, for serverAnswers().
+QByteArray serverParameters(const QSqlDatabase& db);
+// Whether the server answers now (a connection attempt that is not kept; it blocks up to the
+// connect time-out, so callers run it away from the main thread).
+bool serverAnswers(const QByteArray& parameters);
 
 // Re-registers the functions after the driver reconnected (call after every open()).
 void registerFunctions(QSqlDatabase& db);

@@ -66,11 +66,13 @@ void SqlDataSet::setParameter(const QString& name, const QVariant& value)
 
 bool SqlDataSet::open()
 {
+    requested_ = true;
     return run(false);
 }
 
 bool SqlDataSet::reopen()
 {
+    requested_ = true;
     return run(open_);
 }
 
@@ -86,7 +88,7 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
     if (!ran) {
         lastErrorText_ = query.lastError().text();
         if (!keepRowsOnFailure)
-            close();
+            clearResult();
         return false;
     }
     lastErrorText_.clear();
@@ -97,6 +99,12 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
 }
 
 void SqlDataSet::close()
+{
+    requested_ = false;
+    clearResult();
+}
+
+void SqlDataSet::clearResult()
 {
     clear();
     open_ = false;

@@ -37,6 +37,9 @@ public:
     bool reopen();
     void close();
     bool isOpen() const { return open_; }
+    // Opened by its user and not closed since, whether or not the last open succeeded: what
+    // is opened again once a lost database connection is back.
+    bool isRequested() const { return requested_; }
     QString lastErrorText() const { return lastErrorText_; }
 
     // Field names of the current result (or of the last open), in column order.
@@ -53,10 +56,12 @@ signals:
 private:
     bool run(bool keepRowsOnFailure);
     void parseParameters();
+    void clearResult();
 
     QSqlDatabase connection_;
     QString statement_;
     std::vector<std::pair<QString, QVariant>> parameters_;
     bool open_ = false;
+    bool requested_ = false;
     QString lastErrorText_;
 };

@@ -138,9 +138,16 @@ void AlarmConsole::watchJournal(RegistrationJournal& journal)
     connect(&journal, &RegistrationJournal::alertRequested, this,
             &AlarmConsole::alertJournaledCall);
     connect(&journal, &RegistrationJournal::errorReported, this, &AlarmConsole::showJournalError);
-    connect(&journal, &RegistrationJournal::stateChanged, this,
-            [this, &journal] { callsPage_->ShowJournalState(journal.warningText()); });
-    callsPage_->ShowJournalState(journal.warningText());
+    // One warning for a database that is away and for the calls that wait for it.
+    const auto showState = [this, &journal] {
+        QStringList parts{window_.dataModule().connectionWarning(), journal.warningText()};
+        parts.removeAll(QString());
+        callsPage_->ShowJournalState(parts.join(QLatin1Char('\n')));
+    };
+    connect(&journal, &RegistrationJournal::stateChanged, this, showState);
+    connect(&window_.dataModule(), &TDmMain::connectionLost, this, showState);
+    connect(&window_.dataModule(), &TDmMain::connectionRestored, this, showState);
+    showState();
 }
 
 void AlarmConsole::alertJournaledCall(const JournalEntry& entry)

@@ -85,7 +85,9 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     TmrAnswActPorts->setObjectName(QStringLiteral("TmrAnswActPorts"));
     TmrAnswActPorts->setInterval(10000);
 
-    dm_.OpenDatabase();
+    // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
+    // calls page warns, and the database is taken up when the server answers.
+    startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
     if (!dm_.StartSynchronisation())
         qWarning("Synchronisation channel: %s", qPrintable(dm_.udpCast()->errorString()));
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
@@ -178,6 +180,21 @@ void TFrmMain::initConnections()
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TFrmMain::StopFromOutside);
 #endif
+    connect(&dm_, &TDmMain::connectionRestored, this, &TFrmMain::DatabaseRestored);
+}
+
+void TFrmMain::DatabaseRestored()
+{
+    if (!startedWithoutDatabase_)
+        return;
+    // What the start could not read from the database.
+    startedWithoutDatabase_ = false;
+    fillLanguages();
+    translateWindow();
+    ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
+    eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
+    ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    ModemAfterScroll();
 }
 
 void TFrmMain::initUsers()
@@ -238,6 +255,12 @@ void TFrmMain::fillLanguages()
 
 void TFrmMain::translateWindow()
 {
+    // Without the database server the window keeps its built-in texts and the messages their
+    // defaults; the translation follows once the server answers.
+    if (!dm_.isConnected()) {
+        LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
+        return;
+    }
     TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
                   DispatcherMessageCount(), dm_.ADOConnMain());
 }

@@ -41,7 +41,8 @@ public:
         bool consoleEvents = false; // echo the event list to stdout (offscreen runs)
     };
 
-    // FormCreate: opens the database; throws std::runtime_error when that fails.
+    // FormCreate: opens the database; throws std::runtime_error when that fails for a reason
+    // a retry cannot mend. A server that cannot be reached yet is taken up when it answers.
     TFrmMain(TDmMain& dataModule, Options options, QWidget* parent = nullptr);
     ~TFrmMain() override; // FormDestroy
 
@@ -96,6 +97,7 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void initConnections();
+    void DatabaseRestored();
     void fillLanguages();
     void translateWindow();
     void openCallList();
@@ -139,4 +141,5 @@ private:
     bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;
     bool closed_ = false;
+    bool startedWithoutDatabase_ = false;
 };

@@ -8,7 +8,8 @@
 
 class TDmMain;
 
-// A fresh data folder with the dispatcher's database opened in it.
+// A fresh data folder with the dispatcher's database opened in it: an SQLite file, or with
+// MOVEXA_TEST_DATABASE=postgresql a fresh database on a throwaway PostgreSQL server.
 class DispatcherFixture
 {
 public:
@@ -16,7 +17,7 @@ public:
     ~DispatcherFixture();
 
     QString home() const { return dir_.path(); }
-    QString databasePath() const;
+    QString databasePath() const; // the file, or the server database's URL
     TDmMain& dm() { return *dm_; }
 
     // Re-creates the data module on the same folder (a second start).

@@ -2,6 +2,7 @@
 
 #include "CallRegistration.h"
 #include "Clock.h"
+#include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
@@ -172,6 +173,9 @@ private slots:
     void tailLookupUsesTheIndex()
     {
         DispatcherFixture fixture;
+        if (DatabaseConnection::dialect(fixture.dm().ADOConnMain()) !=
+            DatabaseConnection::Dialect::SQLite)
+            QSKIP("SQLite's query plan");
         QSqlQuery plan(fixture.dm().ADOConnMain());
         QVERIFY(plan.exec("EXPLAIN QUERY PLAN SELECT IdMobil FROM Mobily WHERE "
                           "substr(TelefonniCislo, -9) = '123456789' COLLATE NOCASE AND "

@@ -1,5 +1,6 @@
 #include "CallRegistration.h"
 
+#include "ConnectionKeeper.h"
 #include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
@@ -186,8 +187,12 @@ LiftIdentification CallRegistration::identify(const QString& callerNumber,
 void CallRegistration::setJournal(RegistrationJournal* journal)
 {
     journal_ = journal;
-    if (journal_)
-        journal_->setWriter([this](const JournalEntry& entry) { return ReplayEntry(entry); });
+    if (!journal_)
+        return;
+    journal_->setWriter([this](const JournalEntry& entry) { return ReplayEntry(entry); });
+    // What waited for a lost server goes in as soon as the server is back.
+    QObject::connect(&dm_, &TDmMain::connectionRestored, journal_,
+                     [journal] { journal->Replay(); });
 }
 
 RegisteredRecord CallRegistration::RegisterCall(const QString& caller, const QString& serial,
@@ -238,10 +243,14 @@ RegisteredRecord CallRegistration::registerEntry(const JournalEntry& entry)
     // in which the calls came.
     if (journal_ && !journal_->isEmpty() && !journal_->Replay())
         return keep(entry, journal_->lastError());
+    // Without its server the database cannot take it now; the retries run elsewhere.
+    if (journal_ && !dm_.isConnected())
+        return keep(entry, unreachableText());
     RegisteredRecord record;
     try {
         record = writeEntry(entry, false);
     } catch (const std::exception& error) {
+        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
         if (!journal_)
             throw;
         return keep(entry, QString::fromUtf8(error.what()));
@@ -260,9 +269,19 @@ RegisteredRecord CallRegistration::keep(const JournalEntry& entry, const QString
     return record;
 }
 
+QString CallRegistration::unreachableText() const
+{
+    const ConnectionKeeper* keeper = dm_.connectionKeeper();
+    return QStringLiteral("Databáze není dostupná") +
+           (keeper && !keeper->lastError().isEmpty() ? QStringLiteral(": ") + keeper->lastError()
+                                                     : QString());
+}
+
 RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
 {
     QMutexLocker locker(&CallLock);
+    if (!dm_.isConnected())
+        throw std::runtime_error(unreachableText().toStdString());
     // The database waits only briefly for a replay: the main thread must not stall on every
     // retry while another workstation holds the file.
     QSqlDatabase db = dm_.ADOConnMain();
@@ -270,7 +289,13 @@ RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
         db, std::min(replayBusyTimeoutMs, DatabaseConnection::busyTimeoutMs()));
     const auto restoreWait = qScopeGuard(
         [&db] { DatabaseConnection::setBusyTimeout(db, DatabaseConnection::busyTimeoutMs()); });
-    RegisteredRecord record = writeEntry(entry, true);
+    RegisteredRecord record;
+    try {
+        record = writeEntry(entry, true);
+    } catch (const std::exception& error) {
+        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
+        throw;
+    }
     if (record.outcome == RegisteredRecord::Outcome::Written && !record.table.isEmpty())
         dm_.SendRefreshRequest(QString(), record.table, true, record.key);
     return record;

@@ -87,6 +87,7 @@ private:
                                    const QString& smsText, double smsTime, const QString& lineName);
     RegisteredRecord registerEntry(const JournalEntry& entry);
     RegisteredRecord keep(const JournalEntry& entry, const QString& reason);
+    QString unreachableText() const;
     RegisteredRecord writeEntry(const JournalEntry& entry, bool fromJournal);
     void insertRecord(const JournalEntry& entry, RegisteredRecord& record);
     std::optional<RegisteredRecord> replayedRecord(const QString& entryId);

@@ -1,6 +1,9 @@
 #include "DatabaseSchema.h"
 
 #include <QRegularExpression>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 namespace DatabaseSchema {
 
@@ -120,6 +123,48 @@ const std::vector<Table>& tables()
          {}},
     };
     return list;
+}
+
+QStringList CreateMissing(const QSqlDatabase& db,
+                          const std::function<void(const QString& statement)>& execute)
+{
+    const auto dialect = DatabaseConnection::dialect(db);
+    // PostgreSQL reports unquoted names in lower case, so presence ignores case.
+    const QStringList present = db.tables(QSql::Tables);
+    QStringList created;
+    for (const Table& table : tables()) {
+        const auto stored =
+            std::find_if(present.begin(), present.end(), [&table](const QString& name) {
+                return name.compare(table.name, Qt::CaseInsensitive) == 0;
+            });
+        if (stored == present.end()) {
+            for (const QString& statement : table.createStatements)
+                execute(translate(statement, dialect));
+            created << table.name;
+            continue;
+        }
+        if (table.lateColumns.empty())
+            continue;
+        const QSqlRecord columns = db.record(*stored);
+        for (const LateColumn& late : table.lateColumns) {
+            bool found = false;
+            for (int i = 0; i < columns.count() && !found; ++i)
+                found = columns.fieldName(i).compare(late.column, Qt::CaseInsensitive) == 0;
+            if (!found)
+                execute(translate(late.statement, dialect));
+        }
+    }
+    for (const QString& statement : performanceIndexes(dialect))
+        execute(statement);
+    return created;
+}
+
+QString counterColumn(const Table& table)
+{
+    static const QRegularExpression counter(QStringLiteral("(\\w+) COUNTER\\b"));
+    return table.createStatements.isEmpty()
+               ? QString()
+               : counter.match(table.createStatements.first()).captured(1);
 }
 
 QStringList performanceIndexes(DatabaseConnection::Dialect dialect)

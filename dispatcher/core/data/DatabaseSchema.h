@@ -2,9 +2,11 @@
 
 #include "DatabaseConnection.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The tables of the shared database in the order they are checked at every start, each with
@@ -25,6 +27,15 @@ struct Table
 };
 
 const std::vector<Table>& tables();
+
+// Brings a database up to the schema: creates the missing tables with their indexes, adds the
+// late columns to present ones and creates the performance indexes, each statement through
+// execute (which throws on failure). Returns the names of the tables it created, in order.
+QStringList CreateMissing(const QSqlDatabase& db,
+                          const std::function<void(const QString& statement)>& execute);
+
+// The key column that the engine numbers (COUNTER) of a table, empty when it has none.
+QString counterColumn(const Table& table);
 
 // Indexes the original lacks but the program needs at scale (lift look-up by the tail of the
 // telephone number and by serial, the order of the call list); created when missing at every

@@ -1,6 +1,7 @@
 #include "EventLog.h"
 
 #include "Clock.h"
+#include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "TDmMain.h"
 
@@ -10,7 +11,19 @@
 #include <cstdio>
 #include <stdexcept>
 
-EventLog::EventLog(TDmMain& dataModule, QObject* parent) : QObject(parent), dm_(dataModule) {}
+EventLog::EventLog(TDmMain& dataModule, QObject* parent) : QObject(parent), dm_(dataModule)
+{
+    connect(&dm_, &TDmMain::connectionLost, this, [this](const QString& reason) {
+        LogEvent(QStringLiteral("Spojení s databází přerušeno, obnovuje se: ") + reason);
+    });
+    connect(&dm_, &TDmMain::connectionRestored, this, [this] {
+        const int waited = waitingRows();
+        if (WriteWaitingRows() && waited > 0)
+            PostStringPacket(
+                QStringLiteral("Události z doby bez databáze zapsány: %1").arg(waited));
+        LogEvent(QStringLiteral("Spojení s databází obnoveno."));
+    });
+}
 
 QString EventLog::eventLine(const QString& text)
 {
@@ -23,14 +36,63 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
     PostStringPacket(text);
     QString stored = text;
     stored.replace(QLatin1Char('"'), QLatin1Char('_'));
+    Row row{DayNumber::now(), idModem, modemName, stored.left(255)};
+    // Rows keep their order: a new one goes behind those still waiting.
+    if (!waiting_.isEmpty() || !dm_.isConnected()) {
+        keepRow(std::move(row));
+        WriteWaitingRows();
+        return;
+    }
     try {
-        dm_.ExecuteSql(QStringLiteral("INSERT  INTO Udalosti (Cas, ComputerName, IdModem, "
-                                      "ModemName, Udalost) SELECT  Now() , ?, ?, COALESCE(?, ''), ?"),
-                       {LiftGlobal::LocalComputerName, idModem, modemName, stored.left(255)});
+        insertRow(row);
     } catch (const std::runtime_error& error) {
+        if (dm_.ConnectionFailed(QString::fromUtf8(error.what()))) {
+            keepRow(std::move(row));
+            return;
+        }
         // The event itself is in the list already; say why its row is missing.
         PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
     }
+}
+
+void EventLog::insertRow(const Row& row)
+{
+    dm_.ExecuteSql(QStringLiteral("INSERT  INTO Udalosti (Cas, ComputerName, IdModem, "
+                                  "ModemName, Udalost) SELECT  ?, ?, ?, COALESCE(?, ''), ?"),
+                   {row.cas, LiftGlobal::LocalComputerName, row.idModem, row.modemName, row.text});
+}
+
+void EventLog::keepRow(Row row)
+{
+    if (waiting_.size() >= maxWaitingRows) {
+        waiting_.removeFirst();
+        ++droppedRows_;
+    }
+    waiting_.append(std::move(row));
+}
+
+bool EventLog::WriteWaitingRows()
+{
+    if (!dm_.isConnected())
+        return waiting_.isEmpty();
+    while (!waiting_.isEmpty()) {
+        try {
+            insertRow(waiting_.first());
+        } catch (const std::runtime_error& error) {
+            if (dm_.ConnectionFailed(QString::fromUtf8(error.what())))
+                return false;
+            PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
+        }
+        waiting_.removeFirst();
+    }
+    if (droppedRows_ > 0) {
+        PostStringPacket(QStringLiteral("Udalosti: %1 nejstarších událostí z doby bez databáze se "
+                                        "nevešlo do paměti a nezapsalo se (jsou v seznamu "
+                                        "událostí a v Events.txt, je-li zapnut).")
+                             .arg(droppedRows_));
+        droppedRows_ = 0;
+    }
+    return true;
 }
 
 void EventLog::LogCritical(const QString& text, int idModem, const QString& modemName)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringListModel>
 
+#include <QList>
+
 #include <memory>
 
 class TDmMain;
@@ -21,7 +23,11 @@ public:
 
     explicit EventLog(TDmMain& dataModule, QObject* parent = nullptr);
 
+    static constexpr int maxWaitingRows = 10000;
+
     // Event list line plus a Udalosti row; idModem 0 and an empty name when no line is concerned.
+    // While the database server is away the row waits here, with its time, and is written
+    // when the server is back.
     void LogEvent(const QString& text, int idModem = 0, const QString& modemName = {});
 
     // An event that must leave a trace even when Events.txt is switched off (a lost call): it
@@ -32,6 +38,10 @@ public:
     void AddEventLine(std::unique_ptr<TStringPacket> packet);
 
     QStringListModel* lines() { return &lines_; }
+
+    // Writes the rows that waited for the database, oldest first; true when none waits now.
+    bool WriteWaitingRows();
+    int waitingRows() const { return int(waiting_.size()); }
 
     void setEventFilePath(const QString& path) { eventFilePath_ = path; }
     QString eventFilePath() const { return eventFilePath_; }
@@ -45,11 +55,23 @@ signals:
     void lineAdded(int row);
 
 private:
+    struct Row
+    {
+        double cas = 0;
+        int idModem = 0;
+        QString modemName;
+        QString text;
+    };
+
     void appendToFile(const QString& line);
+    void insertRow(const Row& row);
+    void keepRow(Row row);
 
     TDmMain& dm_;
     QStringListModel lines_;
     QString eventFilePath_;
     bool loggingToFile_ = false;
     bool consoleEcho_ = false;
+    QList<Row> waiting_;
+    int droppedRows_ = 0;
 };

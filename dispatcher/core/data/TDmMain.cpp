@@ -1,12 +1,13 @@
 #include "TDmMain.h"
 
+#include "ConnectionKeeper.h"
 #include "DatabaseSchema.h"
 #include "LiftGlobal.h"
 #include "Password.h"
 #include "ProgramPaths.h"
 #include "RefreshRequests.h"
-#include "UdpCast.h"
 #include "SecuritySettings.h"
+#include "UdpCast.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,7 @@
 
 namespace {
 
-void throwSqlError(const QSqlQuery& query, const QString& statement)
+[[noreturn]] void throwSqlError(const QSqlQuery& query, const QString& statement)
 {
     throw std::runtime_error(
         (query.lastError().text() + QStringLiteral(" [") + statement + QLatin1Char(']'))
@@ -111,6 +112,9 @@ bool TDmMain::StartSynchronisation()
 
 void TDmMain::closeConnection()
 {
+    delete keeper_;
+    keeper_ = nullptr;
+    schemaReady_ = false;
     const auto datasets = findChildren<SqlDataSet*>();
     for (SqlDataSet* dataset : datasets) {
         dataset->close();
@@ -136,51 +140,95 @@ bool TDmMain::isOpen() const
     return connection_.isValid() && connection_.isOpen();
 }
 
-void TDmMain::OpenDatabase()
+bool TDmMain::isConnected() const
 {
-    const QString location = ProgramPaths::databaseLocation();
+    return isOpen() && (!keeper_ || keeper_->isConnected());
+}
+
+void TDmMain::prepareConnection(const QString& location)
+{
     if (!DatabaseConnection::isUrl(location))
         QDir().mkpath(QFileInfo(location).absolutePath());
     closeConnection();
-    connection_ = DatabaseConnection::open(QLatin1String(connectionName), location);
+    connection_ = DatabaseConnection::add(QLatin1String(connectionName), location);
     const auto datasets = findChildren<SqlDataSet*>();
     for (SqlDataSet* dataset : datasets)
         dataset->setConnection(connection_);
+    localCopy_ = LocalCopy(ProgramPaths::filePath(QStringLiteral("LocalCopy.json")));
+    keeper_ = new ConnectionKeeper(QLatin1String(connectionName), location, this);
+    connect(keeper_, &ConnectionKeeper::connectionLost, this, &TDmMain::connectionLost);
+    connect(keeper_, &ConnectionKeeper::connectionRestored, this, &TDmMain::connectionReopened);
+}
+
+void TDmMain::OpenDatabase()
+{
+    const QString location = ProgramPaths::databaseLocation();
+    prepareConnection(location);
+    QString error;
+    if (!DatabaseConnection::reopen(connection_, &error))
+        throw std::runtime_error(DatabaseConnection::maskSecrets(error, location).toStdString());
     createMissingTables();
+    schemaReady_ = true;
+}
+
+bool TDmMain::OpenDatabaseOrWait()
+{
+    const QString location = ProgramPaths::databaseLocation();
+    if (!DatabaseConnection::isUrl(location)) {
+        OpenDatabase();
+        return true;
+    }
+    prepareConnection(location);
+    QString error;
+    if (!DatabaseConnection::reopen(connection_, &error)) {
+        keeper_->StartRetrying(error);
+        return false;
+    }
+    createMissingTables();
+    schemaReady_ = true;
+    return true;
+}
+
+QString TDmMain::connectionWarning() const
+{
+    if (isConnected() || !keeper_)
+        return {};
+    return QStringLiteral("Spojení s databází je přerušeno (%1). Volání se ukládají do místního "
+                          "deníku, spojení se obnovuje samo.")
+        .arg(keeper_->lastError());
+}
+
+bool TDmMain::ConnectionFailed(const QString& failure)
+{
+    return keeper_ && keeper_->CheckAfterFailure(failure);
+}
+
+void TDmMain::connectionReopened()
+{
+    if (!schemaReady_) {
+        // First connection of a dispatcher that started without its server.
+        try {
+            createMissingTables();
+            schemaReady_ = true;
+        } catch (const std::exception& error) {
+            keeper_->StartRetrying(QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    const auto datasets = findChildren<SqlDataSet*>();
+    for (SqlDataSet* dataset : datasets) {
+        if (dataset->isRequested())
+            dataset->open();
+    }
+    emit connectionRestored();
 }
 
 void TDmMain::createMissingTables()
 {
-    const auto dialect = DatabaseConnection::dialect(connection_);
-    // PostgreSQL reports unquoted names in lower case, so presence ignores case.
-    const QStringList present = connection_.tables(QSql::Tables);
-    auto isPresent = [&present](const QString& table) {
-        return present.contains(table, Qt::CaseInsensitive);
-    };
-    for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
-        if (!isPresent(table.name)) {
-            for (const QString& statement : table.createStatements)
-                ExecuteSql(DatabaseSchema::translate(statement, dialect));
-            seedTable(table.name);
-            continue;
-        }
-        if (table.lateColumns.empty())
-            continue;
-        // The name as the engine reports it (PostgreSQL folds unquoted names to lower case).
-        const auto stored = std::find_if(present.begin(), present.end(), [&table](const QString& name) {
-            return name.compare(table.name, Qt::CaseInsensitive) == 0;
-        });
-        const QSqlRecord columns = connection_.record(*stored);
-        for (const DatabaseSchema::LateColumn& late : table.lateColumns) {
-            bool found = false;
-            for (int i = 0; i < columns.count() && !found; ++i)
-                found = columns.fieldName(i).compare(late.column, Qt::CaseInsensitive) == 0;
-            if (!found)
-                ExecuteSql(DatabaseSchema::translate(late.statement, dialect));
-        }
-    }
-    for (const QString& statement : DatabaseSchema::performanceIndexes(dialect))
-        ExecuteSql(statement);
+    const QStringList created = DatabaseSchema::CreateMissing(
+        connection_, [this](const QString& statement) { ExecuteSql(statement); });
+    for (const QString& table : created)
+        seedTable(table);
 }
 
 void TDmMain::seedTable(const QString& table)
@@ -207,18 +255,22 @@ int TDmMain::ExecuteSql(const QString& statement, const QVariantList& values)
 {
     QMutexLocker locker(&lock_);
     QSqlQuery query(connection_);
+    const auto fail = [this, &query, &statement] {
+        ConnectionFailed(query.lastError().text());
+        throwSqlError(query, statement);
+    };
     // Statements without values run unprepared: PostgreSQL prepares no DDL.
     if (values.isEmpty()) {
         if (!query.exec(statement))
-            throwSqlError(query, statement);
+            fail();
         return query.numRowsAffected();
     }
     if (!query.prepare(statement))
-        throwSqlError(query, statement);
+        fail();
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throwSqlError(query, statement);
+        fail();
     return query.numRowsAffected();
 }
 
@@ -229,7 +281,11 @@ QVariant TDmMain::SelectValue(const QString& statement, const QVariantList& valu
     query.prepare(statement);
     for (const QVariant& value : values)
         query.addBindValue(value);
-    return query.exec() && query.next() ? query.value(0) : QVariant();
+    if (!query.exec()) {
+        ConnectionFailed(query.lastError().text());
+        return {};
+    }
+    return query.next() ? query.value(0) : QVariant();
 }
 
 QString TDmMain::GetSetting(const QString& key)
@@ -240,14 +296,20 @@ QString TDmMain::GetSetting(const QString& key)
         "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
-    // A read the database refuses is no missing setting: an empty text would pass for "FALSE".
-    if (!query.exec())
+    // With the server gone the local copy answers; any other refused read is an error, as an
+    // empty text would pass for "FALSE".
+    if (!query.exec()) {
+        if (ConnectionFailed(query.lastError().text()))
+            return localCopy_.setting(key);
         throwSqlError(query, query.lastQuery());
+    }
+    QString value;
     if (query.next())
-        return query.value(QStringLiteral("VariableValue")).toString();
-    if (query.lastError().isValid())
+        value = query.value(QStringLiteral("VariableValue")).toString();
+    else if (query.lastError().isValid())
         throwSqlError(query, query.lastQuery());
-    return {};
+    localCopy_.setSetting(key, value);
+    return value;
 }
 
 void TDmMain::SetSetting(const QString& key, const QString& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocalCopy.h"
 #include "SqlDataSet.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <optional>
 
+class ConnectionKeeper;
 class RefreshRequests;
 class TUdpCast;
 
@@ -27,7 +29,20 @@ public:
     // Opens (creating when missing) the database, creates missing tables with their indexes
     // and seed rows and adds the late columns. Throws std::runtime_error on failure.
     void OpenDatabase();
+    // The same for a start that must not stop on a server that cannot be reached yet: the
+    // module then stays without a connection, keeps trying and prepares the database once the
+    // server answers (connectionRestored). False when it is not connected now. Throws for what
+    // a retry cannot mend (an SQLite file that cannot be opened, a malformed URL, a schema
+    // that cannot be created).
+    bool OpenDatabaseOrWait();
     bool isOpen() const;
+    // False from a lost server connection until it is back.
+    bool isConnected() const;
+    ConnectionKeeper* connectionKeeper() const { return keeper_; }
+    // The calls page's warning while the server connection is lost; empty when connected.
+    QString connectionWarning() const;
+    // After a statement failed: true when the connection is gone (it is then being restored).
+    bool ConnectionFailed(const QString& failure = {});
     QSqlDatabase ADOConnMain() const { return connection_; }
 
     // Runs one statement under the module's lock with its values bound in order; returns the
@@ -38,6 +53,10 @@ public:
     // invalid when there is no row or the query fails.
     QVariant SelectValue(const QString& statement, const QVariantList& values = {});
 
+    // This computer's lines and settings as last read, for a start without the server.
+    LocalCopy& localCopy() { return localCopy_; }
+
+    // A setting of this computer; while the database cannot be reached, its local copy.
     // Empty for a setting that is not stored; throws std::runtime_error when the database
     // refuses the read, so that a failure never passes for "FALSE" or an empty path.
     QString GetSetting(const QString& key);
@@ -88,15 +107,24 @@ signals:
     // a dataset-only request.
     void refreshRequested(const QString& dataSetName, const QString& tableName, bool newRecord,
                           const QVariant& key);
+    // The server connection was lost (reason without any password) / is back, with the
+    // database prepared and the open datasets read again.
+    void connectionLost(const QString& reason);
+    void connectionRestored();
 
 private:
     SqlDataSet* makeDataSet(const char* name, const QString& statement);
     void closeConnection();
+    void prepareConnection(const QString& location);
+    void connectionReopened();
     void createMissingTables();
     void seedTable(const QString& table);
 
     QSqlDatabase connection_;
     QRecursiveMutex lock_;
+    ConnectionKeeper* keeper_ = nullptr;
+    LocalCopy localCopy_;
+    bool schemaReady_ = false;
     TUdpCast* udpCast_ = nullptr;
     RefreshRequests* refreshRequests_ = nullptr;
 };

@@ -205,12 +205,16 @@ void ReceivingLines::OpenComLines()
     QSqlQuery query(dm_.ADOConnMain());
     query.prepare(computerRowsStatement({}));
     query.addBindValue(LiftGlobal::LocalComputerName);
-    if (!query.exec())
-        return;
     QList<QSqlRecord> rows;
-    while (query.next())
-        rows << query.record();
-    query.finish();
+    if (query.exec()) {
+        while (query.next())
+            rows << query.record();
+        query.finish();
+        dm_.localCopy().setLines(rows);
+    } else {
+        // Without the database server the lines as last read still take calls (into the journal).
+        rows = dm_.localCopy().lines();
+    }
     for (const QSqlRecord& row : rows) {
         TModemInfo* line = AddLineFromRow(row);
         if (line && !line->isBoardLine())

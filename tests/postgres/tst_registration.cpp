@@ -1,4 +1,4 @@
-#include "fixture_pgserver.h"
+#include "PostgresServer.h"
 
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
@@ -7,32 +7,30 @@
 #include "TDmMain.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// The dispatcher's schema and call registration on a throwaway PostgreSQL server (skipped where
-// the server binaries or the postgres account are missing).
+// The dispatcher's schema and call registration on a throwaway PostgreSQL server.
 class TestPostgres : public QObject
 {
     Q_OBJECT
 
-    PgServer server;
+    QTemporaryDir dir;
+    PostgresServer server;
 
-    QVariant scalar(TDmMain& dm, const QString& sql)
-    {
-        return dm.SelectValue(sql);
-    }
+    QVariant scalar(TDmMain& dm, const QString& sql) { return dm.SelectValue(sql); }
 
 private slots:
     void initTestCase()
     {
-        if (const QString reason = PgServer::unavailableReason(); !reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        QVERIFY(server.start());
-        QVERIFY(server.createDatabase(QStringLiteral("movexa")));
+        if (PostgresServer::binaries().isEmpty())
+            QSKIP("no PostgreSQL server binaries");
+        QVERIFY2(server.init(), qPrintable(server.error()));
+        QVERIFY2(server.createDatabase(QStringLiteral("movexa")), qPrintable(server.error()));
         LiftGlobal::InitProgramState();
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-        ProgramPaths::init({QStringLiteral("--home"), server.folder() + QStringLiteral("/home"),
-                            QStringLiteral("--database"), server.url(QStringLiteral("movexa"))});
+        ProgramPaths::init({QStringLiteral("--home"), dir.path(), QStringLiteral("--database"),
+                            server.url(QStringLiteral("movexa"))});
     }
 
     void schemaOnceAndRegistration()
@@ -74,4 +72,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPostgres)
-#include "tst_postgres.moc"
+#include "tst_registration.moc"
