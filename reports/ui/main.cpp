@@ -1,13 +1,13 @@
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
-#include "ReportsApplication.h"
+#include "GuardedApplication.h"
 #include "TFrmReports.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    ReportsApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MovexaReports"));
     QApplication::setApplicationDisplayName(QStringLiteral("MovexaReports"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QApplication>
+#include "GuardedApplication.h"
 
-// The program's general error handler: an error that reaches the event loop ends only the
-// action that raised it, is shown, and the program goes on.
-class ParvelApplication : public QApplication
+// Parvel's application: the suite's general error handler with the program's names.
+class ParvelApplication : public GuardedApplication
 {
 public:
     ParvelApplication(int& argc, char** argv);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 };
