@@ -15,6 +15,7 @@
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "UdpCast.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -132,6 +133,13 @@ void AlarmConsole::watchJournal(RegistrationJournal& journal)
     connect(&journal, &RegistrationJournal::stateChanged, this,
             [this, &journal] { callsPage_->ShowJournalState(journal.warningText()); });
     callsPage_->ShowJournalState(journal.warningText());
+}
+
+void AlarmConsole::watchSynchronisation(TUdpCast& channel)
+{
+    connect(&channel, &TUdpCast::syncWarningChanged, this,
+            [this, &channel] { callsPage_->ShowSyncState(channel.SyncWarning()); });
+    callsPage_->ShowSyncState(channel.SyncWarning());
 }
 
 void AlarmConsole::alertJournaledCall(const JournalEntry& entry)

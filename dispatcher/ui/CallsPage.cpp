@@ -65,6 +65,9 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     warning.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     ui_->PnlJournal->setPalette(warning);
     ui_->PnlJournal->hide();
+    // Calls announced elsewhere may not alarm here: as visible as the journal's warning.
+    ui_->PnlSync->setPalette(warning);
+    ui_->PnlSync->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -316,6 +319,12 @@ void CallsPage::ShowJournalState(const QString& text)
 {
     ui_->PnlJournal->setText(text);
     ui_->PnlJournal->setVisible(!text.isEmpty());
+}
+
+void CallsPage::ShowSyncState(const QString& text)
+{
+    ui_->PnlSync->setText(text);
+    ui_->PnlSync->setVisible(!text.isEmpty());
 }
 
 void CallsPage::showCallingInfo(const QString& text)

@@ -5,8 +5,9 @@
 #include "Password.h"
 #include "ProgramPaths.h"
 #include "RefreshRequests.h"
-#include "UdpCast.h"
 #include "SecuritySettings.h"
+#include "SqlFailure.h"
+#include "UdpCast.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,9 +22,7 @@ namespace {
 
 void throwSqlError(const QSqlQuery& query, const QString& statement)
 {
-    throw std::runtime_error(
-        (query.lastError().text() + QStringLiteral(" [") + statement + QLatin1Char(']'))
-            .toStdString());
+    throw SqlFailure(query.lastError(), query.driver(), statement);
 }
 
 } // namespace

@@ -26,9 +26,10 @@ constexpr qint64 noNetworkMs = 60 * 1000;
 constexpr int maxPassesPerTick = 64;
 static_assert(BoardLineAssembler::Capacity == TModemInfo::UsbRxBufferSize);
 
+// Line time-outs: a time of day set back or ahead must not stretch or cut them.
 qint64 nowMs()
 {
-    return UtcNow().toMSecsSinceEpoch();
+    return Clock::elapsedMs();
 }
 
 bool endsWithAnswer(const QString& received, const QString& answer)
