@@ -15,6 +15,7 @@
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "UdpCast.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -148,6 +149,13 @@ void AlarmConsole::watchJournal(RegistrationJournal& journal)
     connect(&window_.dataModule(), &TDmMain::connectionLost, this, showState);
     connect(&window_.dataModule(), &TDmMain::connectionRestored, this, showState);
     showState();
+}
+
+void AlarmConsole::watchSynchronisation(TUdpCast& channel)
+{
+    connect(&channel, &TUdpCast::syncWarningChanged, this,
+            [this, &channel] { callsPage_->ShowSyncState(channel.SyncWarning()); });
+    callsPage_->ShowSyncState(channel.SyncWarning());
 }
 
 void AlarmConsole::alertJournaledCall(const JournalEntry& entry)

@@ -12,6 +12,7 @@ class CallList;
 class CallsPage;
 class RecordListPage;
 class RegistrationJournal;
+class TUdpCast;
 class TFrmMain;
 struct JournalEntry;
 struct RecordAlert;
@@ -58,6 +59,9 @@ public:
     void alertJournaledCall(const JournalEntry& entry);
     // A box the operator must acknowledge; lines and timers keep running behind it.
     void showJournalError(const QString& text);
+    // The synchronisation channel: whom this workstation does not reach shows on the calls
+    // page, since a call announced there would not alarm here.
+    void watchSynchronisation(TUdpCast& channel);
 
     void StartAlarm();
     void PlayAlertSound(int x, int y, const QString& path);

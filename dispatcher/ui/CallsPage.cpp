@@ -74,6 +74,9 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     ui_->PnlJournal->hide();
     ui_->PnlCallsWarning->setPalette(warning);
     ui_->PnlCallsWarning->hide();
+    // Calls announced elsewhere may not alarm here: as visible as the journal's warning.
+    ui_->PnlSync->setPalette(warning);
+    ui_->PnlSync->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -405,6 +408,12 @@ void CallsPage::ShowJournalState(const QString& text)
 {
     ui_->PnlJournal->setText(text);
     ui_->PnlJournal->setVisible(!text.isEmpty());
+}
+
+void CallsPage::ShowSyncState(const QString& text)
+{
+    ui_->PnlSync->setText(text);
+    ui_->PnlSync->setVisible(!text.isEmpty());
 }
 
 void CallsPage::showCallingInfo(const QString& text)

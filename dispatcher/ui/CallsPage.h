@@ -67,6 +67,8 @@ public:
     // The warning of the local registration journal (calls waiting for the database); an empty
     // text hides it.
     void ShowJournalState(const QString& text);
+    // What keeps this workstation from synchronising with the others; an empty text hides it.
+    void ShowSyncState(const QString& text);
 
     // Handlers, public so that a test drives them as the window does.
     void AQbeCallWithDetAfterScroll();

@@ -18,12 +18,14 @@
 #include "UdpCast.h"
 #include "UdpRequest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 constexpr int clockOffsetPollMs = 250;
@@ -36,17 +38,24 @@ QString orDash(const QString& text)
 
 DiagnosticHooks::DiagnosticHooks()
     : clockOffsetFile_(qEnvironmentVariable("MOVEXA_CLOCK_OFFSET_FILE")),
-      clockOffsetMs_(std::make_shared<std::atomic<qint64>>(0))
+      elapsedOffsetFile_(qEnvironmentVariable("MOVEXA_ELAPSED_OFFSET_FILE")),
+      clockOffsetMs_(std::make_shared<std::atomic<qint64>>(0)),
+      elapsedOffsetMs_(std::make_shared<std::atomic<qint64>>(0))
 {
-    if (clockOffsetFile_.isEmpty())
+    if (clockOffsetFile_.isEmpty() && elapsedOffsetFile_.isEmpty())
         return;
-    readClockOffset();
+    readClockOffsets();
     Clock::setSource([offset = clockOffsetMs_] {
         return QDateTime::currentDateTimeUtc().addMSecs(offset->load());
     });
+    Clock::setElapsedSource([offset = elapsedOffsetMs_] {
+        QElapsedTimer monotonic;
+        monotonic.start();
+        return monotonic.msecsSinceReference() + offset->load();
+    });
     clockOffsetTimer_ = new QTimer(this);
     clockOffsetTimer_->setInterval(clockOffsetPollMs);
-    connect(clockOffsetTimer_, &QTimer::timeout, this, &DiagnosticHooks::readClockOffset);
+    connect(clockOffsetTimer_, &QTimer::timeout, this, &DiagnosticHooks::readClockOffsets);
     clockOffsetTimer_->start();
 }
 
@@ -56,16 +65,29 @@ DiagnosticHooks::~DiagnosticHooks()
         Clock::resetSource();
 }
 
-void DiagnosticHooks::readClockOffset()
+namespace {
+
+// An integer in a file that a test rewrites while the program runs; none when it cannot be read
+// (a file caught half written keeps the offset as it was).
+std::optional<qint64> readOffset(const QString& path)
 {
-    QFile file(clockOffsetFile_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     bool ok = false;
     const qint64 offset = file.readAll().trimmed().toLongLong(&ok);
-    // A file caught half written keeps the offset as it was.
-    if (ok)
-        clockOffsetMs_->store(offset);
+    return ok ? std::optional<qint64>(offset) : std::nullopt;
+}
+
+} // namespace
+
+void DiagnosticHooks::readClockOffsets()
+{
+    if (const std::optional<qint64> offset = readOffset(clockOffsetFile_))
+        clockOffsetMs_->store(*offset);
+    if (const std::optional<qint64> offset = readOffset(elapsedOffsetFile_);
+        offset && *offset > elapsedOffsetMs_->load())
+        elapsedOffsetMs_->store(*offset);
 }
 
 void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
@@ -127,7 +149,7 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
 
 void DiagnosticHooks::tracePeers()
 {
-    const qint64 now = Clock::utcNow().toMSecsSinceEpoch();
+    const qint64 now = Clock::elapsedMs();
     QStringList entries;
     for (const PeerList::Peer& peer : dm_->udpCast()->peerList().peers()) {
         entries << peer.name + u'=' +

@@ -22,18 +22,23 @@ class TFrmMain;
 //      IdVolani), the service list (rows, selected Id) and the file last given to the player;
 //      0 or "-" when there is none
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
-//      every PeerList entry with the milliseconds since it was last heard from, on the program
-//      clock
+//      every PeerList entry with the milliseconds since it was last heard from, on the
+//      program's elapsed clock
 //   t is the system clock (milliseconds since 1970), comparable between processes.
-// MOVEXA_CLOCK_OFFSET_FILE=<path>: the program clock runs that many milliseconds (an integer in
-//   the file, which may be rewritten while running; read every 250 ms) ahead of the system clock.
+// MOVEXA_CLOCK_OFFSET_FILE=<path>: the program's time of day runs that many milliseconds (an
+//   integer in the file, which may be rewritten while running; read every 250 ms) ahead of the
+//   system clock, or behind it when negative: a clock set ahead or back. Delays and time-outs do
+//   not follow it.
+// MOVEXA_ELAPSED_OFFSET_FILE=<path>: the same for the elapsed clock of delays and time-outs, as
+//   if that much more time had passed; an offset smaller than one read before is ignored, since
+//   that clock never runs back.
 // MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
 class DiagnosticHooks : public QObject
 {
     Q_OBJECT
 
 public:
-    // Installs the clock offset, before anything asks the clock.
+    // Installs the clock offsets, before anything asks the clock.
     DiagnosticHooks();
     ~DiagnosticHooks() override;
 
@@ -41,7 +46,7 @@ public:
     void attach(TDmMain& dataModule, TFrmMain& window);
 
 private:
-    void readClockOffset();
+    void readClockOffsets();
     void traceRequest(const QStringList& request);
     void tracePeers();
     static void print(const QString& text);
@@ -49,6 +54,8 @@ private:
     TDmMain* dm_ = nullptr;
     TFrmMain* window_ = nullptr;
     QString clockOffsetFile_;
+    QString elapsedOffsetFile_;
     QTimer* clockOffsetTimer_ = nullptr;
     std::shared_ptr<std::atomic<qint64>> clockOffsetMs_;
+    std::shared_ptr<std::atomic<qint64>> elapsedOffsetMs_;
 };

@@ -85,11 +85,16 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     TmrAnswActPorts->setObjectName(QStringLiteral("TmrAnswActPorts"));
     TmrAnswActPorts->setInterval(10000);
 
+    // The journal is this process's before anything else starts: a second dispatcher on it
+    // is refused here, before it opens the database or speaks to the other workstations.
+    registrationJournal_ = new RegistrationJournal(
+        ProgramPaths::filePath(RegistrationJournal::fileName(LiftGlobal::LocalComputerName)),
+        *eventLog_, this);
     // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
     // calls page warns, and the database is taken up when the server answers.
     startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
-    if (!dm_.StartSynchronisation())
-        qWarning("Synchronisation channel: %s", qPrintable(dm_.udpCast()->errorString()));
+    // A channel that does not start is an event and a warning on the calls page.
+    dm_.StartSynchronisation();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
@@ -99,10 +104,9 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     alarmConsole_->setCallBackTarget(receivingLines_);
     // Calls the database refused wait in a local journal; what an earlier run left there is
     // written (or alerted) before any line opens.
-    registrationJournal_ = new RegistrationJournal(
-        ProgramPaths::filePath(QStringLiteral("Journal.jsonl")), *eventLog_, this);
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
+    alarmConsole_->watchSynchronisation(*dm_.udpCast());
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();

@@ -85,7 +85,10 @@ int main(int argc, char* argv[])
     } catch (const std::exception& error) {
         // Also on the console: offscreen nobody sees the box.
         std::fprintf(stderr, "Movexa: %s\n", error.what());
-        QMessageBox::critical(nullptr, QStringLiteral("Movexa"), QString::fromUtf8(error.what()));
+        // Offscreen the box would wait for a click nobody can give.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::critical(nullptr, QStringLiteral("Movexa"),
+                                  QString::fromUtf8(error.what()));
         return 1;
     }
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));

@@ -5,6 +5,7 @@
 #include "JournalFile.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
+#include "RegistrationJournal.h"
 #include "TDmMain.h"
 
 #include <QDeadlineTimer>
@@ -75,7 +76,7 @@ QString Workstation::databasePath() const
 
 QString Workstation::journalPath() const
 {
-    return QDir(home()).filePath(QStringLiteral("Journal.jsonl"));
+    return QDir(home()).filePath(RegistrationJournal::fileName(QStringLiteral("PC1")));
 }
 
 QString Workstation::eventFilePath() const

@@ -2,13 +2,16 @@
 
 #include "DayNumber.h"
 #include "JournalFile.h"
+#include "RegistrationJournal.h"
 #include "SimBus.h"
+#include "TDmMain.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/prctl.h>
 
 namespace {
@@ -20,17 +23,19 @@ const QString Board1 = QStringLiteral("HLV0001");
 class Movexa
 {
 public:
-    Movexa(const Workstation& station, const QString& usbSim)
+    Movexa(const Workstation& station, const QString& usbSim,
+           const QString& computer = QStringLiteral("PC1"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MOVEXA_HOME"), station.home());
         environment.insert(QStringLiteral("MOVEXA_DATABASE"), station.databasePath());
         environment.insert(QStringLiteral("MOVEXA_USB_SIM"), usbSim);
-        environment.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), QStringLiteral("PC1"));
+        environment.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), computer);
         environment.insert(QStringLiteral("MOVEXA_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // What it says on the console at a failed start counts too.
+        process_.setProcessChannelMode(QProcess::MergedChannels);
         // A test that dies leaves no dispatcher behind.
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
@@ -49,6 +54,15 @@ public:
         return QTest::qWaitFor([&] { return output_.contains(text); }, timeoutMs);
     }
     const QString& output() const { return output_; }
+
+    // The exit code once it ended by itself; none while it runs.
+    std::optional<int> waitForExit(int timeoutMs = 20000)
+    {
+        if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs))
+            return std::nullopt;
+        output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return process_.exitCode();
+    }
 
     // As the operating system ends it: no closing, no clean-up.
     void kill()
@@ -160,6 +174,70 @@ private slots:
         QCOMPARE(station->rows("SELECT EntryId FROM JournalReplays ORDER BY RecordKey"), ids);
         QVERIFY(!QFile::exists(station->journalPath()));
         QVERIFY(again.stop());
+    }
+
+    // A second dispatcher with the same computer name on the same data folder would share the
+    // journal: it is refused with a message saying why, and the first one runs on.
+    void secondDispatcherOnTheSameJournalIsRefused()
+    {
+        Movexa first(*station, bus->name());
+        QVERIFY(first.waitForEvent("Program spuštěn"));
+        Movexa second(*station, bus->name());
+        QCOMPARE(second.waitForExit(), std::optional<int>(1));
+        const QString journal = station->journalPath();
+        QVERIFY2(second.output().contains("Místní deník " + journal +
+                                          " už používá jiný spuštěný dispečink (proces "),
+                 qPrintable(second.output()));
+        QVERIFY(second.output().contains("jiným MOVEXA_COMPUTERNAME"));
+        QVERIFY(!second.output().contains("Program spuštěn"));
+        QVERIFY(first.stop());
+    }
+
+    // Two workstations on one data folder, both keeping calls while another process holds the
+    // database. The second is killed; the first writes its own call and empties its journal;
+    // the second's call still waits in its own journal and is written at its next start.
+    void twoComputersOnOneFolderKeepTheirOwnCalls()
+    {
+        const QString Board2 = QStringLiteral("HLV0002");
+        QVERIFY(bus->simulator().addBoard(Board2));
+        station->dm().ExecuteSql(
+            QStringLiteral("INSERT INTO Modemy (ModemName, ComputerName, ComPort, TypeCall, "
+                           "DeviceName, LengthRinging, Baud, DataBits, StopBits, Parity) VALUES "
+                           "('Deska2', 'PC2', 0, 0, ?, 6, 9600, 8, 1, 0)"),
+            {Board2});
+        station->closeDatabase();
+        const QString journal2 =
+            QDir(station->home()).filePath(RegistrationJournal::fileName(QStringLiteral("PC2")));
+
+        Movexa pc1(*station, bus->name());
+        QVERIFY(pc1.waitForEvent("Program spuštěn"));
+        {
+            Movexa pc2(*station, bus->name(), QStringLiteral("PC2"));
+            QVERIFY(pc2.waitForEvent("Program spuštěn"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")) &&
+                    bus->simulator().commandLog(Board2).contains(QStringLiteral("AT@MOD?")),
+                10000);
+            DatabaseLock lock(station->databasePath());
+            QVERIFY(bus->simulator().placeCall(Board2, QStringLiteral("+420600000002"),
+                                               QStringLiteral("SN-2")));
+            QVERIFY(pc2.waitForEvent("Uloženo do místního deníku: ", 10000));
+            QVERIFY(bus->simulator().placeCall(Board1, QStringLiteral("+420600000001"),
+                                               QStringLiteral("SN-1")));
+            QVERIFY(pc1.waitForEvent("Uloženo do místního deníku: ", 10000));
+            pc2.kill();
+        }
+        QVERIFY(pc1.waitForEvent("Místní deník je prázdný"));
+        QCOMPARE(station->rows("SELECT PrijatyKod FROM Volani"),
+                 QStringList{"CLIP: 600000001, SNo: SN-1"});
+        QCOMPARE(JournalFile(journal2).read().entries.size(), 1);
+
+        Movexa again(*station, bus->name(), QStringLiteral("PC2"));
+        QVERIFY(again.waitForEvent("Místní deník je prázdný"));
+        QCOMPARE(station->rows("SELECT PrijatyKod FROM Volani ORDER BY IdVolani"),
+                 QStringList({"CLIP: 600000001, SNo: SN-1", "CLIP: 600000002, SNo: SN-2"}));
+        QVERIFY(again.stop());
+        QVERIFY(pc1.stop());
     }
 
     // A crash in the middle of writing the journal left half a line: it is reported with what

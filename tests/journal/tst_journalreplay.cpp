@@ -5,10 +5,12 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "EventLog.h"
+#include "JournalFile.h"
 #include "RegistrationJournal.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QtTest>
@@ -46,6 +48,7 @@ struct Registration
     // A journal as a new start of the program makes it.
     void restartJournal()
     {
+        journal.reset(); // a journal is held by one at a time
         journal = std::make_unique<RegistrationJournal>(station.journalPath(), eventLog);
         calls.setJournal(journal.get());
         QObject::connect(journal.get(), &RegistrationJournal::alertRequested, &receiver,
@@ -211,9 +214,63 @@ private slots:
         QCOMPARE(station.rows("SELECT (SELECT count(*) FROM Volani) || '+' || (SELECT count(*) "
                               "FROM Services) || '+' || (SELECT count(*) FROM JournalReplays)"),
                  QStringList{"1+1+2"});
-        QVERIFY(r.announced.isEmpty());
+        // The run that committed them may have died before the others heard of them.
+        QCOMPARE(r.announced, QStringList({"Volani/1", "Services/1"}));
         QCOMPARE(r.alerts.size(), 2); // when they were kept, not again at the start
         QCOMPARE(r.eventsNow().filter("Záznam z místního deníku už je v databázi").size(), 2);
+    }
+
+    // A trigger refuses one of the waiting records for good: it is set aside into the file of
+    // refused records when the database is back, and the calls behind it are written.
+    void refusedWaitingRecordDoesNotHoldUpTheOthers()
+    {
+        Workstation station;
+        station.dm().ExecuteSql(QStringLiteral(
+            "CREATE TRIGGER RefuseLift BEFORE INSERT ON Volani WHEN NEW.PrijatyKod LIKE "
+            "'%666666666%' BEGIN SELECT RAISE(ABORT, 'lift 666 is blocked'); END"));
+        Registration r(station);
+        auto lock = std::make_unique<DatabaseLock>(station.databasePath());
+        QCOMPARE(r.calls.RegisterCall("+420666666666", "", 7, 0, {}, 0).outcome,
+                 Outcome::Journaled);
+        advance(5);
+        QCOMPARE(r.calls.RegisterCall("+420111111111", "", 7, 0, {}, 0).outcome,
+                 Outcome::Journaled);
+        const QList<JournalEntry> kept = station.journal();
+        lock.reset();
+
+        QVERIFY(r.journal->Replay());
+        QCOMPARE(station.rows("SELECT CasPrijmu, PrijatyKod FROM Volani"),
+                 QStringList{at(5) + "|CLIP: 111111111"});
+        QVERIFY(!QFile::exists(station.journalPath()));
+        const QList<JournalEntry> refused =
+            JournalFile(station.journalPath() + ".refused").read().entries;
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].id, kept[0].id);
+        QVERIFY(refused[0].reason.contains("lift 666 is blocked"));
+        QCOMPARE(r.alerts.size(), 3); // both when kept, the refused one again when set aside
+        QVERIFY(r.journal->warningText().contains(kept[0].describe()));
+        // A new start still shows it, until the operator removes the file.
+        r.restartJournal();
+        r.journal->Start();
+        QVERIFY(r.journal->warningText().contains(kept[0].describe()));
+    }
+
+    // A journal that an earlier version kept under the one shared name is taken over at start.
+    void sharedJournalOfAnEarlierVersionIsTakenOver()
+    {
+        Workstation station;
+        Registration r(station);
+        JournalEntry entry = JournalEntry::create(JournalEntry::Kind::BoardCall, DayNumber::now());
+        entry.caller = QStringLiteral("+420111111111");
+        entry.idModem = 7;
+        const QString shared = QDir(station.home()).filePath("Journal.jsonl");
+        JournalFile(shared).append(entry);
+        r.journal->Start();
+        QVERIFY(r.journal->isEmpty());
+        QCOMPARE(station.rows("SELECT IdModem, PrijatyKod FROM Volani"),
+                 QStringList{"7|CLIP: 111111111"});
+        QVERIFY(!QFile::exists(shared));
+        QVERIFY(!QFile::exists(station.journalPath()));
     }
 
     // A number that names no lift is still a call while the look-up cannot run; at the replay

@@ -53,6 +53,12 @@ bool DispatcherProcess::stop()
     return process_.waitForFinished(15000) && process_.exitStatus() == QProcess::NormalExit;
 }
 
+void DispatcherProcess::kill()
+{
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
 void DispatcherProcess::readOutput()
 {
     pending_ += process_.readAllStandardOutput();

@@ -33,6 +33,8 @@ public:
     void start(const QString& program);
     // SIGTERM, the way a service stop closes the program; true when it ended by itself.
     bool stop();
+    // SIGKILL: the program dies on the spot, as in a crash or a power cut.
+    void kill();
 
     qsizetype traceCount() const { return trace_.size(); }
     // The first line of that kind from index from on that satisfies the condition; the event

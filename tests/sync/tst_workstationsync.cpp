@@ -10,6 +10,8 @@
 #include "fixture_udp.h"
 
 #include "BoardSimulator.h"
+#include "JournalEntry.h"
+#include "RegistrationJournal.h"
 #include "SimBus.h"
 #include "TDmMain.h"
 
@@ -73,6 +75,7 @@ class TestWorkstationSync : public QObject
     QTemporaryDir root;
     quint16 port = 0;
     QString offsetFile;
+    QString elapsedOffsetFile;
     QString callSound;
     QString servisSound;
     std::unique_ptr<DispatcherFixture> database;
@@ -100,12 +103,20 @@ class TestWorkstationSync : public QObject
     }
 
     // Replaced whole, so that a workstation never reads it half written.
-    void setClockOffset(qint64 ms)
+    static void writeOffset(const QString& path, qint64 ms)
     {
-        QSaveFile file(offsetFile);
+        QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::number(ms));
         QVERIFY(file.commit());
+    }
+    // The time of day set ahead (or back, when negative) on every workstation.
+    void setClockOffset(qint64 ms) { writeOffset(offsetFile, ms); }
+    // Time passes: the time of day and the elapsed clock of delays move ahead together.
+    void letTimePass(qint64 ms)
+    {
+        writeOffset(offsetFile, ms);
+        writeOffset(elapsedOffsetFile, ms);
     }
 
     QProcessEnvironment environmentOf(const QString& name, const QString& address)
@@ -129,6 +140,7 @@ class TestWorkstationSync : public QObject
         env.insert("MOVEXA_UDP_PORT", QString::number(port));
         env.insert("MOVEXA_TRACE", "1");
         env.insert("MOVEXA_CLOCK_OFFSET_FILE", offsetFile);
+        env.insert("MOVEXA_ELAPSED_OFFSET_FILE", elapsedOffsetFile);
         env.insert("MOVEXA_PEER_REFRESH_MS", QString::number(PeerRefreshMs));
         // Only PC1 has the boards.
         env.remove("MOVEXA_USB_SIM");
@@ -205,7 +217,8 @@ private slots:
         QVERIFY2(QFile::exists(QStringLiteral(MOVEXA_EXE)), MOVEXA_EXE);
         port = FreeUdpPort();
         offsetFile = root.filePath(QStringLiteral("clock-offset"));
-        setClockOffset(0);
+        elapsedOffsetFile = root.filePath(QStringLiteral("elapsed-offset"));
+        letTimePass(0);
         callSound = AlarmRows::writeWav(root.filePath(QStringLiteral("call.wav")), 200);
         servisSound = AlarmRows::writeWav(root.filePath(QStringLiteral("servis.wav")), 200);
 
@@ -351,6 +364,34 @@ private slots:
         QCOMPARE(pc9->cast.droppedDatagrams(), quint64(0));
     }
 
+    // The time of day set back 30 seconds on every workstation: the others still hear of the
+    // new call 5 to 6 seconds after the writer, since that delay runs on the elapsed clock.
+    void clockSetBackDelaysNoAlarm()
+    {
+        setClockOffset(-30000);
+        QTest::qWait(500); // each reads the offset every 250 ms
+        QVERIFY(bus->simulator().placeCall(EmergencyBoard, LiftPhone, LiftSerial));
+        const std::optional<TraceLine> writer = pc("PC1").waitFor(
+            "request",
+            [this](const TraceLine& line) {
+                return newRecordOf("Volani")(line) && line.number("key") > callForAll;
+            },
+            WaitMs);
+        QVERIFY(writer);
+        const qint64 key = writer->number("key");
+        const auto lines = requestLines(Computers, requestFor("Volani", key, true));
+        QCOMPARE(lines.size(), size_t(3));
+        for (const auto& [name, line] : lines) {
+            QCOMPARE(line.value("page"), QStringLiteral("TaShtCall"));
+            QCOMPARE(line.value("alarm"), QStringLiteral("1"));
+            QCOMPARE(line.number("call"), key);
+            if (name != QLatin1String("PC1"))
+                verifyLaterBy(line, writer->t, name);
+        }
+        setClockOffset(0);
+        QTest::qWait(500);
+    }
+
     // PC9 and PC3 stop; the others keep them, then forget them after 20 minutes of silence.
     // PC3 comes back at once as never heard from, because the database names it; PC9 does not.
     void stoppedWorkstationIsPurged()
@@ -372,7 +413,7 @@ private slots:
             QVERIFY2(isHeard(*line, "PC3") && isHeard(*line, "PC9"), qPrintable(name));
         }
 
-        setClockOffset(TenMinutesMs);
+        letTimePass(TenMinutesMs);
         for (const QString& name : survivors) {
             const auto line = peersLine(name, from[name], [](const TraceLine& line) {
                 return line.number("PC3") >= TenMinutesMs;
@@ -383,7 +424,7 @@ private slots:
             from[name] = pc(name).traceCount();
         }
 
-        setClockOffset(TwentyMinutesMs + 5000);
+        letTimePass(TwentyMinutesMs + 5000);
         for (const QString& name : survivors) {
             const auto line = peersLine(name, from[name], [](const TraceLine& line) {
                 return !line.fields.contains("PC9");
@@ -395,6 +436,50 @@ private slots:
                 QVERIFY(line->number(alive) <= TwentyMinutesMs);
             }
         }
+    }
+
+    // PC1 dies (SIGKILL) just after committing a call, before its journal entry was removed
+    // and before the others heard of it. At its next start the entry is found already written:
+    // it writes nothing again but announces the call, and PC2 alarms.
+    void callCommittedBeforeACrashIsAnnouncedAtRestart()
+    {
+        pc("PC1").kill();
+        const qint64 before = database->scalar("SELECT count(*) FROM Volani").toLongLong();
+        JournalEntry entry = JournalEntry::create(JournalEntry::Kind::BoardCall,
+                                                  database->scalar("SELECT Now()").toDouble());
+        entry.caller = LiftPhone;
+        entry.serial = LiftSerial;
+        entry.idModem =
+            database->scalar("SELECT IdModem FROM Modemy WHERE DeviceName = ?", {EmergencyBoard})
+                .toInt();
+        entry.lineName = QStringLiteral("Halvox ") + EmergencyBoard;
+        database->dm().ExecuteSql(
+            "INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, PrijatyKod) SELECT ?, IdMobil, ?, "
+            "'CLIP: 602123456' FROM Mobily",
+            {entry.idModem, entry.casPrijmu});
+        const qint64 key = database->scalar("SELECT max(IdVolani) FROM Volani").toLongLong();
+        database->dm().ExecuteSql("INSERT INTO JournalReplays (EntryId, TableName, RecordKey, "
+                                  "Replayed, ComputerName) VALUES (?, 'Volani', ?, Now(), 'PC1')",
+                                  {entry.id, key});
+        {
+            QFile journal(root.filePath("PC1/data/") + RegistrationJournal::fileName("PC1"));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(entry.toJsonLine() + '\n');
+        }
+
+        const qsizetype pc2From = pc("PC2").traceCount();
+        auto again = std::make_unique<DispatcherProcess>("PC1", environmentOf("PC1", "127.0.0.2"));
+        again->start(QStringLiteral(MOVEXA_EXE));
+        workstations["PC1"] = std::move(again);
+        const std::optional<TraceLine> line =
+            pc("PC2").waitFor("request", requestFor("Volani", key, true), WaitMs, pc2From);
+        QVERIFY(line);
+        QCOMPARE(line->value("page"), QStringLiteral("TaShtCall"));
+        QCOMPARE(line->value("alarm"), QStringLiteral("1"));
+        QCOMPARE(line->number("call"), key);
+        QCOMPARE(database->scalar("SELECT count(*) FROM Volani").toLongLong(), before + 1);
+        QTRY_VERIFY(
+            !QFile::exists(root.filePath("PC1/data/") + RegistrationJournal::fileName("PC1")));
     }
 };
 

@@ -259,9 +259,6 @@ private slots:
         QTest::newRow("binary") << QByteArray::fromHex("000102ff0d0a50433200fe0d0a0d0a")
                                 << "127.0.0.3"
                                 << "";
-        QTest::newRow("invalid UTF-8")
-            << QByteArray("singlecast\r\nPC2\r\n\xc3\x28\r\n") << "127.0.0.3"
-            << "";
         QTest::newRow("implausible sender")
             << QByteArray("singlecast\r\nPC 2\r\nstarting\r\n") << "127.0.0.3"
             << "";
@@ -304,6 +301,27 @@ private slots:
         SendRaw("singlecast\r\nPC2\r\nhello\r\n", TestAddress("PC2"), TestAddress("PC1"), port);
         QTRY_COMPARE(pc1->received.size(), 1);
         QCOMPARE(pc1->received.first(), (QVariantList{"PC2", "hello"}));
+    }
+
+    // A workstation of an earlier version on a Czech system names itself in code page 1250; a
+    // name in UTF-8 and one in 1250 are the same workstation.
+    void senderInCodePage1250IsHeard()
+    {
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        HostResolver::HostMap hosts = TestHostMap();
+        hosts.insert(QStringLiteral("dispečink"), QHostAddress(QStringLiteral("127.0.0.5")));
+        pc1->cast.setHostMap(hosts);
+        SendRaw("singlecast\r\nDISPE\xc8INK\r\nUDPREQUEST=REFRESH\r\nDATASET=AQbeUsers\r\n",
+                QHostAddress(QStringLiteral("127.0.0.5")), TestAddress("PC1"), port);
+        SendRaw("singlecast\r\nDISPE\xc4\x8cINK\r\nhello\r\n",
+                QHostAddress(QStringLiteral("127.0.0.5")), TestAddress("PC1"), port);
+        QTRY_COMPARE(pc1->received.size(), 2);
+        QCOMPARE(pc1->received[0],
+                 (QVariantList{QStringLiteral("DISPEČINK"),
+                               QStringLiteral("UDPREQUEST=REFRESH\r\nDATASET=AQbeUsers")}));
+        QCOMPARE(pc1->received[1], (QVariantList{QStringLiteral("DISPEČINK"), "hello"}));
+        QCOMPARE(pc1->cast.droppedDatagrams(), quint64(0));
+        QVERIFY(pc1->cast.peerList().contains(QStringLiteral("DISPEČINK")));
     }
 
     void wrongAddressIsLoggedOncePerSender()

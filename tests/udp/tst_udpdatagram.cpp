@@ -35,6 +35,9 @@ private slots:
             << int(CastKind::Singlecast) << QStringLiteral("UDPREQUEST=REFRESH\r\nKEY=1")
             << QByteArray("singlecast\r\nPC1\r\nUDPREQUEST=REFRESH\r\n"
                           "KEY=1\r\n");
+        QTest::newRow("sent as UTF-8") << int(CastKind::Singlecast) << QStringLiteral("DVEŘE")
+                                       << QByteArray("singlecast\r\nPC1\r\nDVE\xc5\x98"
+                                                     "E\r\n");
         QTest::newRow("bare line feeds")
             << int(CastKind::Singlecast) << QStringLiteral("A=1\nB=2\rC=3")
             << QByteArray("singlecast\r\nPC1\r\nA=1\r\nB=2\r\nC=3\r\n");
@@ -69,6 +72,19 @@ private slots:
         QTest::newRow("non-ASCII name")
             << QByteArray("singlecast\r\nDispečink1\r\nx\r\n") << "singlecast"
             << QStringLiteral("Dispečink1") << QStringList{"x"};
+        // Bytes that are no UTF-8 come from a workstation writing code page 1250.
+        QTest::newRow("name in code page 1250")
+            << QByteArray("singlecast\r\nDISPE\xc8INK\r\nx\r\n") << "singlecast"
+            << QStringLiteral("DISPEČINK") << QStringList{"x"};
+        QTest::newRow("payload in code page 1250")
+            << QByteArray("singlecast\r\nPC2\r\nPORUCHA DVE\xd8\xcd\r\n") << "singlecast"
+            << "PC2" << QStringList{QStringLiteral("PORUCHA DVEŘÍ")};
+        QTest::newRow("invalid UTF-8 read as 1250")
+            << QByteArray("singlecast\r\nPC2\r\n\xff\xfe\r\n") << "singlecast"
+            << "PC2" << QStringList{QStringLiteral("˙ţ")};
+        QTest::newRow("overlong UTF-8 read as 1250")
+            << QByteArray("singlecast\r\nPC2\r\n\xc0\xbd\r\n") << "singlecast"
+            << "PC2" << QStringList{QStringLiteral("Ŕ˝")};
         QByteArray largest = datagramOfSize(UdpDatagram::MaxSize);
         QTest::newRow("exactly the limit") << largest << "singlecast"
                                            << "PC2" << QStringList{QString(8192 - 19, u'x')};
@@ -94,8 +110,6 @@ private slots:
         QTest::newRow("lone line feed") << QByteArray("singlecast\r\nPC2\r\nKEY=1\nKEY=2\r\n");
         QTest::newRow("nul byte") << QByteArray("singlecast\r\nPC2\r\nst\0rting\r\n", 23);
         QTest::newRow("tab") << QByteArray("singlecast\r\nPC2\r\nKEY=\t1\r\n");
-        QTest::newRow("invalid UTF-8") << QByteArray("singlecast\r\nPC2\r\n\xff\xfe\r\n");
-        QTest::newRow("overlong UTF-8") << QByteArray("singlecast\r\nPC2\r\n\xc0\xbd\r\n");
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfsinglecast\r\nPC2\r\nx\r\n");
         QTest::newRow("binary") << QByteArray::fromHex("00ff13370d0a00000d0a41420d0a");
         QTest::newRow("empty sender") << QByteArray("singlecast\r\n\r\nstarting\r\n");

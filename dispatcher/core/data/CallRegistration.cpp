@@ -2,9 +2,11 @@
 
 #include "ConnectionKeeper.h"
 #include "DatabaseConnection.h"
+#include "DatabaseSchema.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "RegistrationJournal.h"
+#include "SqlFailure.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
 
@@ -22,7 +24,7 @@ constexpr int tailLength = 9;
 void execOrThrow(QSqlQuery& query)
 {
     if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
+        throw SqlFailure(query.lastError(), query.driver());
 }
 
 // Transaction statements go unprepared: PostgreSQL cannot prepare them.
@@ -30,12 +32,22 @@ void execOrThrow(const QSqlDatabase& db, const QString& statement)
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw std::runtime_error(query.lastError().text().toStdString());
+        throw SqlFailure(query.lastError(), db.driver(), statement);
 }
 
-QVariant nullText()
+// A text longer than its column is written cut, and the event list keeps it whole.
+QVariant columnText(const QString& table, const QString& column, const QString& text)
 {
-    return QVariant(QMetaType(QMetaType::QString));
+    if (text.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    const QString fitted = DatabaseSchema::fitColumn(table, column, text);
+    if (fitted.size() < text.size())
+        PostStringPacket(QStringLiteral("Text delší než sloupec %1.%2 (%3 znaků) je zapsán "
+                                        "zkrácený, celý zní: %4")
+                             .arg(table, column)
+                             .arg(DatabaseSchema::textWidth(table, column))
+                             .arg(text));
+    return fitted;
 }
 
 // The whole registration is one unit: a record is committed with everything it changed (the
@@ -249,6 +261,12 @@ RegisteredRecord CallRegistration::registerEntry(const JournalEntry& entry)
     RegisteredRecord record;
     try {
         record = writeEntry(entry, false);
+    } catch (const SqlFailure& error) {
+        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
+        if (!journal_)
+            throw;
+        // A record the database will never take waits aside, not in front of the next calls.
+        return keep(entry, QString::fromUtf8(error.what()), error.isPermanent());
     } catch (const std::exception& error) {
         dm_.ConnectionFailed(QString::fromUtf8(error.what()));
         if (!journal_)
@@ -260,12 +278,17 @@ RegisteredRecord CallRegistration::registerEntry(const JournalEntry& entry)
     return record;
 }
 
-RegisteredRecord CallRegistration::keep(const JournalEntry& entry, const QString& reason)
+RegisteredRecord CallRegistration::keep(const JournalEntry& entry, const QString& reason,
+                                        bool refusedForGood)
 {
+    using Outcome = RegisteredRecord::Outcome;
     RegisteredRecord record;
     record.table = entry.table();
-    record.outcome = journal_->Keep(entry, reason) ? RegisteredRecord::Outcome::Journaled
-                                                   : RegisteredRecord::Outcome::Lost;
+    const bool kept =
+        refusedForGood ? journal_->SetAside(entry, reason) : journal_->Keep(entry, reason);
+    record.outcome = !kept            ? Outcome::Lost
+                     : refusedForGood ? Outcome::SetAside
+                                      : Outcome::Journaled;
     return record;
 }
 
@@ -296,7 +319,10 @@ RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
         dm_.ConnectionFailed(QString::fromUtf8(error.what()));
         throw;
     }
-    if (record.outcome == RegisteredRecord::Outcome::Written && !record.table.isEmpty())
+    // A record found written was committed by a run that may have died before its announcement
+    // reached the others, or by a commit whose answer never came: announced now. A second
+    // announcement of a record costs a refresh; a missing one costs the alarm.
+    if (!record.table.isEmpty())
         dm_.SendRefreshRequest(QString(), record.table, true, record.key);
     return record;
 }
@@ -340,9 +366,10 @@ RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fr
             record.text = lift.text;
             record.table = entry.table();
         }
-        if (!record.table.isEmpty())
+        if (!record.table.isEmpty()) {
             insertRecord(entry, record);
-        if (fromJournal && !record.table.isEmpty()) {
+            // Every record carries its registration's id, also one written at once: when the
+            // answer to its commit is lost, the retry from the journal finds it written.
             QSqlQuery done(db);
             done.prepare(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, "
                                         "RecordKey, Replayed, ComputerName) VALUES (?, ?, ?, "
@@ -350,7 +377,9 @@ RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fr
             done.addBindValue(entry.id);
             done.addBindValue(record.table);
             done.addBindValue(record.key);
-            done.addBindValue(LiftGlobal::LocalComputerName);
+            done.addBindValue(DatabaseSchema::fitColumn(QStringLiteral("JournalReplays"),
+                                                        QStringLiteral("ComputerName"),
+                                                        LiftGlobal::LocalComputerName));
             execOrThrow(done);
         }
         commitWrite(db);
@@ -365,7 +394,6 @@ RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fr
 
 void CallRegistration::insertRecord(const JournalEntry& entry, RegisteredRecord& record)
 {
-    const QVariant text = record.text.isNull() ? nullText() : QVariant(record.text);
     QVariantList values{entry.idModem, record.idMobil, entry.casPrijmu};
     QString statement;
     if (entry.kind == JournalEntry::Kind::RingingCall) {
@@ -374,16 +402,18 @@ void CallRegistration::insertRecord(const JournalEntry& entry, RegisteredRecord&
     } else if (entry.callType == 0) {
         statement = QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, PrijatyKod) "
                                    "VALUES (?, ?, ?, ?) RETURNING IdVolani");
-        values << text;
+        values << columnText(record.table, QStringLiteral("PrijatyKod"), record.text);
     } else if (entry.callType == 1) {
         statement = QStringLiteral("INSERT INTO Services (IdModem, IdMobil, CasPrijmu, Poznamka) "
                                    "VALUES (?, ?, ?, ?) RETURNING Id");
-        values << text;
+        values << columnText(record.table, QStringLiteral("Poznamka"), record.text);
     } else {
         statement = QStringLiteral("INSERT INTO Errors (IdModem, IdMobil, CasPrijmu, Poznamka, "
                                    "SmsText, CasSMS) VALUES (?, ?, ?, ?, ?, ?) RETURNING Id");
-        values << text << entry.smsText
-               << (entry.smsTime > 0 ? QVariant(entry.smsTime) : QVariant(QMetaType(QMetaType::Double)));
+        values << columnText(record.table, QStringLiteral("Poznamka"), record.text)
+               << columnText(record.table, QStringLiteral("SmsText"), entry.smsText)
+               << (entry.smsTime > 0 ? QVariant(entry.smsTime)
+                                     : QVariant(QMetaType(QMetaType::Double)));
     }
     QSqlQuery query(dm_.ADOConnMain());
     query.prepare(statement);

@@ -25,6 +25,7 @@ struct RegisteredRecord
         Written,        // committed now (key set); an empty table means nothing was to be written
         AlreadyWritten, // a replayed journal entry whose record an earlier replay committed
         Journaled,      // the database refused it: kept in the journal, written later (no key yet)
+        SetAside,       // the database will never take it: kept in a file for the operator
         Lost,           // neither the database nor the journal took it; the loss was reported
     };
 
@@ -67,7 +68,8 @@ public:
 
     // Writes the record of a journal entry together with the entry's id, in one transaction,
     // waiting at most replayBusyTimeoutMs for a held database, and announces it. An entry whose
-    // id is already written gives AlreadyWritten and writes nothing. Throws when refused.
+    // id is already written gives AlreadyWritten, writes nothing and announces that record.
+    // Throws when refused (SqlFailure when the database refused it).
     RegisteredRecord ReplayEntry(const JournalEntry& entry);
     static constexpr int replayBusyTimeoutMs = 500;
 
@@ -86,7 +88,10 @@ private:
                                    const QString& serial, int idModem, int callType,
                                    const QString& smsText, double smsTime, const QString& lineName);
     RegisteredRecord registerEntry(const JournalEntry& entry);
-    RegisteredRecord keep(const JournalEntry& entry, const QString& reason);
+    // Into the journal, or aside into the file of refused records when the database will
+    // never take it.
+    RegisteredRecord keep(const JournalEntry& entry, const QString& reason,
+                          bool refusedForGood = false);
     QString unreachableText() const;
     RegisteredRecord writeEntry(const JournalEntry& entry, bool fromJournal);
     void insertRecord(const JournalEntry& entry, RegisteredRecord& record);

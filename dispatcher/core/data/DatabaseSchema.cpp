@@ -1,5 +1,6 @@
 #include "DatabaseSchema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -246,6 +247,38 @@ QString translate(const QString& jet, DatabaseConnection::Dialect dialect)
         sql.replace(text, QStringLiteral("VARCHAR(\\1)"));
     }
     return sql;
+}
+
+int textWidth(const QString& table, const QString& column)
+{
+    static const QHash<QString, int> widths = [] {
+        QHash<QString, int> found;
+        static const QRegularExpression textColumn(QStringLiteral("(\\w+) TEXT\\((\\d+)\\)"));
+        for (const Table& t : tables()) {
+            QStringList statements = t.createStatements;
+            for (const LateColumn& late : t.lateColumns)
+                statements << late.statement;
+            for (const QString& statement : std::as_const(statements)) {
+                for (const QRegularExpressionMatch& match : textColumn.globalMatch(statement))
+                    found.insert((t.name + QLatin1Char('.') + match.captured(1)).toLower(),
+                                 match.captured(2).toInt());
+            }
+        }
+        return found;
+    }();
+    return widths.value((table + QLatin1Char('.') + column).toLower());
+}
+
+QString fitColumn(const QString& table, const QString& column, const QString& text)
+{
+    const int width = textWidth(table, column);
+    if (width <= 0 || text.size() <= width)
+        return text;
+    // Both engines count characters; a pair of surrogates is never split.
+    qsizetype end = width;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
 }
 
 } // namespace DatabaseSchema

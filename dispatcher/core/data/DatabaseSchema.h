@@ -47,4 +47,11 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect);
 // because both engines keep those names in one namespace.
 QString translate(const QString& jetStatement, DatabaseConnection::Dialect dialect);
 
+// The width of a text column as the schema declares it (TEXT(n)); 0 for another column.
+int textWidth(const QString& table, const QString& column);
+
+// The text cut to the width of its column, so that both engines take it alike: PostgreSQL
+// refuses a longer value, SQLite would keep it whole. A null text stays null.
+QString fitColumn(const QString& table, const QString& column, const QString& text);
+
 } // namespace DatabaseSchema

@@ -7,6 +7,7 @@
 #include "ProgramPaths.h"
 #include "RefreshRequests.h"
 #include "SecuritySettings.h"
+#include "SqlFailure.h"
 #include "UdpCast.h"
 
 #include <QDir>
@@ -22,9 +23,7 @@ namespace {
 
 [[noreturn]] void throwSqlError(const QSqlQuery& query, const QString& statement)
 {
-    throw std::runtime_error(
-        (query.lastError().text() + QStringLiteral(" [") + statement + QLatin1Char(']'))
-            .toStdString());
+    throw SqlFailure(query.lastError(), query.driver(), statement);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "DayNumber.h"
 #include "EventLog.h"
+#include "SqlFailure.h"
 #include "StringPacket.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -42,7 +45,8 @@ QString readableParts(const QByteArray& line)
 } // namespace
 
 RegistrationJournal::RegistrationJournal(const QString& path, EventLog& eventLog, QObject* parent)
-    : QObject(parent), file_(path), eventLog_(eventLog), tmrReplay_(new QTimer(this))
+    : QObject(parent), lock_(path), file_(path), refused_(path + QStringLiteral(".refused")),
+      eventLog_(eventLog), tmrReplay_(new QTimer(this))
 {
     tmrReplay_->setObjectName(QStringLiteral("TmrReplay"));
     tmrReplay_->setInterval(replayIntervalMs);
@@ -50,6 +54,56 @@ RegistrationJournal::RegistrationJournal(const QString& path, EventLog& eventLog
 }
 
 RegistrationJournal::~RegistrationJournal() = default;
+
+QString RegistrationJournal::fileName(const QString& computerName)
+{
+    // A computer name is no file name: anything but letters, digits, '-' and '_' becomes '_'.
+    QString name = computerName;
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_')
+            c = u'_';
+    }
+    return QStringLiteral("Journal-%1.jsonl").arg(name);
+}
+
+void RegistrationJournal::adoptSharedJournal()
+{
+    const QString sharedPath =
+        QFileInfo(file_.path()).dir().filePath(QLatin1String(sharedFileName));
+    if (sharedPath == file_.path() || !QFileInfo::exists(sharedPath))
+        return;
+    // Another dispatcher of this folder may take the same entries over: the ids committed with
+    // the records keep each from being written twice.
+    JournalFile shared(sharedPath);
+    try {
+        const JournalFile::Contents contents = shared.read();
+        QSet<QString> present;
+        for (const JournalEntry& entry : file_.read().entries)
+            present.insert(entry.id);
+        for (const JournalEntry& entry : contents.entries) {
+            if (!present.contains(entry.id))
+                file_.append(entry);
+        }
+        if (!contents.damaged.isEmpty()) {
+            file_.keepDamaged(contents.damaged);
+            eventLog_.LogCritical(QStringLiteral("Místní deník %1 ze starší verze: řádky, které "
+                                                 "nelze přečíst (%2), jsou uloženy v %3.")
+                                      .arg(QDir::toNativeSeparators(sharedPath))
+                                      .arg(contents.damaged.size())
+                                      .arg(QDir::toNativeSeparators(file_.damagedPath())));
+        }
+        shared.rewrite({});
+        eventLog_.LogEvent(
+            QStringLiteral("Místní deník %1 ze starší verze převzat do %2 (%3 "
+                           "záznamů).")
+                .arg(QDir::toNativeSeparators(sharedPath), QDir::toNativeSeparators(file_.path()))
+                .arg(contents.entries.size()));
+    } catch (const std::exception& error) {
+        eventLog_.LogCritical(
+            QStringLiteral("Místní deník %1 ze starší verze nelze převzít: %2")
+                .arg(QDir::toNativeSeparators(sharedPath), QString::fromUtf8(error.what())));
+    }
+}
 
 double RegistrationJournal::waitingSince() const
 {
@@ -63,6 +117,7 @@ double RegistrationJournal::waitingSince() const
 
 void RegistrationJournal::Start()
 {
+    adoptSharedJournal();
     JournalFile::Contents contents;
     try {
         contents = file_.read();
@@ -77,6 +132,7 @@ void RegistrationJournal::Start()
     entries_ = contents.entries;
     if (!contents.damaged.isEmpty())
         reportDamaged(contents);
+    readSetAside();
     if (!entries_.isEmpty()) {
         PostStringPacket(QStringLiteral("Místní deník obsahuje nezapsané záznamy (%1), zapisují "
                                         "se do databáze.")
@@ -111,6 +167,43 @@ bool RegistrationJournal::Keep(JournalEntry entry, const QString& reason)
     emit stateChanged();
     emit alertRequested(entry);
     return true;
+}
+
+bool RegistrationJournal::SetAside(JournalEntry entry, const QString& reason)
+{
+    entry.reason = reason;
+    try {
+        refused_.append(entry);
+    } catch (const std::exception& error) {
+        reportLost(entry, reason, QString::fromUtf8(error.what()));
+        return false;
+    }
+    setAside_.append(entry);
+    const QString text = QStringLiteral("Databáze záznam odmítla a nepřijme jej: ") +
+                         entry.describe() + QStringLiteral(". Databáze: ") + reason +
+                         QStringLiteral(". Záznam je uložen v souboru ") +
+                         QDir::toNativeSeparators(refused_.path()) +
+                         QStringLiteral(", zapište jej ručně; další volání se zapisují dál.");
+    eventLog_.LogCritical(text, entry.idModem, entry.lineName);
+    emit stateChanged();
+    emit alertRequested(entry);
+    emit errorReported(text);
+    return true;
+}
+
+void RegistrationJournal::readSetAside()
+{
+    try {
+        setAside_ = refused_.read().entries;
+    } catch (const std::exception& error) {
+        eventLog_.LogCritical(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!setAside_.isEmpty())
+        eventLog_.LogCritical(QStringLiteral("Soubor %1 obsahuje záznamy, které databáze "
+                                             "odmítla (%2); zapište je ručně a soubor odstraňte.")
+                                  .arg(QDir::toNativeSeparators(refused_.path()))
+                                  .arg(setAside_.size()));
 }
 
 void RegistrationJournal::reportLost(const JournalEntry& entry, const QString& reason,
@@ -169,6 +262,15 @@ bool RegistrationJournal::Replay()
         RegisteredRecord record;
         try {
             record = writer_(entry);
+        } catch (const SqlFailure& error) {
+            lastError_ = QString::fromUtf8(error.what());
+            // Kept in the journal until it is safe in the file of refused records.
+            if (!error.isPermanent() || !SetAside(entry, lastError_))
+                break;
+            entries_.removeFirst();
+            removeWritten();
+            emit stateChanged();
+            continue;
         } catch (const std::exception& error) {
             lastError_ = QString::fromUtf8(error.what());
             break;
@@ -227,17 +329,30 @@ void RegistrationJournal::logWritten(const JournalEntry& entry, const Registered
 
 QString RegistrationJournal::warningText() const
 {
-    if (entries_.isEmpty())
-        return {};
-    QStringList lines{
-        QStringLiteral("Databáze nepřijímá zápisy. Na zápis čeká: %1 (nejstarší přijato %2).")
-            .arg(count())
-            .arg(DayNumber::formatDateTime(waitingSince())),
-        QStringLiteral("Záznamy jsou uloženy v místním deníku a zapíší se samy, jakmile bude "
-                       "databáze dostupná.")};
-    for (qsizetype i = 0; i < std::min<qsizetype>(entries_.size(), warningLines); ++i)
-        lines << entries_[i].describe();
-    if (entries_.size() > warningLines)
-        lines << QStringLiteral("… a další: %1").arg(entries_.size() - warningLines);
+    QStringList lines;
+    const auto list = [&lines](const QList<JournalEntry>& entries, bool withReason) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(entries.size(), warningLines); ++i)
+            lines << entries[i].describe() +
+                         (withReason ? QStringLiteral(" (") + entries[i].reason + QLatin1Char(')')
+                                     : QString());
+        if (entries.size() > warningLines)
+            lines << QStringLiteral("… a další: %1").arg(entries.size() - warningLines);
+    };
+    if (!entries_.isEmpty()) {
+        lines << QStringLiteral("Databáze nepřijímá zápisy. Na zápis čeká: %1 (nejstarší přijato "
+                                "%2).")
+                     .arg(count())
+                     .arg(DayNumber::formatDateTime(waitingSince()))
+              << QStringLiteral("Záznamy jsou uloženy v místním deníku a zapíší se samy, jakmile "
+                                "bude databáze dostupná.");
+        list(entries_, false);
+    }
+    if (!setAside_.isEmpty()) {
+        lines << QStringLiteral("Databáze odmítla záznamy, které nepřijme nikdy: %1. Jsou uloženy "
+                                "v souboru %2, zapište je ručně a soubor odstraňte.")
+                     .arg(setAside_.size())
+                     .arg(QDir::toNativeSeparators(refused_.path()));
+        list(setAside_, true);
+    }
     return lines.join(QLatin1Char('\n'));
 }

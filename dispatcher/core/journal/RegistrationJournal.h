@@ -2,6 +2,7 @@
 
 #include "CallRegistration.h"
 #include "JournalFile.h"
+#include "JournalLock.h"
 
 #include <QList>
 #include <QObject>
@@ -28,32 +29,50 @@ public:
     // Writes one entry's record (and announces it); throws when the database refuses.
     using Writer = std::function<RegisteredRecord(const JournalEntry&)>;
 
+    // Takes the journal at path for this process: throws std::runtime_error with a message for
+    // the operator when another running dispatcher holds it.
     RegistrationJournal(const QString& path, EventLog& eventLog, QObject* parent = nullptr);
     ~RegistrationJournal() override;
 
+    // Each dispatcher has a journal of its own, named after its computer, so that dispatchers
+    // sharing a data folder never rewrite each other's entries.
+    static QString fileName(const QString& computerName);
+    // The one journal that earlier versions shared; its entries move into this one at Start.
+    static constexpr auto sharedFileName = "Journal.jsonl";
+
     void setWriter(Writer writer) { writer_ = std::move(writer); }
 
-    // Start-up, before any line opens: reads what an earlier run left, reports lines that are
-    // no complete entry, writes what the database takes and alerts for what still waits.
+    // Start-up, before any line opens: reads what an earlier run left (and what an earlier
+    // version left in the shared journal), reports lines that are no complete entry, writes
+    // what the database takes and alerts for what still waits.
     void Start();
 
     // Keeps a registration the database refused (reason: why). False when the journal cannot
     // be written either; the loss is then reported to the operator and the event log.
     bool Keep(JournalEntry entry, const QString& reason);
 
-    // Writes the waiting entries in order until the database refuses one; each leaves the
-    // journal after its commit. True when nothing waits afterwards.
+    // Sets a registration the database will never take (reason: its refusal) aside into the
+    // file of refused records, for the operator to write by hand; it alerts like a kept one and
+    // the operator is told where it is. False when that file cannot be written: reported lost.
+    bool SetAside(JournalEntry entry, const QString& reason);
+
+    // Writes the waiting entries in order until the database refuses one for a passing reason;
+    // each leaves the journal after its commit, one the database will never take is set aside.
+    // True when nothing waits afterwards.
     bool Replay();
     void TmrReplayTimer();
 
     bool isEmpty() const { return entries_.isEmpty(); }
     int count() const { return int(entries_.size()); }
     const QList<JournalEntry>& entries() const { return entries_; }
+    // Set aside in this run or found in the file of refused records at start.
+    const QList<JournalEntry>& setAsideEntries() const { return setAside_; }
+    QString refusedPath() const { return refused_.path(); }
     double waitingSince() const; // receipt of the oldest waiting entry; 0 when none waits
     QString lastError() const { return lastError_; } // the database's last refusal
     QTimer* TmrReplay() const { return tmrReplay_; }
 
-    // The calls page's warning while entries wait; empty when none does.
+    // The calls page's warning while entries wait or lie set aside; empty when none does.
     QString warningText() const;
 
 signals:
@@ -68,13 +87,18 @@ signals:
 private:
     void reportLost(const JournalEntry& entry, const QString& reason, const QString& failure);
     void reportDamaged(const JournalFile::Contents& contents);
+    void readSetAside();
+    void adoptSharedJournal();
     void removeWritten();
     void logWritten(const JournalEntry& entry, const RegisteredRecord& record);
 
+    JournalLock lock_;
     JournalFile file_;
+    JournalFile refused_; // records the database will never take
     EventLog& eventLog_;
     Writer writer_;
     QList<JournalEntry> entries_;
+    QList<JournalEntry> setAside_;
     QString lastError_;
     QTimer* tmrReplay_;
     bool replaying_ = false;

@@ -30,9 +30,10 @@ constexpr qint64 ringingEpisodeGapMs = 15 * 1000;
 constexpr int maxPassesPerTick = 64;
 static_assert(BoardLineAssembler::Capacity == TModemInfo::UsbRxBufferSize);
 
+// Line time-outs: a time of day set back or ahead must not stretch or cut them.
 qint64 nowMs()
 {
-    return UtcNow().toMSecsSinceEpoch();
+    return Clock::elapsedMs();
 }
 
 // How long a modem line may go without a sign of life before it counts as without network.

@@ -99,7 +99,7 @@ bool TModemInfo::SendNextCommand()
         SendCountdown = 300;
         ++CommandIndex;
     }
-    LastSendTime = UtcNow().toMSecsSinceEpoch();
+    LastSendTime = Clock::elapsedMs();
     return true;
 }
 

@@ -66,8 +66,8 @@ public:
     int LineState = -1;
     int Index = 0;
     int ShownState = -1;
-    qint64 LastSendTime = -1; // UTC milliseconds since the epoch; -1 when nothing is awaited
-    qint64 LastAliveTime = 0; // UTC milliseconds since the epoch
+    qint64 LastSendTime = -1; // Clock::elapsedMs(); -1 when nothing is awaited
+    qint64 LastAliveTime = 0; // Clock::elapsedMs()
     int IdModem = 0;
     int TypeCall = 0;
     int LengthRinging = 0;

@@ -114,7 +114,7 @@ void HostResolver::lookupDone(const QString& key, const QList<QHostAddress>& add
         return;
     found->lookupId = noLookup;
     found->failed = addresses.isEmpty();
-    found->finishedMs = Clock::utcNow().toMSecsSinceEpoch();
+    found->finishedMs = Clock::elapsedMs();
     found->addresses = addresses;
     const QString name = found->name;
     emit lookupFinished(name, !addresses.isEmpty());

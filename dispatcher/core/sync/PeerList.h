@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The workstations this one knows, in the order they became known, each with the time it was
-// last heard from (milliseconds of the program clock; 0 = never). Names compare ignoring case.
+// last heard from (Clock::elapsedMs(); 0 = never). Names compare ignoring case.
 // Every operation takes the list's lock, so no caller holds it across a send.
 class PeerList
 {

@@ -26,7 +26,7 @@ void RefreshRequests::SendRefreshRequest(const QString& dataSetName, const QStri
 {
     const QString text =
         UdpRequest::BuildRefresh(udpCast_->computerName(), dataSetName, tableName, newRecord, key);
-    pendingRefreshes_.append({text, Clock::utcNow().toMSecsSinceEpoch()});
+    pendingRefreshes_.append({text, Clock::elapsedMs()});
     sendToSelf(text);
 }
 
@@ -58,7 +58,8 @@ void RefreshRequests::UdpRequestReceived(const QString& sender, const QString& t
 
 void RefreshRequests::TmrSendRefreshTimer()
 {
-    const qint64 now = Clock::utcNow().toMSecsSinceEpoch();
+    // The elapsed clock: a time of day set back must not hold the others' alarm.
+    const qint64 now = Clock::elapsedMs();
     for (qsizetype i = 0; i < pendingRefreshes_.size();) {
         if (now - pendingRefreshes_[i].createdMs < OthersDelayMs) {
             ++i;

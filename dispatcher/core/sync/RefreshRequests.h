@@ -22,7 +22,7 @@ public:
     struct PendingRefresh
     {
         QString text; // the request lines (kept "in double quotes" only in the event line)
-        qint64 createdMs = 0;
+        qint64 createdMs = 0; // Clock::elapsedMs()
     };
 
     // Receives what udpCast's OnReceive delivers. TmrSendRefresh stays off until start().

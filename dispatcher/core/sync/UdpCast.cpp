@@ -23,9 +23,10 @@ constexpr qsizetype maxLoggedSenders = 256;
 // so that a workstation that changed its address is not shut out until the next refresh.
 constexpr qint64 recheckAfterMs = 60000;
 
+// Silence and re-check limits run on the elapsed clock, whatever the time of day does.
 qint64 nowMs()
 {
-    return Clock::utcNow().toMSecsSinceEpoch();
+    return Clock::elapsedMs();
 }
 
 bool containsAddress(const QList<QHostAddress>& addresses, const QHostAddress& address)
@@ -88,19 +89,25 @@ bool TUdpCast::Start()
     const QString name = computerName();
     if (!IsPlausibleComputerName(name)) {
         errorString_ = QStringLiteral("computer name not usable on the network: ") + name;
+        setStartProblem(errorString_);
         return false;
     }
     if (!bindError_.isEmpty()) {
         errorString_ = bindError_;
+        setStartProblem(errorString_);
         return false;
     }
     // Not shared: a second workstation on the same address and port must fail, not steal.
     if (!socket_->bind(bindAddress_, port_, QAbstractSocket::DontShareAddress)) {
         errorString_ = socket_->errorString();
+        setStartProblem(QStringLiteral("UDP port %1 na adrese %2 nelze otevřít: %3")
+                            .arg(port_)
+                            .arg(bindAddress_.toString(), errorString_));
         return false;
     }
     started_ = true;
     errorString_.clear();
+    setStartProblem({});
     for (const QString& peer : peerSources_.ComputerNames())
         peerList_.add(peer);
     peerList_.add(name);
@@ -149,8 +156,10 @@ TUdpCast::SendResult TUdpCast::sendData(const QString& computer, const QByteArra
 {
     if (computer.compare(computerName(), Qt::CaseInsensitive) == 0)
         return writeTo(data, {ownAddress()}) ? SendResult::Sent : SendResult::Failed;
-    if (!IsPlausibleComputerName(computer))
+    if (!IsPlausibleComputerName(computer)) {
+        setPeerProblem(computer, QStringLiteral("není platné jméno počítače"));
         return SendResult::Failed;
+    }
     const HostResolver::Answer answer = resolver_->find(computer);
     if (!answer.addresses.isEmpty())
         return writeTo(data, answer.addresses) ? SendResult::Sent : SendResult::Failed;
@@ -306,10 +315,15 @@ void TUdpCast::lookupFinished(const QString& name, bool found)
             outgoing_.append(out);
             continue;
         }
-        // A name that does not resolve is a failed send: the computer leaves PeerList.
+        // A name that does not resolve is a failed send: the computer leaves PeerList, and the
+        // operator learns that this workstation does not reach it.
+        if (!found)
+            setPeerProblem(out.computer, QStringLiteral("jméno nelze přeložit na adresu"));
         if (!found || !isListening() || !writeTo(out.data, resolver_->find(name).addresses))
             peerList_.remove(out.computer);
     }
+    if (found)
+        setPeerProblem(name, {});
     const QList<Unverified> waitingIn = std::exchange(unverified_, {});
     for (const Unverified& in : waitingIn) {
         if (in.datagram.sender.compare(name, Qt::CaseInsensitive) != 0 || !isListening()) {
@@ -328,4 +342,48 @@ void TUdpCast::lookupFinished(const QString& name, bool found)
             break;
         }
     }
+}
+
+void TUdpCast::setStartProblem(const QString& reason)
+{
+    if (reason == startProblem_)
+        return;
+    startProblem_ = reason;
+    if (!reason.isEmpty())
+        PostStringPacket(QStringLiteral("UDP: tato stanice se nesynchronizuje s ostatními: ") +
+                         reason);
+    emit syncWarningChanged();
+}
+
+void TUdpCast::setPeerProblem(const QString& peer, const QString& reason)
+{
+    const QString key = peer.toLower();
+    if (reason.isEmpty()) {
+        if (peerProblems_.remove(key) == 0)
+            return;
+        PostStringPacket(QStringLiteral("UDP: počítač %1 je opět dosažitelný, synchronizace "
+                                        "s ním běží.")
+                             .arg(peer));
+    } else {
+        const QString problem = peer + QStringLiteral(" (") + reason + QLatin1Char(')');
+        if (peerProblems_.value(key) == problem)
+            return;
+        peerProblems_.insert(key, problem);
+        PostStringPacket(QStringLiteral("UDP: tato stanice se nesynchronizuje s počítačem ") +
+                         problem +
+                         QStringLiteral("; jména stanic musí být v DNS nebo v "
+                                        "MOVEXA_HOSTS."));
+    }
+    emit syncWarningChanged();
+}
+
+QString TUdpCast::SyncWarning() const
+{
+    QStringList lines;
+    if (!startProblem_.isEmpty())
+        lines << QStringLiteral("Tato stanice se nesynchronizuje s ostatními: ") + startProblem_;
+    if (!peerProblems_.isEmpty())
+        lines << QStringLiteral("Tato stanice se nesynchronizuje s: ") +
+                     QStringList(peerProblems_.values()).join(QStringLiteral(", "));
+    return lines.join(QLatin1Char('\n'));
 }

@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -66,6 +67,11 @@ public:
     // Datagrams that passed the checks and were handled.
     quint64 acceptedDatagrams() const { return accepted_; }
 
+    // What keeps this workstation from synchronising, for the operator: a channel that could
+    // not be opened, peers whose names do not resolve. Empty when nothing does. Each problem is
+    // an event line when it appears and when it ends.
+    QString SyncWarning() const;
+
     // Sends kind, this computer's name and the payload to the computer. True when sent, or when
     // it waits for the name to be resolved (a name that then does not resolve loses its place
     // in PeerList, as a failed send does); false on any other error.
@@ -88,6 +94,8 @@ public:
 signals:
     // The payload of every singlecast datagram that is not a "runing" answer.
     void OnReceive(const QString& sender, const QString& text);
+    // SyncWarning changed.
+    void syncWarningChanged();
 
 private:
     enum class SendResult
@@ -123,6 +131,8 @@ private:
     void processDatagram(const UdpDatagram& datagram);
     void reject(const UdpDatagram& datagram, const QHostAddress& source);
     void lookupFinished(const QString& name, bool found);
+    void setStartProblem(const QString& reason);
+    void setPeerProblem(const QString& peer, const QString& reason);
 
     QUdpSocket* socket_;
     QTimer* refreshTimer_;
@@ -138,6 +148,8 @@ private:
     QList<Outgoing> outgoing_;
     QList<Unverified> unverified_;
     QSet<QString> loggedSenders_;
+    QString startProblem_;
+    QMap<QString, QString> peerProblems_; // lower-case name → "Name (reason)"
     quint64 dropped_ = 0;
     quint64 accepted_ = 0;
 };

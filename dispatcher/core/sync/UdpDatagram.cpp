@@ -1,5 +1,7 @@
 #include "UdpDatagram.h"
 
+#include "CodePage.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -44,11 +46,14 @@ std::optional<UdpDatagram> UdpDatagram::Parse(const QByteArray& data)
     // A datagram cut short loses its last CR LF; one without it is not taken as complete.
     if (data.size() > MaxSize || !data.endsWith(lineEnd))
         return std::nullopt;
+    const QByteArray body = data.first(data.size() - lineEnd.size());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(data.first(data.size() - lineEnd.size()));
+    QString text = decoder.decode(body);
+    // Workstations of earlier versions on a Czech system send their code page: bytes that are
+    // no UTF-8 are read as code page 1250.
     if (decoder.hasError())
-        return std::nullopt;
+        text = CodePage::fromCp1250(body);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     if (lines.size() < 3)
         return std::nullopt;

@@ -15,7 +15,8 @@ enum class CastKind
 };
 
 // One datagram between workstations: the kind, the sender's computer name and the payload lines,
-// each line ended by CR LF (the last one too), UTF-8.
+// each line ended by CR LF (the last one too), sent as UTF-8; received as UTF-8 when the bytes
+// are valid UTF-8, otherwise as code page 1250.
 struct UdpDatagram
 {
     // Receivers drop anything longer, so senders never build it.
@@ -28,9 +29,10 @@ struct UdpDatagram
     // The payload lines joined with CR LF, as the request layer reads them.
     QString payloadText() const;
 
-    // Null unless the bytes are a datagram of this system: at most MaxSize bytes, UTF-8 text
-    // without control characters, CR LF after every line, at least three lines, and a sender
-    // that is a plausible computer name. Whatever comes from the network goes through here.
+    // Null unless the bytes are a datagram of this system: at most MaxSize bytes, text (UTF-8,
+    // or code page 1250 when not valid UTF-8) without control characters, CR LF after every line,
+    // at least three lines, and a sender that is a plausible computer name. Whatever comes from the
+    // network goes through here.
     static std::optional<UdpDatagram> Parse(const QByteArray& data);
 
     // Line breaks inside the payload (CR LF, LF or CR) become CR LF.
