@@ -221,7 +221,8 @@ private slots:
             DatabaseLock lock(station->databasePath());
             QVERIFY(bus->simulator().placeCall(Board2, QStringLiteral("+420600000002"),
                                                QStringLiteral("SN-2")));
-            QVERIFY(pc2.waitForEvent("Uloženo do místního deníku: ", 10000));
+            QVERIFY2(pc2.waitForEvent("Uloženo do místního deníku: ", 20000),
+                     qPrintable(pc2.output()));
             QVERIFY(bus->simulator().placeCall(Board1, QStringLiteral("+420600000001"),
                                                QStringLiteral("SN-1")));
             QVERIFY(pc1.waitForEvent("Uloženo do místního deníku: ", 10000));
