@@ -9,6 +9,7 @@
 #include "DayNumber.h"
 #include "DispatcherMessages.h"
 #include "JournalFile.h"
+#include "RegistrationJournal.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
 #include "SimBus.h"
@@ -116,7 +117,7 @@ class TestReconnect : public QObject
 
     QList<JournalEntry> journal() const
     {
-        return JournalFile(home->filePath(QStringLiteral("Journal.jsonl"))).read().entries;
+        return JournalFile(home->filePath(RegistrationJournal::fileName(QStringLiteral("PC1")))).read().entries;
     }
 
     void placeCalls()
