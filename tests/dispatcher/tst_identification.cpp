@@ -1,4 +1,4 @@
-#include "fixture_pgserver.h"
+#include "PostgresServer.h"
 
 #include "DatabaseConnection.h"
 #include "DispatcherMessages.h"
@@ -23,7 +23,7 @@ class TestIdentification : public QObject
 {
     Q_OBJECT
 
-    PgServer server;
+    PostgresServer server;
     bool postgresReady = false;
     int databaseCount = 0;
     std::unique_ptr<QTemporaryDir> home;
@@ -98,7 +98,7 @@ private slots:
     {
         LiftGlobal::InitProgramState();
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-        postgresReady = PgServer::unavailableReason().isEmpty() && server.start();
+        postgresReady = !PostgresServer::binaries().isEmpty() && server.init();
     }
 
     void init() { LiftGlobal::LocalComputerName = QStringLiteral("PC_1"); }

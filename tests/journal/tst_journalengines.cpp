@@ -1,4 +1,6 @@
-#include "fixture_postgres.h"
+#include "fixture_commitcutter.h"
+
+#include "PostgresServer.h"
 
 #include "CallRegistration.h"
 #include "DispatcherMessages.h"
@@ -77,15 +79,16 @@ class TestJournalEngines : public QObject
     Q_OBJECT
 
     std::unique_ptr<PostgresServer> server;
+    QString postgresMissing; // why the PostgreSQL rows skip; empty when the server runs
     std::unique_ptr<QTemporaryDir> home;
 
     QString database(const QString& engine)
     {
         if (engine == QLatin1String("sqlite"))
             return home->filePath(QStringLiteral("Movexa.db"));
-        if (!server->available())
-            QTest::qSkip(qPrintable(server->error()), __FILE__, __LINE__);
-        return server->url();
+        if (!postgresMissing.isEmpty())
+            QTest::qSkip(qPrintable(postgresMissing), __FILE__, __LINE__);
+        return server->url(QStringLiteral("movexa"));
     }
 
     void engines()
@@ -102,13 +105,19 @@ private slots:
         LiftGlobal::InitProgramState();
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
         server = std::make_unique<PostgresServer>();
+        if (PostgresServer::binaries().isEmpty())
+            postgresMissing = QStringLiteral("no PostgreSQL server binaries");
+        else if (!server->init() || !server->createDatabase(QStringLiteral("movexa")))
+            postgresMissing = server->error();
     }
     void init()
     {
         home = std::make_unique<QTemporaryDir>();
-        if (server->available())
-            QVERIFY(
-                server->psql(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public")));
+        if (postgresMissing.isEmpty())
+            QVERIFY2(
+                server->psql(QStringLiteral("movexa"),
+                             QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public")),
+                qPrintable(server->error()));
     }
     void cleanupTestCase() { server.reset(); }
 
@@ -154,11 +163,13 @@ private slots:
                 "CREATE TRIGGER RefuseLift BEFORE INSERT ON Volani WHEN NEW.PrijatyKod LIKE "
                 "'%666666666%' BEGIN SELECT RAISE(ABORT, 'lift 666 is blocked'); END"));
         else
-            QVERIFY(server->psql(QStringLiteral(
-                "CREATE FUNCTION refuse_lift() RETURNS trigger AS $$ BEGIN IF NEW.PrijatyKod LIKE "
-                "'%666666666%' THEN RAISE EXCEPTION 'lift 666 is blocked'; END IF; RETURN NEW; "
-                "END $$ LANGUAGE plpgsql; CREATE TRIGGER RefuseLift BEFORE INSERT ON Volani FOR "
-                "EACH ROW EXECUTE FUNCTION refuse_lift()")));
+            QVERIFY(server->psql(
+                QStringLiteral("movexa"),
+                QStringLiteral(
+                    "CREATE FUNCTION refuse_lift() RETURNS trigger AS $$ BEGIN IF NEW.PrijatyKod "
+                    "LIKE '%666666666%' THEN RAISE EXCEPTION 'lift 666 is blocked'; END IF; "
+                    "RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER RefuseLift BEFORE INSERT "
+                    "ON Volani FOR EACH ROW EXECUTE FUNCTION refuse_lift()")));
 
         const RegisteredRecord refused =
             s.calls->RegisterCall("+420666666666", "SN-6", 3, 0, {}, 0, "Deska1");
@@ -192,9 +203,10 @@ private slots:
     // the record and announces it instead of writing it a second time.
     void commitAnswerLostIsWrittenOnce()
     {
-        if (!server->available())
-            QSKIP(qPrintable(server->error()));
-        CommitCutter relay(server->socketPath());
+        if (!postgresMissing.isEmpty())
+            QSKIP(qPrintable(postgresMissing));
+        CommitCutter relay(server->socketFolder() + QStringLiteral("/.s.PGSQL.5432"),
+                           server->user());
         Station s(home->path(), relay.url());
         relay.cutNextCommit();
         const RegisteredRecord record = s.calls->RegisterCall("+420123456789", "4711", 3, 0, {}, 0);

@@ -1,5 +1,7 @@
 #include "fixture_workstation.h"
 
+#include "DispatcherProcess.h"
+
 #include "DayNumber.h"
 #include "JournalFile.h"
 #include "RegistrationJournal.h"
@@ -7,12 +9,9 @@
 #include "TDmMain.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 
-#include <csignal>
 #include <optional>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -20,66 +19,19 @@ const QString Board1 = QStringLiteral("HLV0001");
 
 // The dispatcher program itself, offscreen, on the workstation's folders and the simulated
 // boards, printing its event list.
-class Movexa
+class Movexa : public DispatcherProcess
 {
 public:
     Movexa(const Workstation& station, const QString& usbSim,
            const QString& computer = QStringLiteral("PC1"))
+        : DispatcherProcess(QStringLiteral(MOVEXA_PROGRAM),
+                            {{QStringLiteral("MOVEXA_HOME"), station.home()},
+                             {QStringLiteral("MOVEXA_DATABASE"), station.databasePath()},
+                             {QStringLiteral("MOVEXA_USB_SIM"), usbSim},
+                             {QStringLiteral("MOVEXA_COMPUTERNAME"), computer},
+                             {QStringLiteral("MOVEXA_BUSY_TIMEOUT_MS"), QStringLiteral("200")}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOVEXA_HOME"), station.home());
-        environment.insert(QStringLiteral("MOVEXA_DATABASE"), station.databasePath());
-        environment.insert(QStringLiteral("MOVEXA_USB_SIM"), usbSim);
-        environment.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), computer);
-        environment.insert(QStringLiteral("MOVEXA_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(environment);
-        // What it says on the console at a failed start counts too.
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        // A test that dies leaves no dispatcher behind.
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        });
-        process_.start(QStringLiteral(MOVEXA_PROGRAM), {QStringLiteral("--console-events")});
     }
-    ~Movexa()
-    {
-        if (process_.state() != QProcess::NotRunning)
-            kill();
-    }
-
-    bool waitForEvent(const QString& text, int timeoutMs = 20000)
-    {
-        return QTest::qWaitFor([&] { return output_.contains(text); }, timeoutMs);
-    }
-    const QString& output() const { return output_; }
-
-    // The exit code once it ended by itself; none while it runs.
-    std::optional<int> waitForExit(int timeoutMs = 20000)
-    {
-        if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs))
-            return std::nullopt;
-        output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return process_.exitCode();
-    }
-
-    // As the operating system ends it: no closing, no clean-up.
-    void kill()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    // As Ctrl+C or a service stop does: the window closes the normal way.
-    bool stop()
-    {
-        process_.terminate();
-        return process_.waitForFinished(20000) && process_.exitCode() == 0;
-    }
-
-private:
-    QProcess process_;
-    QString output_;
 };
 
 JournalEntry boardCall(int board, int k, double casPrijmu)

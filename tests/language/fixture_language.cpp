@@ -1,6 +1,6 @@
 #include "fixture_language.h"
 
-#include "fixture_pgserver.h"
+#include "PostgresServer.h"
 
 #include "DatabaseConnection.h"
 #include "DispatcherMessages.h"
@@ -27,7 +27,7 @@ void createWithDispatcher(const QString& home, const QString& location)
 }
 } // namespace
 
-LanguageDatabase::LanguageDatabase(PgServer* server)
+LanguageDatabase::LanguageDatabase(PostgresServer* server)
     : connectionName_(QStringLiteral("LanguageFixture%1").arg(++counter))
 {
     LiftGlobal::InitProgramState();

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
-class PgServer;
+class PostgresServer;
 
 // A Movexa database made by the dispatcher's own start-up code, in a temporary folder (SQLite)
 // or on a throwaway PostgreSQL server, installed as the database of the program paths, and a
@@ -15,7 +15,7 @@ class LanguageDatabase
 {
 public:
     // server: null for a SQLite file; otherwise a fresh database on that server.
-    explicit LanguageDatabase(PgServer* server = nullptr);
+    explicit LanguageDatabase(PostgresServer* server = nullptr);
     ~LanguageDatabase();
     LanguageDatabase(const LanguageDatabase&) = delete;
     LanguageDatabase& operator=(const LanguageDatabase&) = delete;

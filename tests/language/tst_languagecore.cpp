@@ -1,5 +1,6 @@
 #include "fixture_language.h"
-#include "fixture_pgserver.h"
+
+#include "PostgresServer.h"
 
 #include "InterTextsStore.h"
 #include "LanguageMessages.h"
@@ -20,7 +21,7 @@ class TestLanguageCore : public QObject
 {
     Q_OBJECT
 
-    PgServer server;
+    PostgresServer server;
     bool postgresReady = false;
 
     static void addEngineRows()
@@ -43,7 +44,7 @@ class TestLanguageCore : public QObject
 private slots:
     void initTestCase()
     {
-        postgresReady = PgServer::unavailableReason().isEmpty() && server.start();
+        postgresReady = !PostgresServer::binaries().isEmpty() && server.init();
         LiftGlobal::LoadDefaultMessages(LanguageMessages(), LanguageMessageCount(), true);
     }
 

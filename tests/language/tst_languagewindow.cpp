@@ -1,5 +1,6 @@
 #include "fixture_language.h"
-#include "fixture_pgserver.h"
+
+#include "PostgresServer.h"
 
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
@@ -72,15 +73,15 @@ class TestLanguageWindow : public QObject
         fixture.addText(1031, "1001", "Modem wirklich löschen:", "");
     }
 
-    PgServer server;
+    PostgresServer server;
 
 private slots:
     // The same window on a PostgreSQL URL: languages, copying, editing and an import of a file.
     void workOnPostgres()
     {
-        if (const QString reason = PgServer::unavailableReason(); !reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        QVERIFY(server.start());
+        if (PostgresServer::binaries().isEmpty())
+            QSKIP("no PostgreSQL server binaries");
+        QVERIFY2(server.init(), qPrintable(server.error()));
         LanguageDatabase fixture(&server);
         addTexts(fixture);
         const QString other =

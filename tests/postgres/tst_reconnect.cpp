@@ -3,27 +3,24 @@
 // order, with their times of receipt, as soon as the server is back; so do the events of that
 // time. The dispatcher is the real program, offscreen, on simulated receiver boards.
 
+#include "DispatcherProcess.h"
 #include "PostgresServer.h"
 
 #include "BoardSimulator.h"
 #include "DayNumber.h"
 #include "DispatcherMessages.h"
 #include "JournalFile.h"
-#include "RegistrationJournal.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
+#include "RegistrationJournal.h"
 #include "SimBus.h"
 #include "TDmMain.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -40,41 +37,17 @@ QString serialOf(int k)
     return QStringLiteral("SN-%1").arg(k);
 }
 
-class Movexa
+class Movexa : public DispatcherProcess
 {
 public:
     Movexa(const QString& home, const QString& database, const QString& usbSim)
+        : DispatcherProcess(QStringLiteral(MOVEXA_PROGRAM),
+                            {{QStringLiteral("MOVEXA_HOME"), home},
+                             {QStringLiteral("MOVEXA_DATABASE"), database},
+                             {QStringLiteral("MOVEXA_USB_SIM"), usbSim},
+                             {QStringLiteral("MOVEXA_COMPUTERNAME"), QStringLiteral("PC1")}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOVEXA_HOME"), home);
-        environment.insert(QStringLiteral("MOVEXA_DATABASE"), database);
-        environment.insert(QStringLiteral("MOVEXA_USB_SIM"), usbSim);
-        environment.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), QStringLiteral("PC1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        });
-        process_.start(QStringLiteral(MOVEXA_PROGRAM), {QStringLiteral("--console-events")});
     }
-    ~Movexa()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(20000))
-            process_.kill();
-    }
-    bool waitForEvent(const QString& text, int timeoutMs = 20000)
-    {
-        return QTest::qWaitFor([&] { return output_.contains(text); }, timeoutMs);
-    }
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-    const QString& output() const { return output_; }
-
-private:
-    QProcess process_;
-    QString output_;
 };
 
 } // namespace
@@ -117,7 +90,9 @@ class TestReconnect : public QObject
 
     QList<JournalEntry> journal() const
     {
-        return JournalFile(home->filePath(RegistrationJournal::fileName(QStringLiteral("PC1")))).read().entries;
+        return JournalFile(home->filePath(RegistrationJournal::fileName(QStringLiteral("PC1"))))
+            .read()
+            .entries;
     }
 
     void placeCalls()
