@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "SqliteShell.h"
+
 #include <QString>
 
 // Another process, the sqlite3 shell, holding the whole database file as a workstation in the
@@ -10,16 +11,12 @@ class HeldDatabase
 {
 public:
     explicit HeldDatabase(const QString& databasePath);
-    ~HeldDatabase();
 
-    HeldDatabase(const HeldDatabase&) = delete;
-    HeldDatabase& operator=(const HeldDatabase&) = delete;
-
-    void release();
+    void release() { shell_.release(); }
 
 private:
     bool readsAreRefused() const;
 
     QString path_;
-    QProcess shell_;
+    SqliteShell shell_; // after path_: its wait reads through path_
 };

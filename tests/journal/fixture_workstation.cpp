@@ -170,26 +170,11 @@ QString Workstation::time(double dayNumber)
     return DayNumber::toDateTime(dayNumber).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz"));
 }
 
-DatabaseLock::DatabaseLock(const QString& databasePath) : path_(databasePath)
+// Like any workstation it waits while the dispatcher finishes a statement of its own.
+DatabaseLock::DatabaseLock(const QString& databasePath)
+    : path_(databasePath),
+      shell_(databasePath, ".timeout 10000\nBEGIN EXCLUSIVE;\n", [this] { return isHeld(); })
 {
-    shell_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    shell_.start(QStringLiteral("sqlite3"), {path_});
-    if (!shell_.waitForStarted())
-        qFatal("sqlite3 does not start: %s", qPrintable(shell_.errorString()));
-    // Like any workstation it waits while the dispatcher finishes a statement of its own.
-    shell_.write(".timeout 10000\nBEGIN EXCLUSIVE;\n");
-    shell_.waitForBytesWritten();
-    const QDeadlineTimer deadline(10000);
-    while (!isHeld()) {
-        if (deadline.hasExpired())
-            qFatal("sqlite3 did not take the lock on %s", qPrintable(path_));
-        QThread::msleep(10);
-    }
-}
-
-DatabaseLock::~DatabaseLock()
-{
-    release();
 }
 
 bool DatabaseLock::isHeld() const
@@ -202,13 +187,3 @@ bool DatabaseLock::isHeld() const
     return false;
 }
 
-void DatabaseLock::release()
-{
-    if (shell_.state() == QProcess::NotRunning)
-        return;
-    shell_.write("COMMIT;\n.quit\n");
-    shell_.waitForBytesWritten();
-    shell_.closeWriteChannel();
-    if (!shell_.waitForFinished(10000))
-        shell_.kill();
-}

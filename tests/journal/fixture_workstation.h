@@ -1,9 +1,9 @@
 #pragma once
 
 #include "JournalEntry.h"
+#include "SqliteShell.h"
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,12 +61,11 @@ class DatabaseLock
 {
 public:
     explicit DatabaseLock(const QString& databasePath);
-    ~DatabaseLock();
 
     bool isHeld() const; // a write of this process is refused at once
-    void release();
+    void release() { shell_.release(); }
 
 private:
     QString path_;
-    QProcess shell_;
+    SqliteShell shell_; // after path_: its wait reads through path_
 };
