@@ -114,7 +114,9 @@ QByteArray ParvelLink::ReceiveText()
     if (!Device)
         return received;
     const int waiting = Device->queueStatus();
-    bool complete = waiting > 0;
+    // An empty queue is no failure: bytes that arrive after the query are read next time, not
+    // taken for a lost board.
+    bool complete = waiting >= 0;
     for (int count = qMin(waiting, MaxReceiveChunk); count > 0; --count) {
         char byte = 0;
         if (!Device->readByte(&byte)) {
