@@ -145,7 +145,8 @@ int SqlDataSet::locate(const QString& field, const QVariant& value)
             fetchMore();
         if (row >= rowCount())
             return -1;
-        if (record(row).value(column) == value)
+        // One cell, not the whole record: a long list is walked at a fraction of the cost.
+        if (index(row, column).data() == value)
             return row;
     }
 }
