@@ -9,6 +9,7 @@ class CallRegistration;
 class EventLog;
 class LineListModel;
 class LockScreen;
+class MasterDataPages;
 class QLabel;
 class UserSession;
 class UsersPage;
@@ -57,6 +58,7 @@ public:
     UserSession& userSession() { return *userSession_; }
     LockScreen& lockScreen() { return *lockScreen_; }
     UsersPage& usersPage() { return *usersPage_; }
+    MasterDataPages& masterData() { return *masterData_; }
     QLabel* PnlActUser() const { return pnlActUser_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<UserSession> userSession_;
     LockScreen* lockScreen_ = nullptr;
     UsersPage* usersPage_ = nullptr;
+    MasterDataPages* masterData_ = nullptr;
     QLabel* pnlActUser_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool stoppingFromOutside_ = false;
