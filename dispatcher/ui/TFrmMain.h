@@ -7,6 +7,8 @@
 class AlarmConsole;
 class CallRegistration;
 class EventLog;
+class GridTools;
+class SupportMailPanel;
 class LineListModel;
 class LockScreen;
 class QLabel;
@@ -58,6 +60,8 @@ public:
     LockScreen& lockScreen() { return *lockScreen_; }
     UsersPage& usersPage() { return *usersPage_; }
     QLabel* PnlActUser() const { return pnlActUser_; }
+    GridTools& gridTools() { return *gridTools_; }
+    SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
     void LockWindow(bool night);
@@ -108,6 +112,8 @@ private:
     void CmBLanguagesChange(int index);
     void initLineList();
     void initUsers();
+    void initGridTools();
+    void translateDialog(QWidget* dialog);
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
@@ -137,6 +143,8 @@ private:
     LockScreen* lockScreen_ = nullptr;
     UsersPage* usersPage_ = nullptr;
     QLabel* pnlActUser_ = nullptr;
+    GridTools* gridTools_ = nullptr;
+    SupportMailPanel* supportMailPanel_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;
