@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr int MaxCommandLineLength = 1024;
@@ -304,6 +305,10 @@ void GsmModemSimulator::takeSmsText()
     m_input.remove(0, finished ? end + 1 : end);
     QByteArray echo;
     for (const char byte : part) {
+        // The LF of the command's CR LF ends the command line; it is not the text's.
+        if (m_smsText.isEmpty() && byte == '\n' && std::exchange(m_lineFeedEndsCommand, false))
+            continue;
+        m_lineFeedEndsCommand = false;
         if (m_smsText.size() < MaxCommandLineLength)
             m_smsText.append(byte);
         // A CR inside the text starts its next line, and the modem prompts for it.
@@ -337,6 +342,7 @@ QByteArray GsmModemSimulator::startSmsText(const QString& argument)
     m_smsNumber = number;
     m_smsText.clear();
     m_textEntry = true;
+    m_lineFeedEndsCommand = true;
     return "\r\n> ";
 }
 

@@ -216,6 +216,7 @@ private:
     QTimer m_pieceTimer;
 
     bool m_textEntry = false;
+    bool m_lineFeedEndsCommand = false;
     QString m_smsNumber;
     QByteArray m_smsText;
     int m_messageReference = 0;
