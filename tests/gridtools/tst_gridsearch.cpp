@@ -4,6 +4,7 @@
 #include "DayNumber.h"
 #include "GridFields.h"
 #include "GridFinder.h"
+#include "GridSearch.h"
 #include "GridTools.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStringListModel>
 #include <QtTest>
 
 namespace {
@@ -200,6 +202,43 @@ private slots:
         QTest::keyClick(services, Qt::Key_F3);
         QCOMPARE(dialog.answered(), 2);
         QVERIFY(boxes.isEmpty());
+    }
+
+    // A long list is walked in slices with the window's events between them; a list re-read
+    // meanwhile is walked again, a list that went away ends the walk.
+    void longWalk_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what happens after the first slice
+        QTest::addColumn<int>("found");
+        QTest::newRow("nothing") << "" << GridFinder::SliceRows * 2 + 10;
+        QTest::newRow("list re-read") << "reset" << GridFinder::SliceRows * 2 + 10;
+        QTest::newRow("grid's list replaced") << "replace" << -2;
+    }
+    void longWalk()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, found);
+        QStringList rows;
+        for (int row = 0; row < GridFinder::SliceRows * 3; ++row)
+            rows << QString::number(row);
+        QStringListModel model(rows);
+        QTableView view;
+        view.setModel(&model);
+        QStringListModel other;
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+        QTimer::singleShot(0, this, [&] {
+            if (meanwhile == "reset") {
+                model.setStringList(rows);
+            } else if (meanwhile == "replace") {
+                view.setModel(&other);
+            }
+        });
+        GridFinder finder({}, &view);
+        GridSearch search(QString::number(GridFinder::SliceRows * 2 + 10), false);
+        QCOMPARE(finder.Walk(&view, 0, 0, search), found);
+        QCOMPARE(resets, meanwhile == "reset" ? 1 : 0);
+        QVERIFY(view.updatesEnabled());
     }
 
     // The menu items act on the grid the menu was opened on; "Poslat SMS" is for lifts only.

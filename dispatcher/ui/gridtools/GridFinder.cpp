@@ -8,8 +8,12 @@
 #include "MessageBoxes.h"
 #include "TFrmFind.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTableView>
+
+#include <utility>
 
 GridFinder::GridFinder(std::function<void(QWidget*)> translate, QWidget* window)
     : QObject(window), translate_(std::move(translate)), window_(window)
@@ -67,26 +71,64 @@ void GridFinder::FindInGrid(QTableView* grid, bool fromFirst)
     if (column < 0)
         return;
     const QModelIndex remembered = grid->currentIndex();
+    const int rememberedRow = remembered.isValid() ? remembered.row() : -1;
+    const int rememberedColumn = remembered.isValid() ? remembered.column() : column;
     // A list with rows always has a current one, its first row when nothing is selected.
-    const int startRow = fromFirst ? 0 : (remembered.isValid() ? remembered.row() : 0) + 1;
+    const int startRow = fromFirst ? 0 : std::max(rememberedRow, 0) + 1;
 
-    grid->setUpdatesEnabled(false);
-    auto release = qScopeGuard([grid] { grid->setUpdatesEnabled(true); });
     const QString field = field_;
     GridSearch search(value_, beginning_,
                       [field](const QVariant& value) { return DbFieldText(field, value); });
-    const int found = search.findFrom(*model, column, startRow);
+    const int found = Walk(grid, column, startRow, search);
+    if (found == -2)
+        return;
     if (found >= 0) {
-        const QModelIndex index =
-            model->index(found, remembered.isValid() ? remembered.column() : column);
+        const QModelIndex index = model->index(found, rememberedColumn);
         grid->setCurrentIndex(index);
         grid->scrollTo(index);
         return;
     }
-    grid->setCurrentIndex(remembered);
-    release.dismiss();
-    grid->setUpdatesEnabled(true);
+    if (rememberedRow >= 0)
+        grid->setCurrentIndex(model->index(rememberedRow, rememberedColumn));
     ShowMessageBox(window_, QMessageBox::Information,
                    GetMsg(1038) + QLatin1Char('\n') + QLatin1Char('(') + title_ +
                        QStringLiteral(": ") + value_ + QLatin1Char(')'));
+}
+
+int GridFinder::Walk(QTableView* grid, int column, int startRow, GridSearch& search)
+{
+    QAbstractItemModel* model = grid->model();
+    const QPointer<QTableView> guard(grid);
+    bool reread = false;
+    bool busy = false;
+    const QMetaObject::Connection resetWatch =
+        connect(model, &QAbstractItemModel::modelReset, this, [&reread] { reread = true; });
+    auto cleanUp = qScopeGuard([&] {
+        disconnect(resetWatch);
+        if (busy)
+            QApplication::restoreOverrideCursor();
+        if (guard)
+            guard->setUpdatesEnabled(true);
+    });
+    longestHoldMs_ = 0;
+    QElapsedTimer held;
+    held.start();
+    grid->setUpdatesEnabled(false);
+    int row = startRow;
+    for (;;) {
+        const int found = search.findFrom(*model, column, row, SliceRows);
+        longestHoldMs_ = std::max(longestHoldMs_, held.elapsed());
+        if (found >= 0 || search.nextRow() < 0)
+            return found;
+        row = search.nextRow();
+        // A long walk shows the busy cursor.
+        if (!std::exchange(busy, true))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        held.restart();
+        if (!guard || guard->model() != model)
+            return -2;
+        if (std::exchange(reread, false))
+            row = startRow;
+    }
 }
