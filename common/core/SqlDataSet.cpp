@@ -231,6 +231,7 @@ bool SqlDataSet::runWindowed(bool keepRowsOnFailure)
     rows_ = pages_.empty() ? 0 : pages_.at(0).rows;
     atEnd_ = rows_ < pageRows;
     nextReadPage_ = 1;
+    lastReadFirstPage_ = 0;
     readFailed_ = false;
     resetting_ = true;
     setQuery(std::move(query));
@@ -268,6 +269,7 @@ int SqlDataSet::readRows(int first, int count) const
     }
     if (page.rows > 0)
         keep();
+    lastReadFirstPage_ = firstPage;
     nextReadPage_ = firstPage + (read + pageRows - 1) / pageRows;
     dropUnusedPages(firstPage, firstPage + (count + pageRows - 1) / pageRows);
     return read;
@@ -296,12 +298,20 @@ const SqlDataSet::Page* SqlDataSet::pageOf(int row) const
     const int page = row / pageRows;
     auto found = pages_.find(page);
     if (found == pages_.end() && !readFailed_) {
-        // Reading on from the last window (a walk through the rows) takes a larger piece at
-        // once; a jump elsewhere reads one window.
-        const int pages = page == nextReadPage_ ? keptRows / pageRows / 2 : 1;
-        const int count = std::min(pages * pageRows, (rows_ - page * pageRows + pageRows - 1) /
+        // A walk through the rows, on from the last piece read or back from it, takes a larger
+        // piece at once; a jump elsewhere reads one window.
+        constexpr int piece = keptRows / pageRows / 2;
+        int from = page;
+        int pages = 1;
+        if (page == nextReadPage_) {
+            pages = piece;
+        } else if (page + 1 == lastReadFirstPage_) {
+            from = std::max(0, page - piece + 1);
+            pages = page - from + 1;
+        }
+        const int count = std::min(pages * pageRows, (rows_ - from * pageRows + pageRows - 1) /
                                                          pageRows * pageRows);
-        readRows(page * pageRows, count);
+        readRows(from * pageRows, count);
         found = pages_.find(page);
     }
     if (found == pages_.end())
@@ -423,8 +433,80 @@ int SqlDataSet::locate(const QString& field, const QVariant& value)
     return findRow(0, [&](int row) { return data(index(row, column)) == value; });
 }
 
+void SqlDataSet::fetchAll()
+{
+    if (paged_) {
+        scan(rows_, [](int) { return false; });
+        return;
+    }
+    while (canFetchMore())
+        fetchMore();
+}
+
+int SqlDataSet::scan(int fromRow, const std::function<bool(int row)>& matches)
+{
+    constexpr int largestPiece = 64 * 1024;
+    int row = std::max(fromRow, 0);
+    for (int piece = pageRows;; piece = std::min(piece * 2, largestPiece)) {
+        // The rows in memory first.
+        for (auto page = pages_.find(row / pageRows); row < rows_ && page != pages_.end();
+             page = pages_.find(row / pageRows)) {
+            if (matches(row))
+                return row;
+            ++row;
+        }
+        if ((row >= rows_ && atEnd_) || readFailed_)
+            return -1;
+        // The next piece in one query, page by page: each page is kept (older ones make room)
+        // and added to the rows before its rows are looked at.
+        const int first = row / pageRows * pageRows;
+        QSqlQuery query(connection_);
+        query.setForwardOnly(true);
+        if (!prepare(query, limited(pagedStatement_, first, piece)) || !query.exec()) {
+            readFailed_ = true;
+            return -1;
+        }
+        int read = 0;
+        Page page;
+        for (bool more = true; more;) {
+            more = query.next();
+            if (more) {
+                for (int column = 0; column < columns_; ++column)
+                    page.values.push_back(query.value(column));
+                ++page.rows;
+                ++read;
+            }
+            if (page.rows == 0 || (more && page.rows < pageRows))
+                continue;
+            const int index = (first + read - 1) / pageRows;
+            const int end = index * pageRows + page.rows;
+            page.used = ++useCount_;
+            pages_[index] = std::move(page);
+            page = Page();
+            dropUnusedPages(index, index + 1);
+            lastReadFirstPage_ = first / pageRows;
+            nextReadPage_ = index + 1;
+            if (end > rows_) {
+                beginInsertRows(QModelIndex(), rows_, end - 1);
+                rows_ = end;
+                endInsertRows();
+            }
+            for (; row < end; ++row) {
+                if (matches(row))
+                    return row;
+            }
+        }
+        if (read < piece) {
+            atEnd_ = true;
+            return -1;
+        }
+    }
+}
+
 int SqlDataSet::findRow(int fromRow, const std::function<bool(int row)>& matches)
 {
+    if (paged_)
+        return scan(fromRow, matches);
     for (int row = std::max(fromRow, 0);; ++row) {
         while (row >= rowCount() && canFetchMore())
             fetchMore();

@@ -84,8 +84,14 @@ public:
     // Row whose field equals value, -1 when none (fetches further rows as needed).
     int locate(const QString& field, const QVariant& value);
     // First row from fromRow on for which matches(row) holds, -1 when none; fetches further
-    // rows as needed. Inside matches, data() and record() of that row cost no database read.
+    // rows as needed. Inside matches, data() and record() of that row cost no database read
+    // (and matches must run no statement of its own on the connection). Windowed, the walk
+    // reads the rows not in memory in few pieces of growing size, so that a walk through a
+    // million rows costs about one reading of them.
     int findRow(int fromRow, const std::function<bool(int row)>& matches);
+    // Fetches every row (rowCount() is then the whole result); windowed, only the last rows
+    // read stay in memory.
+    void fetchAll();
 
 signals:
     void opened();
@@ -108,6 +114,7 @@ private:
     // -1 when the read failed.
     int readRows(int first, int count) const;
     const Page* pageOf(int row) const;
+    int scan(int fromRow, const std::function<bool(int row)>& matches);
     void dropUnusedPages(int keepFrom, int keepTo) const;
 
     QSqlDatabase connection_;
@@ -127,6 +134,9 @@ private:
     bool resetting_ = false;
     mutable std::map<int, Page> pages_;
     mutable quint64 useCount_ = 0;
-    mutable int nextReadPage_ = -1; // page after the last read: reading on from it reads ahead
+    // Page after the last piece read and its first page: reading on from the one or back from
+    // the other reads a larger piece.
+    mutable int nextReadPage_ = -1;
+    mutable int lastReadFirstPage_ = -1;
     mutable bool readFailed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "DbNavigator.h"
 
+#include "SqlDataSet.h"
+
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +40,9 @@ void DbNavigator::moveTo(int row)
         return;
     QAbstractItemModel* model = grid_->model();
     if (row >= model->rowCount()) {
+        // A dataset read in windows gets to its end in a few reads and keeps only the last rows.
+        if (auto* dataSet = qobject_cast<SqlDataSet*>(model))
+            dataSet->fetchAll();
         while (model->canFetchMore({}))
             model->fetchMore({});
     }

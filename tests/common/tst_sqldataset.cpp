@@ -151,6 +151,11 @@ private slots:
         QCOMPARE(walk(dataSet), expected);
         QCOMPARE(dataSet.rowCount(), expected.size());
         QVERIFY(!dataSet.canFetchMore());
+        // Back to the top, through rows long dropped from memory.
+        QList<int> backwards;
+        for (int row = dataSet.rowCount() - 1; row >= 0; --row)
+            backwards.prepend(dataSet.data(dataSet.index(row, 0)).toInt());
+        QCOMPARE(backwards, expected);
         // Any row again, also one read long ago.
         QCOMPARE(dataSet.record(1).value(0).toInt(), expected[1]);
         QCOMPARE(dataSet.value(expected.size() - 1, QStringLiteral("Id")).toInt(), expected.last());
@@ -183,6 +188,18 @@ private slots:
                  QStringLiteral("r%1").arg(total));
         QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("changed"));
         QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Name = 'changed'")));
+    }
+
+    void fetchAllReadsToTheEnd()
+    {
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id"));
+        dataSet.fetchAll();
+        QCOMPARE(dataSet.rowCount(), total);
+        QVERIFY(!dataSet.canFetchMore());
+        QCOMPARE(dataSet.record(total - 1).value(1).toString(), QStringLiteral("r%1").arg(total));
+        QCOMPARE(dataSet.record(0).value(1).toString(), QStringLiteral("r1"));
+        QCOMPARE(walk(dataSet).size(), total);
     }
 
     void locateAndFindPastManyWindows()
