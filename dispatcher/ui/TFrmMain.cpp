@@ -11,6 +11,7 @@
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "GridTools.h"
 #include "GuardedApplication.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
@@ -28,6 +29,7 @@
 #include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
+#include "SupportMailPanel.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
@@ -113,6 +115,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     openLineList();
     initLineList();
     initUsers();
+    initGridTools();
 
     bool isNumber = false;
     const int language =
@@ -130,6 +133,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    if (!startedWithoutDatabase_)
+        supportMailPanel_->Load();
     initConnections();
 }
 
@@ -202,6 +207,7 @@ void TFrmMain::DatabaseRestored()
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    supportMailPanel_->Load();
     ModemAfterScroll();
 }
 
@@ -217,6 +223,31 @@ void TFrmMain::initUsers()
     pnlActUser_->setFrameShadow(QFrame::Sunken);
     statusBar()->addPermanentWidget(pnlActUser_);
     lockScreen_ = new LockScreen(this);
+}
+
+void TFrmMain::initGridTools()
+{
+    // Before the translation: the menu's texts are translated with the window.
+    gridTools_ = new GridTools(this, dm_, receivingLines_->lines(), *eventLog_,
+                               [this](QWidget* dialog) { translateDialog(dialog); });
+    gridTools_->AttachGrids();
+    gridTools_->LoadLayouts();
+    supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
+    auto* layout = ui_->TaShtSystemLayout;
+    layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
+}
+
+void TFrmMain::translateDialog(QWidget* dialog)
+{
+    // A dialog keeps its design texts when the database refuses; it still opens.
+    if (!dm_.isConnected())
+        return;
+    try {
+        TranslateForm(dialog, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                      dm_.ADOConnMain());
+    } catch (const std::exception& error) {
+        PostStringPacket(QString::fromUtf8(error.what()));
+    }
 }
 
 void TFrmMain::openCallList()

@@ -7,6 +7,8 @@
 class AlarmConsole;
 class CallRegistration;
 class EventLog;
+class GridTools;
+class SupportMailPanel;
 class LineListModel;
 class LockScreen;
 class MasterDataPages;
@@ -60,6 +62,8 @@ public:
     UsersPage& usersPage() { return *usersPage_; }
     MasterDataPages& masterData() { return *masterData_; }
     QLabel* PnlActUser() const { return pnlActUser_; }
+    GridTools& gridTools() { return *gridTools_; }
+    SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
     void LockWindow(bool night);
@@ -110,6 +114,8 @@ private:
     void CmBLanguagesChange(int index);
     void initLineList();
     void initUsers();
+    void initGridTools();
+    void translateDialog(QWidget* dialog);
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
@@ -140,6 +146,8 @@ private:
     UsersPage* usersPage_ = nullptr;
     MasterDataPages* masterData_ = nullptr;
     QLabel* pnlActUser_ = nullptr;
+    GridTools* gridTools_ = nullptr;
+    SupportMailPanel* supportMailPanel_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;

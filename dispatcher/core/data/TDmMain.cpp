@@ -138,6 +138,8 @@ SqlDataSet* TDmMain::makeDataSet(const char* name, const QString& statement)
 {
     auto* dataset = new SqlDataSet(this);
     dataset->setObjectName(QLatin1String(name));
+    // The grids over calls and master data may hold a million rows: read them in windows.
+    dataset->setWindowed(true);
     dataset->setStatement(statement);
     return dataset;
 }
