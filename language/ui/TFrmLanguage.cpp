@@ -74,11 +74,11 @@ TFrmLanguage::TFrmLanguage(QWidget* parent)
         palette.setColor(QPalette::Base, readOnlyColour);
         widget->setPalette(palette);
     }
-    DbNavSrcLng = new DbNavigator(ui_->DbNavSrcLng, {DbNavigator::First, DbNavigator::Prior,
-                                                     DbNavigator::Next, DbNavigator::Last});
-    DbNavDstLng = new DbNavigator(ui_->DbNavDstLng,
-                                  {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next,
-                                   DbNavigator::Last, DbNavigator::Post, DbNavigator::Cancel});
+    DbNavSrcLng = new EditNavigator(ui_->DbNavSrcLng, {EditNavigator::First, EditNavigator::Prior,
+                                                     EditNavigator::Next, EditNavigator::Last});
+    DbNavDstLng = new EditNavigator(ui_->DbNavDstLng,
+                                  {EditNavigator::First, EditNavigator::Prior, EditNavigator::Next,
+                                   EditNavigator::Last, EditNavigator::Post, EditNavigator::Cancel});
     AQbeSrcLanguage = new SqlDataSet(this);
     AQbeSrcLanguage->setObjectName(QStringLiteral("AQbeSrcLanguage"));
     AQbeDstLanguage = new SqlDataSet(this);
@@ -128,8 +128,8 @@ void TFrmLanguage::initConnections()
     for (QTableView* grid : {ui_->DbGridSrcLng, ui_->DbGridDstLng})
         connect(qobject_cast<SortButtonHeader*>(grid->horizontalHeader()),
                 &SortButtonHeader::OnSortCol, this, &TFrmLanguage::DbGridSrcLngSortCol);
-    connect(DbNavSrcLng, &DbNavigator::clicked, this, &TFrmLanguage::DbNavSrcLngClick);
-    connect(DbNavDstLng, &DbNavigator::clicked, this, &TFrmLanguage::DbNavDstLngClick);
+    connect(DbNavSrcLng, &EditNavigator::clicked, this, &TFrmLanguage::DbNavSrcLngClick);
+    connect(DbNavDstLng, &EditNavigator::clicked, this, &TFrmLanguage::DbNavDstLngClick);
     connect(ui_->DbGridSrcLng->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 showRow(ui_->DbGridSrcLng, AQbeSrcLanguage, current.row());
@@ -276,22 +276,22 @@ void TFrmLanguage::moveTo(QTableView* grid, int row)
         grid->setCurrentIndex(grid->model()->index(row, column));
 }
 
-void TFrmLanguage::navigate(QTableView* grid, SqlDataSet* dataSet, DbNavigator::Button button)
+void TFrmLanguage::navigate(QTableView* grid, SqlDataSet* dataSet, EditNavigator::Button button)
 {
     const int current = grid->currentIndex().row();
     switch (button) {
-    case DbNavigator::First:
+    case EditNavigator::First:
         moveTo(grid, 0);
         break;
-    case DbNavigator::Prior:
+    case EditNavigator::Prior:
         moveTo(grid, current - 1);
         break;
-    case DbNavigator::Next:
+    case EditNavigator::Next:
         if (current + 1 >= dataSet->rowCount() && dataSet->canFetchMore())
             dataSet->fetchMore();
         moveTo(grid, current + 1);
         break;
-    case DbNavigator::Last:
+    case EditNavigator::Last:
         while (dataSet->canFetchMore())
             dataSet->fetchMore();
         moveTo(grid, dataSet->rowCount() - 1);
@@ -301,16 +301,16 @@ void TFrmLanguage::navigate(QTableView* grid, SqlDataSet* dataSet, DbNavigator::
     }
 }
 
-void TFrmLanguage::DbNavSrcLngClick(DbNavigator::Button button)
+void TFrmLanguage::DbNavSrcLngClick(EditNavigator::Button button)
 {
     navigate(ui_->DbGridSrcLng, AQbeSrcLanguage, button);
 }
 
-void TFrmLanguage::DbNavDstLngClick(DbNavigator::Button button)
+void TFrmLanguage::DbNavDstLngClick(EditNavigator::Button button)
 {
-    if (button == DbNavigator::Post)
+    if (button == EditNavigator::Post)
         PostDst();
-    else if (button == DbNavigator::Cancel)
+    else if (button == EditNavigator::Cancel)
         CancelDst();
     else
         navigate(ui_->DbGridDstLng, AQbeDstLanguage, button);

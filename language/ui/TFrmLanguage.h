@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbNavigator.h"
+#include "EditNavigator.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -52,8 +52,8 @@ public:
     void DbGridSrcLngDblClick();
     void DbGridDstLngDblClick();
     void DbGridSrcLngSortCol(QTableView* grid, int iColBtn); // both grids
-    void DbNavSrcLngClick(DbNavigator::Button button);
-    void DbNavDstLngClick(DbNavigator::Button button);
+    void DbNavSrcLngClick(EditNavigator::Button button);
+    void DbNavDstLngClick(EditNavigator::Button button);
 
 private:
     void FormCreate();
@@ -67,7 +67,7 @@ private:
     void moveTo(QTableView* grid, int row);
     // Moves the other grid to the row of the same control, when it has one.
     void matchRow(QTableView* fromGrid, SqlDataSet* from, QTableView* toGrid, SqlDataSet* to);
-    void navigate(QTableView* grid, SqlDataSet* dataSet, DbNavigator::Button button);
+    void navigate(QTableView* grid, SqlDataSet* dataSet, EditNavigator::Button button);
     void dstRowChanged(int current, int previous);
     bool PostDst(); // false: the database refused, the row stays in editing
     void CancelDst();
@@ -77,8 +77,8 @@ private:
     std::unique_ptr<Ui::TFrmLanguage> ui_;
     QSqlDatabase db_;
     std::unique_ptr<InterTextsStore> store_;
-    DbNavigator* DbNavSrcLng = nullptr;
-    DbNavigator* DbNavDstLng = nullptr;
+    EditNavigator* DbNavSrcLng = nullptr;
+    EditNavigator* DbNavDstLng = nullptr;
     FileChooser fileChooser_;
     bool dstEditing_ = false;
     bool showingDst_ = false; // the boxes are being filled, not edited

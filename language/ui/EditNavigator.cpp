@@ -1,4 +1,4 @@
-#include "DbNavigator.h"
+#include "EditNavigator.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ constexpr ButtonLook looks[] = {{"First", "|<", "First"},   {"Prior", "<", "Prio
                                 {"Post", "\u2713", "Post"}, {"Cancel", "\u2715", "Cancel"}};
 } // namespace
 
-DbNavigator::DbNavigator(QFrame* frame, const QList<Button>& buttons)
+EditNavigator::EditNavigator(QFrame* frame, const QList<Button>& buttons)
     : QObject(frame), buttons_(int(std::size(looks)), nullptr)
 {
     auto* layout = new QHBoxLayout(frame);
@@ -35,12 +35,12 @@ DbNavigator::DbNavigator(QFrame* frame, const QList<Button>& buttons)
     setEditing(false);
 }
 
-QToolButton* DbNavigator::button(Button which) const
+QToolButton* EditNavigator::button(Button which) const
 {
     return buttons_.value(which);
 }
 
-void DbNavigator::setEditing(bool editing)
+void EditNavigator::setEditing(bool editing)
 {
     for (const Button which : {Post, Cancel}) {
         if (QToolButton* button = buttons_[which])
