@@ -144,7 +144,23 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
                        ? services.list()->value(serviceRow, QStringLiteral("Id")).toLongLong()
                        : 0)
               .arg(orDash(player ? QFileInfo(player->source().toLocalFile()).fileName()
-                                 : QString())));
+                                 : QString())) +
+          masterDataState(request));
+}
+
+QString DiagnosticHooks::masterDataState(const QStringList& request) const
+{
+    // What the lifts list holds after a master-data request: its rows and the announced key.
+    const QString dataSet = UdpRequest::Value(request, QStringLiteral("DATASET"));
+    SqlDataSet* lifts = dm_->AQbeMobil;
+    const bool listed =
+        lifts->isOpen() &&
+        lifts->locate(QStringLiteral("IdMobil"),
+                      UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong()) >= 0;
+    return QStringLiteral(" dataset=%1 lifts=%2 listed=%3")
+        .arg(orDash(dataSet))
+        .arg(lifts->isOpen() ? lifts->rowCount() : -1)
+        .arg(listed ? 1 : 0);
 }
 
 void DiagnosticHooks::tracePeers()

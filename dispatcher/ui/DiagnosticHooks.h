@@ -20,7 +20,8 @@ class TFrmMain;
 //    call=12 services=1 service=4 sound=call.wav"                     after each REFRESH request
 //      was handled: the page shown, the alarm flag, the call list (rows, open calls, selected
 //      IdVolani), the service list (rows, selected Id) and the file last given to the player;
-//      0 or "-" when there is none
+//      0 or "-" when there is none; then "dataset=AQbeMobil lifts=40 listed=1": the dataset a
+//      master-data request names, the rows of the lifts list and whether it holds the key
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
 //      every PeerList entry with the milliseconds since it was last heard from, on the
 //      program's elapsed clock
@@ -48,6 +49,7 @@ public:
 private:
     void readClockOffsets();
     void traceRequest(const QStringList& request);
+    QString masterDataState(const QStringList& request) const;
     void tracePeers();
     static void print(const QString& text);
 

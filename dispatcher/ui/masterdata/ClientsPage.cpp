@@ -5,7 +5,7 @@
 #include "ControlAccess.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
-#include "DbNavigator.h"
+#include "DbGridNavigator.h"
 #include "EditPanels.h"
 #include "MasterDataColumns.h"
 #include "RefreshDataSet.h"
@@ -34,7 +34,7 @@ ClientsPage::ClientsPage(TDmMain& dataModule, QWidget* parent)
     ui_->DBGridKlienti->setModel(clients_);
     ui_->DBGridKlienti->setItemDelegate(new DbGridDelegate(ui_->DBGridKlienti));
     InstallSortButtonHeader(ui_->DBGridKlienti);
-    navigator_ = new DbNavigator(this);
+    navigator_ = new DbGridNavigator(this);
     navigator_->setObjectName(QStringLiteral("DBNavKlienti"));
     navigator_->setGrid(ui_->DBGridKlienti);
     ui_->KlientiGridColumn->addWidget(navigator_);

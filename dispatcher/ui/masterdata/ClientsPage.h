@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class DbNavigator;
+class DbGridNavigator;
 class QTableView;
 class SqlDataSet;
 class TDmMain;
@@ -64,6 +64,6 @@ private:
     SqlDataSet* clientLifts_;
     MasterRowEditor client_;
     std::unique_ptr<DataFieldPanel> detail_;
-    DbNavigator* navigator_ = nullptr;
+    DbGridNavigator* navigator_ = nullptr;
     bool columnsLaidOut_ = false;
 };

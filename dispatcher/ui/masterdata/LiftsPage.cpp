@@ -6,7 +6,7 @@
 #include "DayNumber.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
-#include "DbNavigator.h"
+#include "DbGridNavigator.h"
 #include "EditPanels.h"
 #include "GridEditModel.h"
 #include "LiftGlobal.h"
@@ -76,7 +76,7 @@ void LiftsPage::initGrids()
     ui_->DbGridMobily->setModel(lifts_);
     ui_->DbGridMobily->setItemDelegate(new DbGridDelegate(ui_->DbGridMobily));
     InstallSortButtonHeader(ui_->DbGridMobily);
-    navigator_ = new DbNavigator(this);
+    navigator_ = new DbGridNavigator(this);
     navigator_->setObjectName(QStringLiteral("DBNavMobily"));
     navigator_->setGrid(ui_->DbGridMobily);
     ui_->MobilyGridColumn->addWidget(navigator_);

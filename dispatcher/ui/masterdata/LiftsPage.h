@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class DbNavigator;
+class DbGridNavigator;
 class GridEditModel;
 class QDateEdit;
 class QTableView;
@@ -34,7 +34,7 @@ public:
     MasterRowEditor& liftEditor() { return lift_; }
     MasterRowEditor& inspectionEditor() { return inspection_; }
     QDateEdit* DtpEdtMobilDatumMontaze() const { return datePicker_; }
-    DbNavigator* navigator() const { return navigator_; }
+    DbGridNavigator* navigator() const { return navigator_; }
 
     // The page is shown: the lifts are read again (opened when closed), then the shown
     // sub-page.
@@ -93,7 +93,7 @@ private:
     MasterRowEditor inspection_;
     std::unique_ptr<DataFieldPanel> detail_;
     GridEditModel* inspectionModel_ = nullptr;
-    DbNavigator* navigator_ = nullptr;
+    DbGridNavigator* navigator_ = nullptr;
     QDateEdit* datePicker_ = nullptr;
     bool columnsLaidOut_ = false;
 };

@@ -4,7 +4,7 @@
 
 #include "AlarmConsole.h"
 #include "ClientsPage.h"
-#include "DbNavigator.h"
+#include "DbGridNavigator.h"
 #include "LiftsPage.h"
 #include "LookupsPage.h"
 #include "RecordListPage.h"
@@ -19,7 +19,7 @@ namespace {
 
 void addNavigator(QBoxLayout* page, QTableView* grid, const char* name)
 {
-    auto* navigator = new DbNavigator(grid->parentWidget());
+    auto* navigator = new DbGridNavigator(grid->parentWidget());
     navigator->setObjectName(QLatin1String(name));
     navigator->setGrid(grid);
     page->addWidget(navigator);

@@ -5,7 +5,7 @@
 #include <QVariant>
 
 class ClientsPage;
-class DbNavigator;
+class DbGridNavigator;
 class LiftsPage;
 class LookupsPage;
 class TFrmMain;

@@ -5,13 +5,14 @@
 class QTableView;
 class QToolButton;
 
-// The navigator above a data grid: first, prior, next and last row of the grid's dataset.
-class DbNavigator : public QWidget
+// The navigator of a data grid: first, prior, next and last row of the grid's dataset. (The
+// translation editor has a navigator of its own, with post and cancel.)
+class DbGridNavigator : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit DbNavigator(QWidget* parent = nullptr);
+    explicit DbGridNavigator(QWidget* parent = nullptr);
 
     void setGrid(QTableView* grid) { grid_ = grid; }
 

@@ -1,4 +1,4 @@
-#include "DbNavigator.h"
+#include "DbGridNavigator.h"
 
 #include "SqlDataSet.h"
 
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
+DbGridNavigator::DbGridNavigator(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,11 +19,11 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
     const struct
     {
         const char* text;
-        void (DbNavigator::*step)();
-    } buttons[] = {{"|◀", &DbNavigator::first},
-                   {"◀", &DbNavigator::prior},
-                   {"▶", &DbNavigator::next},
-                   {"▶|", &DbNavigator::last}};
+        void (DbGridNavigator::*step)();
+    } buttons[] = {{"|◀", &DbGridNavigator::first},
+                   {"◀", &DbGridNavigator::prior},
+                   {"▶", &DbGridNavigator::next},
+                   {"▶|", &DbGridNavigator::last}};
     for (const auto& button : buttons) {
         auto* tool = new QToolButton(this);
         tool->setText(QString::fromUtf8(button.text));
@@ -34,7 +34,7 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
     layout->addStretch(1);
 }
 
-void DbNavigator::moveTo(int row)
+void DbGridNavigator::moveTo(int row)
 {
     if (!grid_ || !grid_->model())
         return;
@@ -61,24 +61,24 @@ void DbNavigator::moveTo(int row)
     grid_->scrollTo(index);
 }
 
-void DbNavigator::first()
+void DbGridNavigator::first()
 {
     moveTo(0);
 }
 
-void DbNavigator::prior()
+void DbGridNavigator::prior()
 {
     if (grid_)
         moveTo(grid_->currentIndex().row() - 1);
 }
 
-void DbNavigator::next()
+void DbGridNavigator::next()
 {
     if (grid_)
         moveTo(grid_->currentIndex().row() + 1);
 }
 
-void DbNavigator::last()
+void DbGridNavigator::last()
 {
     moveTo(std::numeric_limits<int>::max());
 }
