@@ -12,11 +12,13 @@
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "GridTools.h"
 #include "GuardedApplication.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
+#include "MasterDataPages.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
@@ -28,6 +30,7 @@
 #include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
+#include "SupportMailPanel.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
@@ -108,11 +111,13 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
     alarmConsole_->watchSynchronisation(*dm_.udpCast());
+    masterData_ = new MasterDataPages(*this);
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
     initUsers();
     supervision_ = new SupervisionConsole(*this);
+    initGridTools();
 
     bool isNumber = false;
     const int language =
@@ -130,6 +135,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    if (!startedWithoutDatabase_)
+        supportMailPanel_->Load();
     initConnections();
 }
 
@@ -178,6 +185,8 @@ void TFrmMain::initConnections()
     connect(usersPage_->ui()->BiBtnNight, &QPushButton::clicked, this, &TFrmMain::BiBtnNightClick);
     connect(ui_->PgCtrlSettings, &QTabWidget::currentChanged, this,
             &TFrmMain::PgCtrlSettingsChange);
+    connect(ui_->PgCtrlMain, &QTabWidget::currentChanged, masterData_,
+            &MasterDataPages::PgCtrlMainChange);
     // A board that stops answering is not waited for on the way into night mode.
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
         if (nightPending_)
@@ -200,6 +209,7 @@ void TFrmMain::DatabaseRestored()
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    supportMailPanel_->Load();
     ModemAfterScroll();
 }
 
@@ -215,6 +225,31 @@ void TFrmMain::initUsers()
     pnlActUser_->setFrameShadow(QFrame::Sunken);
     statusBar()->addPermanentWidget(pnlActUser_);
     lockScreen_ = new LockScreen(this);
+}
+
+void TFrmMain::initGridTools()
+{
+    // Before the translation: the menu's texts are translated with the window.
+    gridTools_ = new GridTools(this, dm_, receivingLines_->lines(), *eventLog_,
+                               [this](QWidget* dialog) { translateDialog(dialog); });
+    gridTools_->AttachGrids();
+    gridTools_->LoadLayouts();
+    supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
+    auto* layout = ui_->TaShtSystemLayout;
+    layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
+}
+
+void TFrmMain::translateDialog(QWidget* dialog)
+{
+    // A dialog keeps its design texts when the database refuses; it still opens.
+    if (!dm_.isConnected())
+        return;
+    try {
+        TranslateForm(dialog, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                      dm_.ADOConnMain());
+    } catch (const std::exception& error) {
+        PostStringPacket(QString::fromUtf8(error.what()));
+    }
 }
 
 void TFrmMain::openCallList()
@@ -324,8 +359,11 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
     if (supervision_->ProcessUdpRequest(request))
         return;
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
-    if (table.isEmpty())
+    if (table.isEmpty()) {
+        // A client, lift or inspection posted here or on another workstation.
+        masterData_->ProcessRefresh(UdpRequest::Value(request, QStringLiteral("DATASET")));
         return;
+    }
     alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
                                   !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
