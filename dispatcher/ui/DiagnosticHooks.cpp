@@ -144,7 +144,9 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
                        ? services.list()->value(serviceRow, QStringLiteral("Id")).toLongLong()
                        : 0)
               .arg(orDash(player ? QFileInfo(player->source().toLocalFile()).fileName()
-                                 : QString())));
+                                 : QString())) +
+          QStringLiteral(" escalation=%1")
+              .arg(orDash(UdpRequest::Value(request, QStringLiteral("ESCALATION")))));
 }
 
 void DiagnosticHooks::tracePeers()
