@@ -6,6 +6,7 @@
 #include "AlertPlayer.h"
 #include "AlertSoundsPanel.h"
 #include "AlertTarget.h"
+#include "CallActions.h"
 #include "CallList.h"
 #include "CallsPage.h"
 #include "LiftGlobal.h"
@@ -204,13 +205,29 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
         // A list that cannot be read now still alarms: the call shows when a retry reads it.
         callsPage_->MoveToCallWhenRefreshed(key);
         if (!callsPage_->RefreshCalls(true) || callsPage_->currentKey() == key)
-            alertOperator(*alert);
+            alertFor(alert->table, alert->table, key);
         return;
     }
     RecordListPage* list = alert->table == QLatin1String("Errors") ? errors_ : services_;
     const bool refreshed = list->Refresh();
     if (newRecord && thisComputerIsTarget && (!refreshed || list->MoveToRecord(key)))
-        alertOperator(*alert);
+        alertFor(alert->table, alert->table, key);
+}
+
+void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTable, qint64 key,
+                            bool keepPage)
+{
+    const RecordAlert* alert = RecordAlertFor(alertTable);
+    if (!alert)
+        return;
+    if (alert->startAlarm) {
+        alarmTable_ = recordTable;
+        alarmKey_ = key;
+    }
+    RecordAlert shown = *alert;
+    if (keepPage)
+        shown.page.clear();
+    alertOperator(shown);
 }
 
 void AlarmConsole::alertOperator(const RecordAlert& alert)
@@ -240,7 +257,18 @@ void AlarmConsole::PlayAlertSound(int x, int y, const QString& path)
 
 void AlarmConsole::ApplicationActivate()
 {
+    const bool silencing = alarm_->AlarmActive();
     alarm_->ApplicationActivated();
+    if (!silencing || alarmKey_ <= 0)
+        return;
+    // Who silenced the alarm of which record; the alarm ends whether or not that is written.
+    try {
+        CallActions::Record(window_.dataModule(), alarmTable_, alarmKey_,
+                            CallActions::Action::AlarmSilenced);
+    } catch (const std::exception& error) {
+        window_.LogEvent(QString::fromUtf8(error.what()));
+    }
+    alarmKey_ = 0;
 }
 
 bool AlarmConsole::JumpToLift(const QVariant& idMobil)

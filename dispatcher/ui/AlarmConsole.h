@@ -63,6 +63,11 @@ public:
     // page, since a call announced there would not alarm here.
     void watchSynchronisation(TUdpCast& channel);
 
+    // Alerts here as a new record of alertTable does (sound, page unless keepPage, visual
+    // alarm), for the record recordTable/key: silencing that alarm is recorded against it.
+    void alertFor(const QString& alertTable, const QString& recordTable, qint64 key,
+                  bool keepPage = false);
+
     void StartAlarm();
     void PlayAlertSound(int x, int y, const QString& path);
     // The application's activation event.
@@ -83,4 +88,7 @@ private:
     RecordListPage* services_;
     RecordListPage* errors_;
     QMetaObject::Connection localAnnouncements_;
+    // The record the visual alarm is for (the last one that raised it).
+    QString alarmTable_;
+    qint64 alarmKey_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "CallBack.h"
 #include "Clock.h"
 #include "DatabaseConnection.h"
+#include "DayNumber.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 #include "LiftGlobal.h"
@@ -13,6 +14,8 @@
 #include "SqlDataSet.h"
 
 #include <QFocusEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSqlRecord>
 #include <QTimer>
@@ -80,6 +83,15 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
+    // The audit trail goes between the note and "Vyřízeno".
+    auto* actionsLabel = new QLabel(QStringLiteral("Úkony:"), this);
+    actionsLabel->setObjectName(QStringLiteral("LblCallActions"));
+    liBCallActions_ = new QListWidget(this);
+    liBCallActions_->setObjectName(QStringLiteral("LiBCallActions"));
+    liBCallActions_->setMaximumHeight(110);
+    const int buttonAt = ui_->CallNoteLayout->indexOf(ui_->BtnCloseCall);
+    ui_->CallNoteLayout->insertWidget(buttonAt, liBCallActions_);
+    ui_->CallNoteLayout->insertWidget(buttonAt, actionsLabel);
     initConnections();
     AQbeCallWithDetAfterScroll();
 }
@@ -91,9 +103,39 @@ void CallsPage::initGrid()
     QTableView* grid = ui_->DbGridCalling;
     grid->setModel(&calls_.dataSet());
     InstallSortButtonHeader(grid);
-    grid->setItemDelegate(
-        new DbGridDelegate(grid, [this](int row) { return gridColour(calls_.shade(row)); }));
+    gridDelegate_ =
+        new DbGridDelegate(grid, [this](int row) { return gridColour(calls_.shade(row)); });
+    grid->setItemDelegate(gridDelegate_);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+}
+
+void CallsPage::setEscalated(std::function<bool(qint64 idVolani)> escalated)
+{
+    gridDelegate_->setRowMark([this, escalated = std::move(escalated)](int row) {
+        return calls_.isOpenCall(row) && escalated(calls_.key(row)) ? QStringLiteral("⚠")
+                                                                   : QString();
+    });
+    ui_->DbGridCalling->viewport()->update();
+}
+
+void CallsPage::showActions(int row)
+{
+    liBCallActions_->clear();
+    try {
+        for (const CallActions::Entry& entry : calls_.actions(row)) {
+            const QString who = entry.userLogin.isEmpty()
+                                    ? (entry.idUser > 0 ? QString::number(entry.idUser)
+                                                        : QStringLiteral("-"))
+                                    : entry.userLogin;
+            liBCallActions_->addItem(QStringLiteral("%1  %2  %3 (%4)")
+                                         .arg(DayNumber::formatDateTime(entry.actionTime),
+                                              CallActions::actionCaption(entry.action), who,
+                                              entry.computerName));
+        }
+    } catch (const std::exception& error) {
+        // The trail is for reading afterwards; a failed read must not block the call.
+        liBCallActions_->addItem(QString::fromUtf8(error.what()));
+    }
 }
 
 void CallsPage::initConnections()
@@ -294,6 +336,7 @@ void CallsPage::showDetail(int row)
         edit->setCursorPosition(0);
     }
     ui_->BtnCloseCall->setVisible(calls_.isOpenCall(row));
+    showActions(row);
     QPalette palette = ui_->PnlCallDetail->palette();
     palette.setColor(QPalette::Window, hasRow ? panelColour(calls_.shade(row))
                                               : this->palette().color(QPalette::Button));

@@ -9,6 +9,8 @@
 #include <memory>
 
 class CallBackTarget;
+class DbGridDelegate;
+class QListWidget;
 class QTableView;
 class QTimer;
 
@@ -44,6 +46,11 @@ public:
     }
     // The receiving lines; without a target every call-back is refused as a missing board.
     void setCallBackTarget(CallBackTarget* target) { callBackTarget_ = target; }
+
+    // Which calls have been escalated: their rows are marked while they are open.
+    void setEscalated(std::function<bool(qint64 idVolani)> escalated);
+    // The audit trail of the selected call, under its note.
+    QListWidget* LiBCallActions() const { return liBCallActions_; }
 
     int currentRow() const;
     void selectRow(int row);
@@ -103,6 +110,7 @@ private:
     void reportError(const std::exception& error);
     void showRefreshFailure(const QString& reason, bool noteUnsaved, bool listUnread);
     void refreshSucceeded();
+    void showActions(int row);
 
     std::unique_ptr<Ui::CallsPage> ui_;
     CallList& calls_;
@@ -115,4 +123,6 @@ private:
     std::function<bool()> callBackEnabled_;
     CallBackTarget* callBackTarget_ = nullptr;
     bool columnsLaidOut_ = false;
+    DbGridDelegate* gridDelegate_ = nullptr;
+    QListWidget* liBCallActions_ = nullptr;
 };

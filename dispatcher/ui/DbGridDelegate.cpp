@@ -69,6 +69,11 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     const QString field = FieldNameOf(index);
     if (IsTimeField(field))
         option->text = DbFieldText(field, index.data(Qt::DisplayRole));
+    if (const QString mark = rowMark_ ? rowMark_(index.row()) : QString(); !mark.isEmpty()) {
+        option->font.setBold(true);
+        if (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0)
+            option->text = mark + QLatin1Char(' ') + option->text;
+    }
     if (rowColour_) {
         const QColor colour = rowColour_(index.row());
         if (colour.isValid())

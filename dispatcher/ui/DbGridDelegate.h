@@ -23,11 +23,16 @@ public:
     // An invalid colour keeps the grid's own background for that row.
     using RowColour = std::function<QColor(int row)>;
 
+    // A short text that marks a row (shown bold, before the time of receipt); empty for none.
+    using RowMark = std::function<QString(int row)>;
+
     explicit DbGridDelegate(QObject* parent, RowColour rowColour = {});
+    void setRowMark(RowMark rowMark) { rowMark_ = std::move(rowMark); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     RowColour rowColour_;
+    RowMark rowMark_;
 };

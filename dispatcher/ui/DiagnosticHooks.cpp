@@ -145,6 +145,8 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
                        : 0)
               .arg(orDash(player ? QFileInfo(player->source().toLocalFile()).fileName()
                                  : QString())) +
+          QStringLiteral(" escalation=%1")
+              .arg(orDash(UdpRequest::Value(request, QStringLiteral("ESCALATION")))) +
           masterDataState(request));
 }
 

@@ -17,11 +17,12 @@ class TFrmMain;
 // MOVEXA_TRACE=1 prints to stdout, one line each, flushed at once:
 //   "trace: t=<ms> started computer=PC1 listening=1"                  when the window is up
 //   "trace: t=<ms> request table=Volani key=12 new=1 page=TaShtCall alarm=1 calls=3 open=2
-//    call=12 services=1 service=4 sound=call.wav"                     after each REFRESH request
+//    call=12 services=1 service=4 sound=call.wav escalation=-"        after each REFRESH request
 //      was handled: the page shown, the alarm flag, the call list (rows, open calls, selected
-//      IdVolani), the service list (rows, selected Id) and the file last given to the player;
-//      0 or "-" when there is none; then "dataset=AQbeMobil lifts=40 listed=1": the dataset a
-//      master-data request names, the rows of the lifts list and whether it holds the key
+//      IdVolani), the service list (rows, selected Id), the file last given to the player and
+//      the escalation count of an escalated call; 0 or "-" when there is none; then
+//      "dataset=AQbeMobil lifts=40 listed=1": the dataset a master-data request names, the
+//      rows of the lifts list and whether it holds the key
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
 //      every PeerList entry with the milliseconds since it was last heard from, on the
 //      program's elapsed clock

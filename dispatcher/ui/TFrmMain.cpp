@@ -3,6 +3,7 @@
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
+#include "SupervisionConsole.h"
 #include "CallsPage.h"
 #include "AppIcons.h"
 #include "BoardModeSwitch.h"
@@ -115,6 +116,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     openLineList();
     initLineList();
     initUsers();
+    supervision_ = new SupervisionConsole(*this);
     initGridTools();
 
     bool isNumber = false;
@@ -354,6 +356,8 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
     }
     if (kind != QLatin1String("REFRESH"))
         return; // AFTERSCROLL: the users view follows with the log-in part
+    if (supervision_->ProcessUdpRequest(request))
+        return;
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
     if (table.isEmpty()) {
         // A client, lift or inspection posted here or on another workstation.
@@ -623,6 +627,7 @@ void TFrmMain::FormActivate()
     TmrAnswActPorts->start();
     receivingLines_->OpenComLines();
     receivingLines_->OpenBoards();
+    supervision_->start();
 }
 
 bool TFrmMain::FormCloseQuery()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AlarmConsole;
+class SupervisionConsole;
 class CallRegistration;
 class EventLog;
 class GridTools;
@@ -56,6 +57,7 @@ public:
     ReceivingLines& receivingLines() { return *receivingLines_; }
     LineListModel& lineListModel() { return *lineListModel_; }
     AlarmConsole& alarmConsole() { return *alarmConsole_; }
+    SupervisionConsole& supervision() { return *supervision_; }
     RegistrationJournal& registrationJournal() { return *registrationJournal_; }
     UserSession& userSession() { return *userSession_; }
     LockScreen& lockScreen() { return *lockScreen_; }
@@ -140,6 +142,7 @@ private:
     LineListModel* lineListModel_ = nullptr;
     TFrmModem* frmModem_ = nullptr;
     AlarmConsole* alarmConsole_ = nullptr;
+    SupervisionConsole* supervision_ = nullptr;
     RegistrationJournal* registrationJournal_ = nullptr;
     std::unique_ptr<UserSession> userSession_;
     LockScreen* lockScreen_ = nullptr;

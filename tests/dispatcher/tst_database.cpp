@@ -51,7 +51,8 @@ private slots:
         const QStringList expected = {"Settings",   "Udalosti",   "Klienti",  "Mobily",
                                       "Revize",     "InterLngs",  "Modemy",   "TypSluzby",
                                       "TypObjektu", "InterTexts", "Volani",   "Services",
-                                      "Errors",     "Users",      "UsersLog", "JournalReplays"};
+                                      "Errors",     "Users",      "UsersLog", "JournalReplays",
+                                      "CallActions", "LiftSilence"};
         QStringList tables = db.tables();
         tables.sort();
         QStringList sortedExpected = expected;

@@ -161,6 +161,24 @@ private slots:
         QCOMPARE(actionRows(), 0);
     }
 
+    // A database of an earlier version gets the new tables at the next start.
+    void earlierDatabaseGetsTheNewTables()
+    {
+        calls.reset();
+        for (const char* table : {"CallActions", "LiftSilence"})
+            db->dm().ExecuteSql(QStringLiteral("DROP TABLE ") + QLatin1String(table));
+        db->dm().ExecuteSql(QStringLiteral("DROP INDEX Volani_OpenCasPrijmu"));
+        db->restart();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM CallActions")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM LiftSilence")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Volani")).toInt(), 1);
+        db->dm().AQbeCallWithDet->setStatement(CallList::selectStatement());
+        QVERIFY(db->dm().AQbeCallWithDet->open());
+        calls = std::make_unique<CallList>(db->dm());
+        resolve(*calls, calls->locate(call));
+        QCOMPARE(actionRows(), 1);
+    }
+
     void detailListsTheCallsActionsInOrder()
     {
         const int row = calls->locate(call);

@@ -30,7 +30,7 @@ struct Station
 {
     Station(TDmMain& dm, const QString& name, quint16 port, bool loggedIn)
         : workstation(StartWorkstation(name, port, Computers.join(u','))),
-          escalation(dm, workstation->cast, [loggedIn] { return loggedIn; }),
+          escalation(dm, workstation->requests, [loggedIn] { return loggedIn; }),
           alerts(&escalation, &CallEscalation::escalated)
     {
         QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted,

@@ -134,6 +134,13 @@ void CallList::CallBackStarted(int row)
                             CallActions::Action::CallBackStarted);
 }
 
+QList<CallActions::Entry> CallList::actions(int row) const
+{
+    if (!hasRow(row))
+        return {};
+    return CallActions::ForRecord(dm_, QStringLiteral("Volani"), key(row));
+}
+
 bool CallList::BeginEdit(int row)
 {
     if (isEditing())

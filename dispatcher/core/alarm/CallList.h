@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CallActions.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -83,6 +85,9 @@ public:
     // The lift of the call is being dialled back: the audit row of that. Throws
     // std::runtime_error when the database refuses.
     void CallBackStarted(int row);
+    // What was done to the call, oldest first (the audit trail). Throws std::runtime_error when
+    // it cannot be read.
+    QList<CallActions::Entry> actions(int row) const;
 
     // The operator's note. BeginEdit holds the row's key and note; Post writes the note (a
     // changed one with its audit row) and announces the change; Cancel drops it.

@@ -3,7 +3,7 @@
 #include "DayNumber.h"
 #include "SupervisionSettings.h"
 #include "TDmMain.h"
-#include "UdpCast.h"
+#include "RefreshRequests.h"
 #include "UdpRequest.h"
 
 #include <QSqlError>
@@ -13,9 +13,9 @@
 #include <cmath>
 #include <stdexcept>
 
-CallEscalation::CallEscalation(TDmMain& dataModule, TUdpCast& channel,
+CallEscalation::CallEscalation(TDmMain& dataModule, RefreshRequests& requests,
                                std::function<bool()> userLoggedIn, QObject* parent)
-    : QObject(parent), dm_(dataModule), channel_(channel),
+    : QObject(parent), dm_(dataModule), requests_(requests),
       userLoggedIn_(std::move(userLoggedIn)), tmrEscalation_(new QTimer(this))
 {
     tmrEscalation_->setObjectName(QStringLiteral("TmrEscalation"));
@@ -46,7 +46,7 @@ bool CallEscalation::Check()
             "SELECT Volani.IdVolani, Volani.CasPrijmu FROM Volani INNER JOIN Modemy ON "
             "Volani.IdModem = Modemy.IdModem WHERE Volani.CasVyrizeni IS NULL AND "
             "Volani.CasPrijmu IS NOT NULL AND UPPER(Modemy.ComputerName) = UPPER(?)"));
-        query.addBindValue(channel_.computerName());
+        query.addBindValue(requests_.computerName());
         if (!query.exec())
             throw std::runtime_error(query.lastError().text().toStdString());
         const qint64 intervalMs = qint64(minutes) * 60000;
@@ -66,9 +66,8 @@ bool CallEscalation::Check()
         if (sent_.value(it.key()) >= it.value())
             continue;
         // At once to everybody: the call has long been written.
-        channel_.CastText(UdpRequest::BuildEscalation(channel_.computerName(), it.key(),
-                                                      it.value()),
-                          TUdpCast::CastToAll, CastKind::Singlecast);
+        requests_.SendToAllNow(
+            UdpRequest::BuildEscalation(requests_.computerName(), it.key(), it.value()));
     }
     // Resolved calls leave the watch.
     sent_ = due;

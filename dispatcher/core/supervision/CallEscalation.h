@@ -9,7 +9,7 @@
 
 class QTimer;
 class TDmMain;
-class TUdpCast;
+class RefreshRequests;
 
 // Escalation of emergency calls left open: a call still unresolved ESCALATEMINUTES after it
 // came alerts every workstation where a user is logged in, and again after each further
@@ -23,9 +23,10 @@ class CallEscalation : public QObject
 public:
     static constexpr int checkIntervalMs = 10000;
 
-    // channel: this workstation's; userLoggedIn says whether somebody is logged in here.
-    CallEscalation(TDmMain& dataModule, TUdpCast& channel, std::function<bool()> userLoggedIn,
-                   QObject* parent = nullptr);
+    // requests: this workstation's request layer; userLoggedIn says whether somebody is logged
+    // in here.
+    CallEscalation(TDmMain& dataModule, RefreshRequests& requests,
+                   std::function<bool()> userLoggedIn, QObject* parent = nullptr);
 
     QTimer* TmrEscalation() const { return tmrEscalation_; }
     void start();
@@ -47,7 +48,7 @@ signals:
 
 private:
     TDmMain& dm_;
-    TUdpCast& channel_;
+    RefreshRequests& requests_;
     std::function<bool()> userLoggedIn_;
     QTimer* tmrEscalation_;
     QHash<qint64, int> sent_;        // escalations sent per open call of this computer

@@ -41,9 +41,11 @@ SilentLiftCheck::SilentLiftCheck(TDmMain& dataModule, QObject* parent)
 
 QString SilentLiftCheck::selectStatement()
 {
-    // The latest call of each lift is one step down the index Services (IdMobil, CasPrijmu),
-    // never a read of its history. A lift whose silence counts from nothing yet (never called,
-    // no installation date, never seen) comes too, to be recorded as seen.
+    // Whether a lift called since the threshold is one step into the index Services (IdMobil,
+    // CasPrijmu), never a read of its history. Only the few lifts without such a call have
+    // their latest call and the acknowledging user looked up. A lift whose silence counts from
+    // nothing yet (never called, no installation date, never seen) comes too, to be recorded
+    // as seen.
     const QString since = QStringLiteral("COALESCE(Lifts.LastCall, Lifts.DatumMontaze, "
                                          "Lifts.FirstSeen)");
     return QStringLiteral(
@@ -54,10 +56,12 @@ QString SilentLiftCheck::selectStatement()
                "Mobily.DatumMontaze, (SELECT Max(Services.CasPrijmu) FROM Services WHERE "
                "Services.IdMobil = Mobily.IdMobil) AS LastCall, LiftSilence.FirstSeen, "
                "LiftSilence.AckSilentSince, LiftSilence.AckTime, LiftSilence.AckComputer, "
-               "Users.UserLogin FROM (Mobily LEFT JOIN LiftSilence ON Mobily.IdMobil = "
-               "LiftSilence.IdMobil) LEFT JOIN Users ON LiftSilence.AckIdUser = Users.IdUser "
-               "WHERE (Mobily.Ukonceno IS NULL OR Mobily.Ukonceno > ?)) Lifts WHERE %1 IS NULL "
-               "OR %1 < ? ORDER BY SilentSince, Lifts.IdMobil")
+               "(SELECT Users.UserLogin FROM Users WHERE Users.IdUser = LiftSilence.AckIdUser) "
+               "AS UserLogin FROM Mobily LEFT JOIN LiftSilence ON Mobily.IdMobil = "
+               "LiftSilence.IdMobil WHERE (Mobily.Ukonceno IS NULL OR Mobily.Ukonceno > ?) AND "
+               "NOT EXISTS (SELECT 1 FROM Services WHERE Services.IdMobil = Mobily.IdMobil AND "
+               "Services.CasPrijmu >= ?)) Lifts WHERE %1 IS NULL OR %1 < ? ORDER BY "
+               "SilentSince, Lifts.IdMobil")
         .arg(since);
 }
 
@@ -79,6 +83,7 @@ bool SilentLiftCheck::Check()
         if (!query.prepare(selectStatement()))
             throw std::runtime_error(query.lastError().text().toStdString());
         query.addBindValue(now);
+        query.addBindValue(threshold);
         query.addBindValue(threshold);
         if (!query.exec())
             throw std::runtime_error(query.lastError().text().toStdString());

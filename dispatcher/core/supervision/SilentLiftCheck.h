@@ -24,8 +24,8 @@ public:
 
     explicit SilentLiftCheck(TDmMain& dataModule, QObject* parent = nullptr);
 
-    // The statement with two values: the current day number (for the end date) and the
-    // threshold day number.
+    // The statement with three values: the current day number (for the end date) and the
+    // threshold day number twice.
     static QString selectStatement();
 
     QTimer* TmrSilentLifts() const { return tmrSilentLifts_; }

@@ -35,6 +35,17 @@ void RefreshRequests::SendAfterScrollRequest(const QString& dataSetName)
     sendToSelf(UdpRequest::BuildAfterScroll(dataSetName));
 }
 
+void RefreshRequests::SendToAllNow(const QString& text)
+{
+    sendToSelf(text);
+    udpCast_->CastText(text, TUdpCast::CastToOthers, CastKind::Singlecast);
+}
+
+QString RefreshRequests::computerName() const
+{
+    return udpCast_->computerName();
+}
+
 void RefreshRequests::sendToSelf(const QString& text)
 {
     if (udpCast_->SendDatagram(udpCast_->computerName(), text, CastKind::Singlecast))

@@ -37,6 +37,10 @@ public:
     void SendRefreshRequest(const QString& dataSetName, const QString& tableName, bool newRecord,
                             qint64 key);
 
+    // A request about a record written long ago: to this computer and to all others at once.
+    void SendToAllNow(const QString& text);
+    QString computerName() const;
+
     // AFTERSCROLL with DATASET, to this computer only.
     void SendAfterScrollRequest(const QString& dataSetName);
 

@@ -1,0 +1,114 @@
+#include "SupervisionConsole.h"
+
+#include "ui_CallsPage.h"
+#include "ui_TFrmMain.h"
+
+#include "AlarmConsole.h"
+#include "CallEscalation.h"
+#include "CallsPage.h"
+#include "DayNumber.h"
+#include "RefreshRequests.h"
+#include "SilentLiftCheck.h"
+#include "SilentLiftsPanel.h"
+#include "SupervisionSettings.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+#include "UdpRequest.h"
+#include "UserSession.h"
+
+#include <QBoxLayout>
+#include <QMessageBox>
+
+SupervisionConsole::SupervisionConsole(TFrmMain& window)
+    : QObject(&window), window_(window),
+      silentLifts_(new SilentLiftCheck(window.dataModule(), this)),
+      panel_(new SilentLiftsPanel(window.ui()->TaShtErrors))
+{
+    if (auto* layout = qobject_cast<QBoxLayout*>(window.ui()->TaShtErrors->layout()))
+        layout->addWidget(panel_);
+    if (RefreshRequests* requests = window.dataModule().refreshRequests())
+        escalation_ = new CallEscalation(
+            window.dataModule(), *requests,
+            [this] { return window_.userSession().loggedIn(); }, this);
+
+    connect(silentLifts_, &SilentLiftCheck::newlySilent, this,
+            &SupervisionConsole::liftsFellSilent);
+    connect(silentLifts_, &SilentLiftCheck::liftsChanged, this,
+            [this] { panel_->ShowLifts(silentLifts_->lifts()); });
+    connect(panel_, &SilentLiftsPanel::acknowledgeRequested, this,
+            &SupervisionConsole::BtnAckSilentLiftClick);
+    if (escalation_) {
+        connect(escalation_, &CallEscalation::escalated, this,
+                &SupervisionConsole::callEscalated);
+        window.alarmConsole().callsPage().setEscalated(
+            [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
+    }
+}
+
+SupervisionConsole::~SupervisionConsole() = default;
+
+void SupervisionConsole::start()
+{
+    try {
+        SupervisionSettings::StoreDefaults(window_.dataModule());
+    } catch (const std::exception& error) {
+        // Without the database the defaults apply all the same.
+        window_.LogEvent(QString::fromUtf8(error.what()));
+    }
+    silentLifts_->start();
+    if (escalation_)
+        escalation_->start();
+}
+
+bool SupervisionConsole::ProcessUdpRequest(const QStringList& request)
+{
+    if (escalation_ && escalation_->RequestReceived(request)) {
+        // The mark shows even where nobody is logged in to be alerted.
+        window_.alarmConsole().callsPage().ui()->DbGridCalling->viewport()->update();
+        return true;
+    }
+    if (UdpRequest::Value(request, QStringLiteral("TABLENAME"))
+            .compare(QLatin1String("LiftSilence"), Qt::CaseInsensitive) != 0)
+        return false;
+    // Another workstation acknowledged a silence: shown here at once.
+    silentLifts_->Check();
+    return true;
+}
+
+void SupervisionConsole::liftsFellSilent(const QList<SilentLift>& lifts)
+{
+    for (const SilentLift& lift : lifts) {
+        const QString lastCall = lift.lastCall.isNull()
+                                     ? QStringLiteral("nikdy")
+                                     : DayNumber::formatDateTime(lift.lastCall.toDouble());
+        window_.LogEvent(QStringLiteral("Výtah se neozývá: %1, %2, v. č. %3, tel. %4, poslední "
+                                        "volání %5")
+                             .arg(lift.ulice, lift.obec, lift.vyrobniCislo, lift.telefonniCislo,
+                                  lastCall));
+    }
+    panel_->ShowLifts(silentLifts_->lifts());
+    // The sound and the flashing of an error message, but the page stays: an operator on an
+    // emergency call is not taken away from it by a lift that has been quiet for days.
+    window_.alarmConsole().alertFor(QStringLiteral("Errors"), QStringLiteral("Mobily"),
+                                    lifts.first().idMobil, true);
+}
+
+void SupervisionConsole::callEscalated(qint64 idVolani, int count)
+{
+    window_.LogEvent(QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.")
+                         .arg(idVolani)
+                         .arg(count));
+    AlarmConsole& console = window_.alarmConsole();
+    console.callsPage().MoveToCallWhenRefreshed(idVolani);
+    console.callsPage().RefreshCalls(true);
+    console.alertFor(QStringLiteral("Volani"), QStringLiteral("Volani"), idVolani);
+}
+
+void SupervisionConsole::BtnAckSilentLiftClick(qint64 idMobil)
+{
+    try {
+        silentLifts_->Acknowledge(idMobil);
+    } catch (const std::exception& error) {
+        QMessageBox::warning(&window_, window_.windowTitle(), QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,128 @@
+// The supervision in the real main window (offscreen, real database file, the clock moved by
+// hand): a silent lift alarms and is acknowledged from the errors page; an open call escalates
+// to this logged-in workstation and its detail lists what was done to it.
+
+#include "fixture_users.h"
+
+#include "ui_CallsPage.h"
+#include "ui_TFrmMain.h"
+
+#include "AlarmConsole.h"
+#include "AlarmState.h"
+#include "CallEscalation.h"
+#include "CallsPage.h"
+#include "DayNumber.h"
+#include "SilentLiftCheck.h"
+#include "SilentLiftsPanel.h"
+#include "SupervisionConsole.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QString initialPassword = QStringLiteral("movexa1"); // the README's default
+
+} // namespace
+
+class TestSupervisionWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void silentLiftAlarmsAndIsAcknowledged()
+    {
+        UsersFixture fixture;
+        fixture.dm().ExecuteSql(QStringLiteral(
+            "INSERT INTO Mobily (Ulice, Obec, VyrobniCislo, TelefonniCislo, DatumMontaze) "
+            "VALUES ('Palackého 12', 'Brno', 'SN-77', '602777888', ?)"),
+                                {DayNumber::now() - 5});
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        SilentLiftsPanel& panel = window.supervision().panel();
+        QTableWidget* grid = panel.DbGridSilentLifts();
+        QVERIFY(!panel.isHidden());
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Palackého 12"));
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("SN-77"));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("602777888"));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("nikdy"));
+        QVERIFY(window.alarmConsole().alarm().AlarmActive());
+        // The page stays where the operator is.
+        QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtSettings);
+        QTRY_COMPARE(fixture.eventLines()
+                         .filter(QStringLiteral("Výtah se neozývá: Palackého 12, Brno, v. č. "
+                                                "SN-77, tel. 602777888, poslední volání nikdy"))
+                         .size(),
+                     1);
+
+        QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtErrors);
+        grid->selectRow(0);
+        QVERIFY(panel.BtnAckSilentLift()->isEnabled());
+        panel.BtnAckSilentLift()->click();
+        QVERIFY(fixture.boxes.isEmpty());
+        QVERIFY2(grid->item(0, 5)->text().contains(QStringLiteral("ADMINISTRATOR"),
+                                                   Qt::CaseInsensitive),
+                 qPrintable(grid->item(0, 5)->text()));
+        QVERIFY(!panel.BtnAckSilentLift()->isEnabled());
+        fixture.screenshot(QStringLiteral("silent-lifts"));
+        // A minute later nothing alarms again.
+        window.alarmConsole().ApplicationActivate();
+        fixture.advance(60);
+        QVERIFY(window.supervision().silentLifts().Check());
+        QVERIFY(!window.alarmConsole().alarm().AlarmActive());
+    }
+
+    void openCallEscalatesHereAndItsDetailListsTheActions()
+    {
+        UsersFixture fixture;
+        const int line = fixture.addBoardLine(QStringLiteral("Halvox 1"), QStringLiteral("FT1"), 0);
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
+        window.dataModule().ExecuteSql(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, "
+                                                      "CasPrijmu) VALUES (?, -1, ?)"),
+                                       {line, DayNumber::now()});
+        const qint64 call =
+            fixture.scalar(QStringLiteral("SELECT Max(IdVolani) FROM Volani")).toLongLong();
+        CallEscalation* escalation = window.supervision().escalation();
+        QVERIFY(escalation);
+        QSignalSpy escalated(escalation, &CallEscalation::escalated);
+        fixture.advance(179);
+        QVERIFY(escalation->Check());
+        QTest::qWait(300);
+        QCOMPARE(escalated.size(), 0);
+        fixture.advance(1);
+        QVERIFY(escalation->Check());
+        QVERIFY(fixture.pumpUntil([&] { return escalated.size() == 1; }));
+        CallsPage& page = window.alarmConsole().callsPage();
+        QVERIFY(fixture.pumpUntil([&] { return page.currentKey() == call; }));
+        QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtCall);
+        QVERIFY(window.alarmConsole().alarm().AlarmActive());
+        QVERIFY(escalation->isEscalated(call));
+        fixture.screenshot(QStringLiteral("escalated-call"));
+
+        page.calls().CloseCall(page.currentRow()); // "Vyřízeno" after its question
+        QVERIFY(fixture.pumpUntil([&] { return !page.calls().isOpenCall(page.currentRow()); }));
+        QListWidget* actions = page.LiBCallActions();
+        QVERIFY(fixture.pumpUntil([&] { return actions->count() == 1; }));
+        QVERIFY2(actions->item(0)->text().contains(QStringLiteral("Vyřízeno")),
+                 qPrintable(actions->item(0)->text()));
+        QVERIFY(actions->item(0)->text().contains(QStringLiteral("ADMINISTRATOR"),
+                                                  Qt::CaseInsensitive));
+        fixture.screenshot(QStringLiteral("resolved-call"));
+        // Resolved: no further escalation.
+        fixture.advance(600);
+        QVERIFY(escalation->Check());
+        QTest::qWait(300);
+        QCOMPARE(escalated.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSupervisionWindow)
+#include "tst_supervisionwindow.moc"
