@@ -3,33 +3,33 @@
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
-#include "CallsPage.h"
 #include "AppIcons.h"
 #include "BoardModeSwitch.h"
 #include "CallList.h"
 #include "CallRegistration.h"
+#include "CallsPage.h"
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
 #include "GuardedApplication.h"
+#include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
-#include "UdpCast.h"
-#include "UdpRequest.h"
-#include "LiftGlobal.h"
-#include "MessageBoxes.h"
-#include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
+#include "UdpCast.h"
+#include "UdpRequest.h"
 #include "UserSession.h"
 #include "UsersPage.h"
 #include "ui_LockScreen.h"
@@ -56,8 +56,7 @@ const QString windowKeyPart = QStringLiteral("Tv7Lq2xW");
 } // namespace
 
 TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule),
-      options_(options)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule), options_(options)
 {
     ui_->setupUi(this);
     SetAppIcon(0);
@@ -93,9 +92,12 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
     // calls page warns, and the database is taken up when the server answers.
     startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
+    if (!dm_.journalModeEvent().isEmpty())
+        eventLog_->LogEvent(dm_.journalModeEvent());
     // A channel that does not start is an event and a warning on the calls page.
     dm_.StartSynchronisation();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
+    callRegistration_->setEventLog(eventLog_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
     alarmConsole_ = new AlarmConsole(*this);
@@ -113,8 +115,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     initUsers();
 
     bool isNumber = false;
-    const int language =
-        ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
+    const int language = ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
     LiftGlobal::CurrentLanguageId = isNumber ? language : 0;
     fillLanguages();
     translateWindow();
@@ -141,8 +142,7 @@ TFrmMain::~TFrmMain()
 void TFrmMain::initConnections()
 {
     connect(ui_->ChBLoggingToFile, &QCheckBox::clicked, this, &TFrmMain::ChBLoggingToFileClick);
-    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this,
-            &TFrmMain::ChBCallBackEnableClick);
+    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this, &TFrmMain::ChBCallBackEnableClick);
     connect(ui_->CmBLanguages, &QComboBox::activated, this, &TFrmMain::CmBLanguagesChange);
     connect(TmrInput, &QTimer::timeout, receivingLines_, &ReceivingLines::InputTick);
     connect(TmrQuActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::QueryTick);
@@ -166,9 +166,8 @@ void TFrmMain::initConnections()
     connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
     connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
-    connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
-        ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
-    });
+    connect(eventLog_, &EventLog::lineAdded, this,
+            [this](int row) { ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row)); });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
     connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
@@ -227,9 +226,9 @@ void TFrmMain::openCallList()
 
 void TFrmMain::openLineList()
 {
-    dm_.AQbeModem->setStatement(QStringLiteral(
-        "SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
-        "ComPort"));
+    dm_.AQbeModem->setStatement(QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = "
+                                               "UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
+                                               "ComPort"));
     dm_.AQbeModem->setParameter(QStringLiteral("ComputerName"), LiftGlobal::LocalComputerName);
     dm_.AQbeModem->open();
 }
@@ -239,7 +238,7 @@ void TFrmMain::initLineList()
     lineListModel_ = new LineListModel(*dm_.AQbeModem, receivingLines_->lines(), this);
     ui_->DbGridModemy->setModel(lineListModel_);
     ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
-                                               new LineStateDelegate(ui_->DbGridModemy));
+                                                new LineStateDelegate(ui_->DbGridModemy));
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();
@@ -322,8 +321,9 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
     if (table.isEmpty())
         return;
-    alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
-                                  !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
+    alarmConsole_->processRefresh(
+        table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
+        !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
 
 int TFrmMain::selectedModemRow() const
