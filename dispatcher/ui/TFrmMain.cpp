@@ -3,33 +3,36 @@
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
+#include "CallsPage.h"
 #include "AppIcons.h"
 #include "BoardModeSwitch.h"
 #include "CallList.h"
 #include "CallRegistration.h"
-#include "CallsPage.h"
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
+#include "GridTools.h"
 #include "GuardedApplication.h"
-#include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
-#include "MessageBoxes.h"
-#include "ProgramPaths.h"
+#include "MasterDataPages.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
+#include "UdpCast.h"
+#include "UdpRequest.h"
+#include "LiftGlobal.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
+#include "SupportMailPanel.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
-#include "UdpCast.h"
-#include "UdpRequest.h"
 #include "UserSession.h"
 #include "UsersPage.h"
 #include "ui_LockScreen.h"
@@ -56,7 +59,8 @@ const QString windowKeyPart = QStringLiteral("Tv7Lq2xW");
 } // namespace
 
 TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule), options_(options)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule),
+      options_(options)
 {
     ui_->setupUi(this);
     SetAppIcon(0);
@@ -109,13 +113,16 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
     alarmConsole_->watchSynchronisation(*dm_.udpCast());
+    masterData_ = new MasterDataPages(*this);
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
     initUsers();
+    initGridTools();
 
     bool isNumber = false;
-    const int language = ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
+    const int language =
+        ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
     LiftGlobal::CurrentLanguageId = isNumber ? language : 0;
     fillLanguages();
     translateWindow();
@@ -129,6 +136,8 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    if (!startedWithoutDatabase_)
+        supportMailPanel_->Load();
     initConnections();
 }
 
@@ -142,7 +151,8 @@ TFrmMain::~TFrmMain()
 void TFrmMain::initConnections()
 {
     connect(ui_->ChBLoggingToFile, &QCheckBox::clicked, this, &TFrmMain::ChBLoggingToFileClick);
-    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this, &TFrmMain::ChBCallBackEnableClick);
+    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this,
+            &TFrmMain::ChBCallBackEnableClick);
     connect(ui_->CmBLanguages, &QComboBox::activated, this, &TFrmMain::CmBLanguagesChange);
     connect(TmrInput, &QTimer::timeout, receivingLines_, &ReceivingLines::InputTick);
     connect(TmrQuActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::QueryTick);
@@ -166,8 +176,9 @@ void TFrmMain::initConnections()
     connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
     connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
-    connect(eventLog_, &EventLog::lineAdded, this,
-            [this](int row) { ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row)); });
+    connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
+        ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
+    });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
     connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
@@ -175,6 +186,8 @@ void TFrmMain::initConnections()
     connect(usersPage_->ui()->BiBtnNight, &QPushButton::clicked, this, &TFrmMain::BiBtnNightClick);
     connect(ui_->PgCtrlSettings, &QTabWidget::currentChanged, this,
             &TFrmMain::PgCtrlSettingsChange);
+    connect(ui_->PgCtrlMain, &QTabWidget::currentChanged, masterData_,
+            &MasterDataPages::PgCtrlMainChange);
     // A board that stops answering is not waited for on the way into night mode.
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
         if (nightPending_)
@@ -197,6 +210,7 @@ void TFrmMain::DatabaseRestored()
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
+    supportMailPanel_->Load();
     ModemAfterScroll();
 }
 
@@ -214,6 +228,31 @@ void TFrmMain::initUsers()
     lockScreen_ = new LockScreen(this);
 }
 
+void TFrmMain::initGridTools()
+{
+    // Before the translation: the menu's texts are translated with the window.
+    gridTools_ = new GridTools(this, dm_, receivingLines_->lines(), *eventLog_,
+                               [this](QWidget* dialog) { translateDialog(dialog); });
+    gridTools_->AttachGrids();
+    gridTools_->LoadLayouts();
+    supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
+    auto* layout = ui_->TaShtSystemLayout;
+    layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
+}
+
+void TFrmMain::translateDialog(QWidget* dialog)
+{
+    // A dialog keeps its design texts when the database refuses; it still opens.
+    if (!dm_.isConnected())
+        return;
+    try {
+        TranslateForm(dialog, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                      dm_.ADOConnMain());
+    } catch (const std::exception& error) {
+        PostStringPacket(QString::fromUtf8(error.what()));
+    }
+}
+
 void TFrmMain::openCallList()
 {
     dm_.AQbeCallWithDet->setStatement(CallList::selectStatement());
@@ -226,9 +265,9 @@ void TFrmMain::openCallList()
 
 void TFrmMain::openLineList()
 {
-    dm_.AQbeModem->setStatement(QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = "
-                                               "UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
-                                               "ComPort"));
+    dm_.AQbeModem->setStatement(QStringLiteral(
+        "SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
+        "ComPort"));
     dm_.AQbeModem->setParameter(QStringLiteral("ComputerName"), LiftGlobal::LocalComputerName);
     dm_.AQbeModem->open();
 }
@@ -238,7 +277,7 @@ void TFrmMain::initLineList()
     lineListModel_ = new LineListModel(*dm_.AQbeModem, receivingLines_->lines(), this);
     ui_->DbGridModemy->setModel(lineListModel_);
     ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
-                                                new LineStateDelegate(ui_->DbGridModemy));
+                                               new LineStateDelegate(ui_->DbGridModemy));
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();
@@ -319,11 +358,13 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
     if (kind != QLatin1String("REFRESH"))
         return; // AFTERSCROLL: the users view follows with the log-in part
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
-    if (table.isEmpty())
+    if (table.isEmpty()) {
+        // A client, lift or inspection posted here or on another workstation.
+        masterData_->ProcessRefresh(UdpRequest::Value(request, QStringLiteral("DATASET")));
         return;
-    alarmConsole_->processRefresh(
-        table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
-        !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
+    }
+    alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
+                                  !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
 
 int TFrmMain::selectedModemRow() const

@@ -7,8 +7,11 @@
 class AlarmConsole;
 class CallRegistration;
 class EventLog;
+class GridTools;
+class SupportMailPanel;
 class LineListModel;
 class LockScreen;
+class MasterDataPages;
 class QLabel;
 class UserSession;
 class UsersPage;
@@ -57,7 +60,10 @@ public:
     UserSession& userSession() { return *userSession_; }
     LockScreen& lockScreen() { return *lockScreen_; }
     UsersPage& usersPage() { return *usersPage_; }
+    MasterDataPages& masterData() { return *masterData_; }
     QLabel* PnlActUser() const { return pnlActUser_; }
+    GridTools& gridTools() { return *gridTools_; }
+    SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
     void LockWindow(bool night);
@@ -108,6 +114,8 @@ private:
     void CmBLanguagesChange(int index);
     void initLineList();
     void initUsers();
+    void initGridTools();
+    void translateDialog(QWidget* dialog);
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
@@ -136,7 +144,10 @@ private:
     std::unique_ptr<UserSession> userSession_;
     LockScreen* lockScreen_ = nullptr;
     UsersPage* usersPage_ = nullptr;
+    MasterDataPages* masterData_ = nullptr;
     QLabel* pnlActUser_ = nullptr;
+    GridTools* gridTools_ = nullptr;
+    SupportMailPanel* supportMailPanel_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr int MaxCommandLineLength = 1024;
@@ -113,6 +114,7 @@ void GsmModemSimulator::close()
     m_ringTimer.stop();
     m_pieces.clear();
     m_input.clear();
+    m_textEntry = false;
     if (m_slaveKeeper >= 0)
         ::close(m_slaveKeeper);
     if (m_master >= 0)
@@ -270,7 +272,15 @@ void GsmModemSimulator::readMaster()
         break;
     }
     // A command line ends with CR; a LF after it and anything before "AT" is line noise.
-    for (qsizetype end = m_input.indexOf('\r'); end >= 0; end = m_input.indexOf('\r')) {
+    // After "AT+CMGS=" the bytes are the message's text, up to Ctrl+Z (send) or Esc (cancel).
+    while (!m_input.isEmpty()) {
+        if (m_textEntry) {
+            takeSmsText();
+            continue;
+        }
+        const qsizetype end = m_input.indexOf('\r');
+        if (end < 0)
+            break;
         QByteArray commandLine = m_input.left(end);
         m_input.remove(0, end + 1);
         commandLine.replace("\n", "");
@@ -280,6 +290,60 @@ void GsmModemSimulator::readMaster()
     }
     if (m_input.size() > MaxCommandLineLength)
         m_input.clear();
+}
+
+void GsmModemSimulator::takeSmsText()
+{
+    constexpr char ctrlZ = 26;
+    constexpr char escape = 27;
+    qsizetype end = 0;
+    while (end < m_input.size() && m_input.at(end) != ctrlZ && m_input.at(end) != escape)
+        ++end;
+    const QByteArray part = m_input.left(end);
+    const bool finished = end < m_input.size();
+    const char terminator = finished ? m_input.at(end) : '\0';
+    m_input.remove(0, finished ? end + 1 : end);
+    QByteArray echo;
+    for (const char byte : part) {
+        // The LF of the command's CR LF ends the command line; it is not the text's.
+        if (m_smsText.isEmpty() && byte == '\n' && std::exchange(m_lineFeedEndsCommand, false))
+            continue;
+        m_lineFeedEndsCommand = false;
+        if (m_smsText.size() < MaxCommandLineLength)
+            m_smsText.append(byte);
+        // A CR inside the text starts its next line, and the modem prompts for it.
+        echo += byte == '\r' ? QByteArray("\r\n> ") : (m_echo ? QByteArray(1, byte) : QByteArray());
+    }
+    queueOutput(echo);
+    if (!finished)
+        return;
+    m_textEntry = false;
+    if (terminator == escape) {
+        queueOutput(ok);
+        return;
+    }
+    m_messageReference = (m_messageReference + 1) % 256;
+    const SentSms sms{m_smsNumber, QString::fromUtf8(m_smsText)};
+    m_sentSms.append(sms);
+    m_smsText.clear();
+    emit smsSent(sms.number, sms.text);
+    queueOutput(line(QStringLiteral("+CMGS: %1").arg(m_messageReference)) + ok);
+}
+
+QByteArray GsmModemSimulator::startSmsText(const QString& argument)
+{
+    if (isSimLocked())
+        return cmsError(311);
+    if (!m_textMode)
+        return cmsError(304);
+    const QString number = unquoted(argument.section(u',', 0, 0));
+    if (number.isEmpty())
+        return cmsError(330);
+    m_smsNumber = number;
+    m_smsText.clear();
+    m_textEntry = true;
+    m_lineFeedEndsCommand = true;
+    return "\r\n> ";
 }
 
 void GsmModemSimulator::handleCommandLine(const QString& commandLine)
@@ -380,6 +444,8 @@ QByteArray GsmModemSimulator::executeExtended(const QString& name, const QString
         return listSms(argument);
     if (name == u"+CMGD" && !query)
         return deleteSms(argument);
+    if (name == u"+CMGS" && !query)
+        return startSmsText(argument);
     return error;
 }
 

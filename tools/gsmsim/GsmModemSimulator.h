@@ -18,7 +18,10 @@ class QSocketNotifier;
 // It answers the AT commands a dispatcher sends, framed as a modem in verbose mode does
 // (CR LF before and after each line, the echo with CR): "AT", "ATE"/"ATE0"/"ATE1", "AT&F",
 // "AT&W", "ATZ", "ATH", "AT+CPIN?", "AT+CPIN=", "AT+CLIP=", "AT+CMGF=", "AT+CPMS=",
-// "AT^SSMSS=", "AT+CREG?", "AT+CREG=", "AT+CMGL", "AT+CMGD="; anything else gives "ERROR".
+// "AT^SSMSS=", "AT+CREG?", "AT+CREG=", "AT+CMGL", "AT+CMGD=", "AT+CMGS="; anything else gives
+// "ERROR". "AT+CMGS=<number>" (text mode) prompts with "> " and takes the message's text up to
+// Ctrl+Z, which sends it ("+CMGS: <reference>", "OK"), or Esc, which drops it; sent messages
+// are recorded.
 // Faults are switched on by the setters below; every received command line is logged.
 class GsmModemSimulator : public QObject
 {
@@ -42,6 +45,14 @@ public:
         QString sender;
         QString timeStamp; // as listed, e.g. "26/03/01,08:30:00+04"; empty lists none
         QString text;      // may hold line breaks; sent as it is
+    };
+
+    struct SentSms
+    {
+        QString number;
+        QString text; // without the Ctrl+Z; a line break inside as CR
+
+        bool operator==(const SentSms&) const = default;
     };
 
     static constexpr int SmsCapacity = 50;
@@ -113,6 +124,9 @@ public:
     void cutOutputAt(qint64 offset, int delayMs);
     void cutOutputAfter(const QByteArray& text, int delayMs);
 
+    QList<SentSms> sentSms() const { return m_sentSms; }
+    bool isTakingSmsText() const { return m_textEntry; } // between "> " and Ctrl+Z or Esc
+
     QStringList receivedCommands() const { return m_receivedCommands; }
     void clearReceivedCommands() { m_receivedCommands.clear(); }
     bool hasPendingOutput() const { return !m_pieces.isEmpty(); }
@@ -126,6 +140,7 @@ public:
 signals:
     void commandReceived(const QString& command);
     void outputWritten(); // everything queued so far has been written
+    void smsSent(const QString& number, const QString& text);
 
 private:
     void readMaster();
@@ -136,6 +151,8 @@ private:
     QByteArray setRegistrationReports(const QString& argument);
     QByteArray listSms(const QString& argument);
     QByteArray deleteSms(const QString& argument);
+    QByteArray startSmsText(const QString& argument);
+    void takeSmsText();
     QString registrationParameters() const;
     QByteArray registrationReport() const;
     void factoryDefaults();
@@ -197,6 +214,13 @@ private:
     QList<Piece> m_pieces;
     qint64 m_writtenBytes = 0;
     QTimer m_pieceTimer;
+
+    bool m_textEntry = false;
+    bool m_lineFeedEndsCommand = false;
+    QString m_smsNumber;
+    QByteArray m_smsText;
+    int m_messageReference = 0;
+    QList<SentSms> m_sentSms;
 
     QStringList m_receivedCommands;
 };

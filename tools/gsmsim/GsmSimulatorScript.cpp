@@ -124,6 +124,11 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
         return m_modem.receivedCommands().join(QStringLiteral(" | "));
     } else if (command == u"clearlog" && words.size() == 1) {
         m_modem.clearReceivedCommands();
+    } else if (command == u"sent" && words.size() == 1) {
+        QStringList lines;
+        for (const GsmModemSimulator::SentSms& sms : m_modem.sentSms())
+            lines << sms.number + QStringLiteral(": ") + sms.text;
+        return lines.join(u'\n');
     } else {
         return executeFault(words);
     }

@@ -29,6 +29,7 @@ class GsmModemSimulator;
 //   cutafter <text> [<delay ms>]      … or right after the text (escapes as in quotes)
 //   log                               received commands, joined by " | "
 //   clearlog
+//   sent                              messages sent by "AT+CMGS=", one a line: "<number>: <text>"
 class GsmSimulatorScript
 {
 public:

@@ -1,6 +1,6 @@
 // movexa-gsmsim: a GSM modem on a pseudo-terminal. Prints the terminal's path on its first line,
 // then takes script commands on stdin (see GsmSimulatorScript.h; "quit" ends) and prints each
-// reply and each received AT command ("<< AT…").
+// reply, each received AT command ("<< AT…") and each message sent (">> SMS to <number>: <text>").
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
 
@@ -30,6 +30,10 @@ int main(int argc, char* argv[])
     GsmSimulatorScript script(modem);
     QObject::connect(&modem, &GsmModemSimulator::commandReceived,
                      [](const QString& command) { printLine(QStringLiteral("<< ") + command); });
+    QObject::connect(
+        &modem, &GsmModemSimulator::smsSent, [](const QString& number, const QString& text) {
+            printLine(QStringLiteral(">> SMS to ") + number + QStringLiteral(": ") + text);
+        });
     printLine(modem.portName());
 
     QByteArray pending;

@@ -64,6 +64,22 @@ const TMsgInfo messages[] = {
     {1063, "Chybné přihlášení: "},
     {1064, "Přihlášení odmítnuto, zablokováno: "},
     {1065, "Přihlašovací jméno je již použito."},
+    // Grid layouts and the SMS to a lift, added to the original table.
+    {1081, "Vzhled tabulky nelze načíst: "},
+    {1082, "soubor nelze číst"},
+    {1083, "soubor je příliš velký"},
+    {1084, "soubor není vzhled tabulky nebo je neúplný"},
+    {1085, "vzhled jiné tabulky: "},
+    {1086, "chybný popis sloupce"},
+    {1087, "neznámý sloupec "},
+    {1088, "sloupec uveden dvakrát: "},
+    {1089, "chybná šířka sloupce "},
+    {1090, "chybný titulek sloupce "},
+    {1091, "Vzhled tabulky nelze uložit: "},
+    {1092, "Vzhled tabulky uložen: "},
+    {1093, "Telefonní číslo výtahu nelze použít pro SMS (jen číslice, případně + na začátku, 3 až 20 znaků): "},
+    {1094, "Zadejte telefonní číslo: jen číslice, případně + na začátku, 3 až 20 znaků."},
+    {1095, "Příkaz pro modem by byl delší než 25 znaků, SMS nelze odeslat. Zkraťte telefonní číslo."},
 };
 } // namespace
 
