@@ -248,9 +248,13 @@ void registerFunctions(QSqlDatabase& db)
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
         auto* sqlite = *static_cast<sqlite3* const*>(handle.data());
         if (sqlite)
-            sqlite3_create_function_v2(sqlite, "Now", 0, SQLITE_UTF8, nullptr, sqliteNow,
-                                       nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(sqlite, "Now", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr,
+                                       nullptr, nullptr);
     }
+    // A commit is on the disk when it returns, also in write-ahead mode (whose default would
+    // sync only at checkpoints).
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 Dialect dialect(const QSqlDatabase& db)

@@ -97,9 +97,12 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
     // calls page warns, and the database is taken up when the server answers.
     startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
+    if (!dm_.journalModeEvent().isEmpty())
+        eventLog_->LogEvent(dm_.journalModeEvent());
     // A channel that does not start is an event and a warning on the calls page.
     dm_.StartSynchronisation();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
+    callRegistration_->setEventLog(eventLog_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
     openCallList();
     alarmConsole_ = new AlarmConsole(*this);

@@ -9,7 +9,11 @@
 #include "TDmMain.h"
 
 #include <QFile>
+#include <QThread>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 #include <optional>
 
@@ -125,6 +129,111 @@ private slots:
             ids << entry.id;
         QCOMPARE(station->rows("SELECT EntryId FROM JournalReplays ORDER BY RecordKey"), ids);
         QVERIFY(!QFile::exists(station->journalPath()));
+        QVERIFY(again.stop());
+    }
+
+    // Killed in the middle of a burst, twice: once while the calls are committed as they come
+    // (group commit, one transaction per input tick), once while a burst that waited in the
+    // journal is written. After the restarts every call the dispatcher took is in the database
+    // exactly once; what was still on its way from a board when it died (the board gets no
+    // acknowledgement) is at most the last calls of each board, never one before a written one.
+    void killedInTheMiddleOfABurst()
+    {
+        const QString Board2 = QStringLiteral("HLV0002");
+        QVERIFY(bus->simulator().addBoard(Board2));
+        station->addBoardLine("Deska2", Board2, 0);
+        station->closeDatabase();
+        const QStringList boards{Board1, Board2};
+        const auto serial = [](int call) { return QStringLiteral("B-%1").arg(call); };
+        // Places calls alternately on the two boards until told to stop or a board is gone.
+        std::atomic<bool> stop{false};
+        const auto burst = [&](int first, int calls) {
+            return QThread::create([&, first, calls] {
+                for (int call = first; call < first + calls && !stop; ++call) {
+                    if (!bus->simulator().placeCall(
+                            boards[call % 2],
+                            QStringLiteral("+42070%1").arg(call, 7, 10, QLatin1Char('0')),
+                            serial(call)))
+                        return;
+                }
+            });
+        };
+        const auto written = [&] {
+            QList<int> calls;
+            for (const QString& text : station->rows("SELECT PrijatyKod FROM Volani"))
+                calls << text.section(QStringLiteral("SNo: B-"), 1).toInt();
+            return calls;
+        };
+        const auto waitForBoards = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    return bus->simulator().commandLog(Board1).count(QStringLiteral("AT@MOD?")) ==
+                               bus->simulator().commandLog(Board2).count(
+                                   QStringLiteral("AT@MOD?")) &&
+                           bus->simulator().pendingReplies(Board1) == 0 &&
+                           bus->simulator().pendingReplies(Board2) == 0;
+                },
+                10000);
+        };
+
+        const int liveCalls = 600;
+        QList<int> afterFirstKill;
+        {
+            Movexa movexa(*station, bus->name());
+            QVERIFY(movexa.waitForEvent("Program spuštěn"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                bus->simulator().commandLog(Board2).contains(QStringLiteral("AT@MOD?")), 10000);
+            QVERIFY(waitForBoards());
+            std::unique_ptr<QThread> placer(burst(0, liveCalls));
+            placer->start();
+            QTRY_VERIFY_WITH_TIMEOUT(written().size() >= 100, 20000);
+            movexa.kill();
+            stop = true;
+            placer->wait();
+            afterFirstKill = written();
+        }
+        // Each board's calls in the database are the first ones it reported, each once.
+        QVERIFY(afterFirstKill.size() >= 100);
+        for (int board = 0; board < 2; ++board) {
+            QList<int> ofBoard;
+            for (int call : std::as_const(afterFirstKill)) {
+                if (call % 2 == board)
+                    ofBoard << call;
+            }
+            std::sort(ofBoard.begin(), ofBoard.end());
+            for (qsizetype i = 0; i < ofBoard.size(); ++i)
+                QCOMPARE(ofBoard[i], board + 2 * int(i));
+        }
+
+        // The next burst comes while another workstation holds the database: into the journal.
+        const int journaledCalls = 300;
+        stop = false;
+        {
+            Movexa movexa(*station, bus->name());
+            QVERIFY(movexa.waitForEvent("Program spuštěn"));
+            QVERIFY(waitForBoards());
+            auto lock = std::make_unique<DatabaseLock>(station->databasePath());
+            std::unique_ptr<QThread> placer(burst(liveCalls, journaledCalls));
+            placer->start();
+            placer->wait();
+            QTRY_COMPARE_WITH_TIMEOUT(station->journal().size(), journaledCalls, 30000);
+            lock.reset();
+            // Killed as soon as the replay has begun to write.
+            QTRY_VERIFY_WITH_TIMEOUT(written().size() > afterFirstKill.size(), 20000);
+            movexa.kill();
+        }
+        Movexa again(*station, bus->name());
+        QVERIFY(again.waitForEvent("Program spuštěn"));
+        QTRY_COMPARE_WITH_TIMEOUT(written().size(), afterFirstKill.size() + journaledCalls, 20000);
+        QList<int> expected = afterFirstKill;
+        for (int call = liveCalls; call < liveCalls + journaledCalls; ++call)
+            expected << call;
+        QList<int> all = written();
+        std::sort(expected.begin(), expected.end());
+        std::sort(all.begin(), all.end());
+        QCOMPARE(all, expected);
+        QCOMPARE(station->rows("SELECT count(*) FROM JournalReplays"),
+                 QStringList{QString::number(all.size())});
         QVERIFY(again.stop());
     }
 

@@ -167,6 +167,96 @@ private slots:
                  QStringList{"1"});
     }
 
+    // Registrations queued together (a burst read in one input tick, an SMS listing) are one
+    // transaction: committed in the order they came, each with its own time of receipt, text
+    // and journal id; refused by a locked database, they go to the journal whole, in that
+    // order, and are replayed so, together with the event rows of the replay.
+    void batchIsCommittedOrJournaledWholeInOrder()
+    {
+        Workstation station;
+        const int lift1 = station.addLift("123456789", "4711");
+        const int lift2 = station.addLift("987654321", "4712");
+        Registration r(station);
+        r.calls.setEventLog(&r.eventLog);
+        const QString l1 = QString::number(lift1), l2 = QString::number(lift2);
+        const auto queueBurst = [&] {
+            QStringList ids;
+            ids << r.calls.QueueCall("+420123456789", "4711", 7, 0, "Deska1");
+            advance(1);
+            ids << r.calls.QueueCall("", "4712", 9, 1, "Deska2");
+            advance(1);
+            ids << r.calls.QueueSms("00420987654321", 8, 2, "PORUCHA", 0, "GSM1");
+            advance(1);
+            ids << r.calls.QueueCall("+420555555555", "", 9, 0, "Deska2");
+            return ids;
+        };
+        const auto outcomesOf = [](const QList<RegisteredRecord>& records) {
+            QList<Outcome> outcomes;
+            QStringList ids;
+            for (const RegisteredRecord& record : records) {
+                outcomes << record.outcome;
+                ids << record.entryId;
+            }
+            return std::make_pair(outcomes, ids);
+        };
+        const QStringList rowsQuery{
+            "SELECT 'V' || IdVolani, IdModem, IdMobil, CasPrijmu, PrijatyKod FROM Volani",
+            "SELECT 'S' || Id, IdModem, IdMobil, CasPrijmu, Poznamka FROM Services",
+            "SELECT 'E' || Id, IdModem, IdMobil, CasPrijmu, SmsText FROM Errors"};
+        const QString allRows = rowsQuery.join(" UNION ALL ") + " ORDER BY 4";
+        // A burst received from the second at(from) on: a call, a service call (found by its
+        // serial alone, so without text), an error message and a call of no known lift.
+        const auto expectedRows = [&](int from, int call, int other) {
+            return QStringList{
+                QStringLiteral("V%1|7|%2|%3|CLIP: 123456789, SNo: 4711")
+                    .arg(call)
+                    .arg(l1, at(from)),
+                QStringLiteral("S%1|9|%2|%3|-").arg(other).arg(l2, at(from + 1)),
+                QStringLiteral("E%1|8|%2|%3|PORUCHA").arg(other).arg(l2, at(from + 2)),
+                QStringLiteral("V%1|9|-1|%2|CLIP: 555555555").arg(call + 1).arg(at(from + 3))};
+        };
+
+        // The database free: all four at once, announced in order.
+        const QStringList written = queueBurst();
+        QVERIFY(r.calls.hasWaiting());
+        const auto [writtenOutcomes, writtenIds] = outcomesOf(r.calls.CommitWaiting());
+        QCOMPARE(writtenOutcomes, QList<Outcome>(4, Outcome::Written));
+        QCOMPARE(writtenIds, written);
+        QVERIFY(!r.calls.hasWaiting());
+        QCOMPARE(station.rows(allRows), expectedRows(0, 1, 1));
+        QCOMPARE(station.rows("SELECT EntryId FROM JournalReplays ORDER BY rowid"), written);
+        QCOMPARE(r.announced, QStringList({"Volani/1", "Services/1", "Errors/1", "Volani/2"}));
+        r.announced.clear();
+
+        // Held by another workstation: the whole batch goes to the journal, in order.
+        advance(100);
+        DatabaseRefusal refusing(station, "lock");
+        const QStringList kept = queueBurst();
+        const auto [keptOutcomes, keptIds] = outcomesOf(r.calls.CommitWaiting());
+        QCOMPARE(keptOutcomes, QList<Outcome>(4, Outcome::Journaled));
+        QCOMPARE(keptIds, kept);
+        QStringList journaled;
+        for (const JournalEntry& entry : station.journal())
+            journaled << entry.id + "|" + Workstation::time(entry.casPrijmu);
+        QCOMPARE(journaled, QStringList({kept[0] + "|" + at(103), kept[1] + "|" + at(104),
+                                         kept[2] + "|" + at(105), kept[3] + "|" + at(106)}));
+        QCOMPARE(r.alerts.size(), 4);
+        QVERIFY(r.announced.isEmpty());
+        QCOMPARE(station.rows("SELECT count(*) FROM JournalReplays"), QStringList{"4"});
+
+        refusing.end();
+        QVERIFY(r.journal->Replay());
+        QCOMPARE(station.rows(allRows), expectedRows(0, 1, 1) + expectedRows(103, 3, 2));
+        QCOMPARE(station.rows("SELECT EntryId FROM JournalReplays ORDER BY rowid"), written + kept);
+        QCOMPARE(r.announced, QStringList({"Volani/3", "Services/2", "Errors/2", "Volani/4"}));
+        QVERIFY(!QFile::exists(station.journalPath()));
+        // The replay's event rows went to the database with it, none lost or doubled.
+        QCOMPARE(station.rows("SELECT count(*) FROM Udalosti WHERE Udalost LIKE 'Záznam z "
+                              "místního deníku zapsán do databáze%'"),
+                 QStringList{"4"});
+        QCOMPARE(r.eventLog.waitingRows(), 0);
+    }
+
     // While older calls wait, a new one goes behind them even when the database is back.
     void newCallFollowsTheWaitingOnes()
     {

@@ -4,6 +4,7 @@
 #include "DatabaseConnection.h"
 #include "DatabaseSchema.h"
 #include "DayNumber.h"
+#include "EventLog.h"
 #include "LiftGlobal.h"
 #include "RegistrationJournal.h"
 #include "SqlFailure.h"
@@ -15,7 +16,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -83,7 +86,10 @@ QString likeSuffixPattern(QString tail)
 
 } // namespace
 
-CallRegistration::CallRegistration(TDmMain& dataModule) : dm_(dataModule) {}
+CallRegistration::CallRegistration(TDmMain& dataModule)
+    : dm_(dataModule), queue_([this] { CommitWaiting(); })
+{
+}
 
 QString CallRegistration::callerTail(const QString& caller)
 {
@@ -143,8 +149,9 @@ int CallRegistration::findByCaller(const QString& tail, double atTime)
 int CallRegistration::findBySerial(const QString& serial, const QString& tail, double atTime)
 {
     QSqlQuery query(dm_.ADOConnMain());
-    query.prepare(QStringLiteral("SELECT IdMobil, TelefonniCislo FROM Mobily WHERE "
-                                 "UPPER(VyrobniCislo) = UPPER(?) AND (Ukonceno IS NULL OR Ukonceno > ?)"));
+    query.prepare(
+        QStringLiteral("SELECT IdMobil, TelefonniCislo FROM Mobily WHERE "
+                       "UPPER(VyrobniCislo) = UPPER(?) AND (Ukonceno IS NULL OR Ukonceno > ?)"));
     query.addBindValue(serial);
     query.addBindValue(atTime);
     execOrThrow(query);
@@ -201,38 +208,17 @@ void CallRegistration::setJournal(RegistrationJournal* journal)
     journal_ = journal;
     if (!journal_)
         return;
-    journal_->setWriter([this](const JournalEntry& entry) { return ReplayEntry(entry); });
+    journal_->setWriter(
+        [this](const QList<JournalEntry>& entries) { return ReplayEntries(entries); });
     // What waited for a lost server goes in as soon as the server is back.
     QObject::connect(&dm_, &TDmMain::connectionRestored, journal_,
                      [journal] { journal->Replay(); });
 }
 
-RegisteredRecord CallRegistration::RegisterCall(const QString& caller, const QString& serial,
-                                                int idModem, int callType, const QString& smsText,
-                                                double smsTime, const QString& lineName)
-{
-    return registerEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType, smsText,
-                         smsTime, lineName);
-}
-
-RegisteredRecord CallRegistration::RegisterSms(const QString& sender, int idModem, int callType,
-                                               const QString& text, double smsTime,
-                                               const QString& lineName)
-{
-    return registerEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime,
-                         lineName);
-}
-
-RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, int idModem,
-                                                       const QString& lineName)
-{
-    return registerEntry(JournalEntry::Kind::RingingCall, number, {}, idModem, 0, {}, 0, lineName);
-}
-
-RegisteredRecord CallRegistration::registerEntry(JournalEntry::Kind kind, const QString& caller,
-                                                 const QString& serial, int idModem, int callType,
-                                                 const QString& smsText, double smsTime,
-                                                 const QString& lineName)
+JournalEntry CallRegistration::newEntry(JournalEntry::Kind kind, const QString& caller,
+                                        const QString& serial, int idModem, int callType,
+                                        const QString& smsText, double smsTime,
+                                        const QString& lineName)
 {
     // The time of receipt, kept by the record even when it is written later.
     JournalEntry entry = JournalEntry::create(kind, DayNumber::now());
@@ -243,53 +229,169 @@ RegisteredRecord CallRegistration::registerEntry(JournalEntry::Kind kind, const 
     entry.callType = callType;
     entry.smsText = smsText;
     entry.smsTime = smsTime;
-    return registerEntry(entry);
+    return entry;
 }
 
-RegisteredRecord CallRegistration::registerEntry(const JournalEntry& entry)
+RegisteredRecord CallRegistration::RegisterCall(const QString& caller, const QString& serial,
+                                                int idModem, int callType, const QString& smsText,
+                                                double smsTime, const QString& lineName)
+{
+    return registerNow(newEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType,
+                                smsText, smsTime, lineName));
+}
+
+RegisteredRecord CallRegistration::RegisterSms(const QString& sender, int idModem, int callType,
+                                               const QString& text, double smsTime,
+                                               const QString& lineName)
+{
+    return registerNow(
+        newEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime, lineName));
+}
+
+RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, int idModem,
+                                                       const QString& lineName)
+{
+    return registerNow(
+        newEntry(JournalEntry::Kind::RingingCall, number, {}, idModem, 0, {}, 0, lineName));
+}
+
+QString CallRegistration::QueueCall(const QString& caller, const QString& serial, int idModem,
+                                    int callType, const QString& lineName)
+{
+    JournalEntry entry =
+        newEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType, {}, 0, lineName);
+    const QString id = entry.id;
+    queue_.add(std::move(entry));
+    queue_.commitSoon();
+    return id;
+}
+
+QString CallRegistration::QueueSms(const QString& sender, int idModem, int callType,
+                                   const QString& text, double smsTime, const QString& lineName)
+{
+    JournalEntry entry =
+        newEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime, lineName);
+    const QString id = entry.id;
+    queue_.add(std::move(entry));
+    queue_.commitSoon();
+    return id;
+}
+
+RegisteredRecord CallRegistration::registerNow(JournalEntry entry)
 {
     QMutexLocker locker(&CallLock);
-    if (entry.table().isEmpty())
-        return {};
-    // While older registrations wait, a new one goes behind them: the records keep the order
-    // in which the calls came.
-    if (journal_ && !journal_->isEmpty() && !journal_->Replay())
-        return keep(entry, journal_->lastError());
-    // Without its server the database cannot take it now; the retries run elsewhere.
-    if (journal_ && !dm_.isConnected())
-        return keep(entry, unreachableText());
-    RegisteredRecord record;
-    try {
-        record = writeEntry(entry, false);
-    } catch (const SqlFailure& error) {
-        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
-        if (!journal_)
-            throw;
-        // A record the database will never take waits aside, not in front of the next calls.
-        return keep(entry, QString::fromUtf8(error.what()), error.isPermanent());
-    } catch (const std::exception& error) {
-        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
-        if (!journal_)
-            throw;
-        return keep(entry, QString::fromUtf8(error.what()));
+    const QString id = entry.id;
+    queue_.add(std::move(entry));
+    const QString outer = std::exchange(immediateId_, id);
+    const QList<RegisteredRecord> records = CommitWaiting();
+    immediateId_ = outer;
+    for (const RegisteredRecord& record : records) {
+        if (record.entryId != id)
+            continue;
+        if (record.failure)
+            std::rethrow_exception(record.failure);
+        return record;
     }
-    if (!record.table.isEmpty())
-        dm_.SendRefreshRequest(QString(), record.table, true, record.key);
-    return record;
+    return {};
 }
 
-RegisteredRecord CallRegistration::keep(const JournalEntry& entry, const QString& reason,
-                                        bool refusedForGood)
+QList<RegisteredRecord> CallRegistration::CommitWaiting()
+{
+    QMutexLocker locker(&CallLock);
+    // Event rows logged meanwhile (the journal's among them) go with the batch's transaction.
+    std::optional<EventLog::RowHold> hold;
+    if (eventLog_)
+        hold.emplace(*eventLog_);
+    QList<RegisteredRecord> records;
+    // Taken anew after each batch: a registration queued while one commits (a handler that
+    // ran during the wait for the database) is not left behind.
+    while (queue_.count() > 0) {
+        QList<JournalEntry> batch;
+        for (JournalEntry& entry : queue_.takeAll()) {
+            if (entry.table().isEmpty()) {
+                RegisteredRecord nothing;
+                nothing.entryId = entry.id;
+                records << nothing;
+            } else {
+                batch << std::move(entry);
+            }
+        }
+        if (!batch.isEmpty())
+            records << commitBatch(batch);
+    }
+    return records;
+}
+
+QList<RegisteredRecord> CallRegistration::commitBatch(const QList<JournalEntry>& batch)
+{
+    // While older registrations wait, new ones go behind them: the records keep the order in
+    // which the calls came.
+    if (journal_ && !journal_->isEmpty() && !journal_->Replay())
+        return keep(batch, journal_->lastError());
+    // Without its server the database cannot take them now; the retries run elsewhere.
+    if (journal_ && !dm_.isConnected())
+        return keep(batch, unreachableText());
+    QList<RegisteredRecord> records;
+    try {
+        records = writeEntries(batch, false);
+    } catch (const std::exception& error) {
+        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
+        const auto* sqlFailure = dynamic_cast<const SqlFailure*>(&error);
+        const bool permanent = sqlFailure && sqlFailure->isPermanent();
+        // Which of several registrations the database will never take is found one by one.
+        if (permanent && batch.size() > 1)
+            return commitOneByOne(batch);
+        if (!journal_) {
+            for (const JournalEntry& entry : batch) {
+                // The caller of RegisterCall hears of its own failure from the exception.
+                if (entry.id != immediateId_ && failureReporter_)
+                    failureReporter_(entry, QString::fromUtf8(error.what()));
+                RegisteredRecord failed;
+                failed.table = entry.table();
+                failed.entryId = entry.id;
+                failed.outcome = RegisteredRecord::Outcome::Failed;
+                failed.failure = std::current_exception();
+                records << failed;
+            }
+            return records;
+        }
+        // A record the database will never take waits aside, not in front of the next calls.
+        return keep(batch, QString::fromUtf8(error.what()), permanent);
+    }
+    announce(records);
+    return records;
+}
+
+QList<RegisteredRecord> CallRegistration::commitOneByOne(const QList<JournalEntry>& batch)
+{
+    QList<RegisteredRecord> records;
+    for (const JournalEntry& entry : batch)
+        records << commitBatch({entry});
+    return records;
+}
+
+QList<RegisteredRecord> CallRegistration::keep(const QList<JournalEntry>& batch,
+                                               const QString& reason, bool refusedForGood)
 {
     using Outcome = RegisteredRecord::Outcome;
-    RegisteredRecord record;
-    record.table = entry.table();
-    const bool kept =
-        refusedForGood ? journal_->SetAside(entry, reason) : journal_->Keep(entry, reason);
-    record.outcome = !kept            ? Outcome::Lost
-                     : refusedForGood ? Outcome::SetAside
-                                      : Outcome::Journaled;
-    return record;
+    QList<RegisteredRecord> records;
+    QList<bool> kept;
+    if (refusedForGood) {
+        for (const JournalEntry& entry : batch)
+            kept << journal_->SetAside(entry, reason);
+    } else {
+        kept = journal_->Keep(batch, reason);
+    }
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        RegisteredRecord record;
+        record.table = batch[i].table();
+        record.entryId = batch[i].id;
+        record.outcome = !kept[i]         ? Outcome::Lost
+                         : refusedForGood ? Outcome::SetAside
+                                          : Outcome::Journaled;
+        records << record;
+    }
+    return records;
 }
 
 QString CallRegistration::unreachableText() const
@@ -302,6 +404,11 @@ QString CallRegistration::unreachableText() const
 
 RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
 {
+    return ReplayEntries({entry}).value(0);
+}
+
+QList<RegisteredRecord> CallRegistration::ReplayEntries(const QList<JournalEntry>& entries)
+{
     QMutexLocker locker(&CallLock);
     if (!dm_.isConnected())
         throw std::runtime_error(unreachableText().toStdString());
@@ -312,9 +419,9 @@ RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
         db, std::min(replayBusyTimeoutMs, DatabaseConnection::busyTimeoutMs()));
     const auto restoreWait = qScopeGuard(
         [&db] { DatabaseConnection::setBusyTimeout(db, DatabaseConnection::busyTimeoutMs()); });
-    RegisteredRecord record;
+    QList<RegisteredRecord> records;
     try {
-        record = writeEntry(entry, true);
+        records = writeEntries(entries, true);
     } catch (const std::exception& error) {
         dm_.ConnectionFailed(QString::fromUtf8(error.what()));
         throw;
@@ -322,9 +429,16 @@ RegisteredRecord CallRegistration::ReplayEntry(const JournalEntry& entry)
     // A record found written was committed by a run that may have died before its announcement
     // reached the others, or by a commit whose answer never came: announced now. A second
     // announcement of a record costs a refresh; a missing one costs the alarm.
-    if (!record.table.isEmpty())
-        dm_.SendRefreshRequest(QString(), record.table, true, record.key);
-    return record;
+    announce(records);
+    return records;
+}
+
+void CallRegistration::announce(const QList<RegisteredRecord>& records)
+{
+    for (const RegisteredRecord& record : records) {
+        if (!record.table.isEmpty())
+            dm_.SendRefreshRequest(QString(), record.table, true, record.key);
+    }
 }
 
 std::optional<RegisteredRecord> CallRegistration::replayedRecord(const QString& entryId)
@@ -340,55 +454,89 @@ std::optional<RegisteredRecord> CallRegistration::replayedRecord(const QString& 
     record.table = query.value(0).toString();
     record.key = query.value(1).toLongLong();
     record.outcome = RegisteredRecord::Outcome::AlreadyWritten;
+    record.entryId = entryId;
     return record;
 }
 
-RegisteredRecord CallRegistration::writeEntry(const JournalEntry& entry, bool fromJournal)
+QList<RegisteredRecord> CallRegistration::writeEntries(const QList<JournalEntry>& entries,
+                                                       bool fromJournal)
 {
+    dm_.CheckDatabaseFile();
     const QSqlDatabase db = dm_.ADOConnMain();
     beginWrite(db);
-    RegisteredRecord record;
-    QString conflictText;
+    QList<RegisteredRecord> records;
+    QStringList conflictTexts;
+    int eventRows = 0;
     try {
-        if (fromJournal) {
-            if (std::optional<RegisteredRecord> done = replayedRecord(entry.id)) {
-                commitWrite(db);
-                return *done;
-            }
-        }
-        if (entry.kind == JournalEntry::Kind::RingingCall) {
-            record.idMobil = findByNumber(entry.caller, entry.casPrijmu);
-            record.table = record.idMobil < 0 ? QString() : QStringLiteral("Volani");
-        } else {
-            const LiftIdentification lift = identify(entry.caller, entry.serial, entry.casPrijmu);
-            conflictText = lift.conflictText;
-            record.idMobil = lift.idMobil;
-            record.text = lift.text;
-            record.table = entry.table();
-        }
-        if (!record.table.isEmpty()) {
-            insertRecord(entry, record);
-            // Every record carries its registration's id, also one written at once: when the
-            // answer to its commit is lost, the retry from the journal finds it written.
-            QSqlQuery done(db);
-            done.prepare(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, "
-                                        "RecordKey, Replayed, ComputerName) VALUES (?, ?, ?, "
-                                        "Now(), ?)"));
-            done.addBindValue(entry.id);
-            done.addBindValue(record.table);
-            done.addBindValue(record.key);
-            done.addBindValue(DatabaseSchema::fitColumn(QStringLiteral("JournalReplays"),
-                                                        QStringLiteral("ComputerName"),
-                                                        LiftGlobal::LocalComputerName));
-            execOrThrow(done);
-        }
+        for (const JournalEntry& entry : entries)
+            records << writeOne(entry, fromJournal, conflictTexts);
+        if (eventLog_ && eventLog_->waitingRows() > 0)
+            eventRows = insertEventRows(db);
         commitWrite(db);
     } catch (...) {
         rollbackWrite(db);
         throw;
     }
-    if (!conflictText.isEmpty())
-        PostStringPacket(conflictText);
+    if (eventLog_)
+        eventLog_->WaitingRowsCommitted(eventRows);
+    for (const QString& text : std::as_const(conflictTexts))
+        PostStringPacket(text);
+    return records;
+}
+
+int CallRegistration::insertEventRows(const QSqlDatabase& db)
+{
+    // An event row the database refuses must not cost the calls their commit: it is written
+    // (or its failure told) later on its own.
+    execOrThrow(db, QStringLiteral("SAVEPOINT EventRows"));
+    try {
+        const int rows = eventLog_->InsertWaitingRows();
+        execOrThrow(db, QStringLiteral("RELEASE SAVEPOINT EventRows"));
+        return rows;
+    } catch (const SqlFailure& error) {
+        if (!error.isPermanent())
+            throw;
+    } catch (const std::runtime_error&) {
+    }
+    execOrThrow(db, QStringLiteral("ROLLBACK TO SAVEPOINT EventRows"));
+    return 0;
+}
+
+RegisteredRecord CallRegistration::writeOne(const JournalEntry& entry, bool fromJournal,
+                                            QStringList& conflictTexts)
+{
+    if (fromJournal) {
+        if (std::optional<RegisteredRecord> done = replayedRecord(entry.id))
+            return *done;
+    }
+    RegisteredRecord record;
+    record.entryId = entry.id;
+    if (entry.kind == JournalEntry::Kind::RingingCall) {
+        record.idMobil = findByNumber(entry.caller, entry.casPrijmu);
+        record.table = record.idMobil < 0 ? QString() : QStringLiteral("Volani");
+    } else {
+        const LiftIdentification lift = identify(entry.caller, entry.serial, entry.casPrijmu);
+        if (!lift.conflictText.isEmpty())
+            conflictTexts << lift.conflictText;
+        record.idMobil = lift.idMobil;
+        record.text = lift.text;
+        record.table = entry.table();
+    }
+    if (record.table.isEmpty())
+        return record;
+    insertRecord(entry, record);
+    // Every record carries its registration's id, also one written at once: when the answer to
+    // its commit is lost, the retry from the journal finds it written.
+    QSqlQuery done(dm_.ADOConnMain());
+    done.prepare(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, RecordKey, "
+                                "Replayed, ComputerName) VALUES (?, ?, ?, Now(), ?)"));
+    done.addBindValue(entry.id);
+    done.addBindValue(record.table);
+    done.addBindValue(record.key);
+    done.addBindValue(DatabaseSchema::fitColumn(QStringLiteral("JournalReplays"),
+                                                QStringLiteral("ComputerName"),
+                                                LiftGlobal::LocalComputerName));
+    execOrThrow(done);
     return record;
 }
 

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "JournalEntry.h"
+#include "RegistrationQueue.h"
 
+#include <QList>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QVariant>
 
+#include <exception>
+#include <functional>
+
+class EventLog;
+class QSqlDatabase;
 class RegistrationJournal;
 class TDmMain;
 
@@ -27,6 +34,7 @@ struct RegisteredRecord
         Journaled,      // the database refused it: kept in the journal, written later (no key yet)
         SetAside,       // the database will never take it: kept in a file for the operator
         Lost,           // neither the database nor the journal took it; the loss was reported
+        Failed,         // without a journal: the database refused it (failure says why)
     };
 
     QString table; // Volani, Services or Errors; empty when nothing was written
@@ -34,6 +42,8 @@ struct RegisteredRecord
     int idMobil = -1;
     QString text;
     Outcome outcome = Outcome::Written;
+    QString entryId;            // the registration's id (JournalReplays)
+    std::exception_ptr failure; // with Failed
 };
 
 // Identifies the lift behind a received call and writes its record. With a journal, a record
@@ -47,13 +57,20 @@ public:
     QRecursiveMutex CallLock;
 
     // From now on registrations the database refuses go to this journal, which writes them
-    // through ReplayEntry once the database is back.
+    // through ReplayEntries once the database is back.
     void setJournal(RegistrationJournal* journal);
     RegistrationJournal* journal() const { return journal_; }
+    // Event rows waiting when a registration commits are written in its transaction.
+    void setEventLog(EventLog* eventLog) { eventLog_ = eventLog; }
+    // Without a journal, a queued registration the database refused is told here (the caller
+    // of RegisterCall gets an exception instead).
+    using FailureReporter = std::function<void(const JournalEntry&, const QString& error)>;
+    void setFailureReporter(FailureReporter reporter) { failureReporter_ = std::move(reporter); }
 
     // Writes one Volani (type 0), Services (1) or Errors (2) row and announces it; another call
-    // type writes nothing. CasPrijmu is the time of this call. Without a journal, throws
-    // std::runtime_error when the database refuses; with one, the outcome tells what happened.
+    // type writes nothing. CasPrijmu is the time of this call. Registrations queued before it
+    // are committed with it, ahead of it. Without a journal, throws when the database refuses;
+    // with one, the outcome tells what happened.
     RegisteredRecord RegisterCall(const QString& caller, const QString& serial, int idModem,
                                   int callType, const QString& smsText, double smsTime,
                                   const QString& lineName = {});
@@ -66,10 +83,26 @@ public:
     RegisteredRecord RegisterRingingCall(const QString& number, int idModem,
                                          const QString& lineName = {});
 
-    // Writes the record of a journal entry together with the entry's id, in one transaction,
-    // waiting at most replayBusyTimeoutMs for a held database, and announces it. An entry whose
-    // id is already written gives AlreadyWritten, writes nothing and announces that record.
-    // Throws when refused (SqlFailure when the database refused it).
+    // Group commit: a registration received now (its time of receipt is now) waits for the
+    // next CommitWaiting, which a caller that gathers several runs when it is done; at the
+    // latest it runs right after the current handler. Returns the registration's id.
+    QString QueueCall(const QString& caller, const QString& serial, int idModem, int callType,
+                      const QString& lineName);
+    QString QueueSms(const QString& sender, int idModem, int callType, const QString& text,
+                     double smsTime, const QString& lineName);
+    bool hasWaiting() const { return queue_.count() > 0; }
+    // Writes every waiting registration in one transaction, in the order they came, and then
+    // announces each; with a journal, a batch the database refuses goes there whole. One record
+    // per registration, in order (entryId tells which); never throws: a failure without a
+    // journal is the outcome Failed.
+    QList<RegisteredRecord> CommitWaiting();
+
+    // Writes the records of journal entries together with the entries' ids, in one transaction,
+    // waiting at most replayBusyTimeoutMs for a held database, and announces them. An entry
+    // whose id is already written gives AlreadyWritten, writes nothing and announces that
+    // record. Throws when refused (SqlFailure when the database refused it); nothing is written
+    // then.
+    QList<RegisteredRecord> ReplayEntries(const QList<JournalEntry>& entries);
     RegisteredRecord ReplayEntry(const JournalEntry& entry);
     static constexpr int replayBusyTimeoutMs = 500;
 
@@ -84,16 +117,25 @@ public:
     static QString tableOfCallType(int callType);
 
 private:
-    RegisteredRecord registerEntry(JournalEntry::Kind kind, const QString& caller,
-                                   const QString& serial, int idModem, int callType,
-                                   const QString& smsText, double smsTime, const QString& lineName);
-    RegisteredRecord registerEntry(const JournalEntry& entry);
+    static JournalEntry newEntry(JournalEntry::Kind kind, const QString& caller,
+                                 const QString& serial, int idModem, int callType,
+                                 const QString& smsText, double smsTime, const QString& lineName);
+    // Queues the entry, commits everything waiting and gives the entry's own record.
+    RegisteredRecord registerNow(JournalEntry entry);
+    QList<RegisteredRecord> commitBatch(const QList<JournalEntry>& batch);
+    // After a refusal the database will never take: each entry alone, so that only the one it
+    // refuses is set aside.
+    QList<RegisteredRecord> commitOneByOne(const QList<JournalEntry>& batch);
     // Into the journal, or aside into the file of refused records when the database will
     // never take it.
-    RegisteredRecord keep(const JournalEntry& entry, const QString& reason,
-                          bool refusedForGood = false);
+    QList<RegisteredRecord> keep(const QList<JournalEntry>& batch, const QString& reason,
+                                 bool refusedForGood = false);
     QString unreachableText() const;
-    RegisteredRecord writeEntry(const JournalEntry& entry, bool fromJournal);
+    QList<RegisteredRecord> writeEntries(const QList<JournalEntry>& entries, bool fromJournal);
+    RegisteredRecord writeOne(const JournalEntry& entry, bool fromJournal,
+                              QStringList& conflictTexts);
+    void announce(const QList<RegisteredRecord>& records);
+    int insertEventRows(const QSqlDatabase& db);
     void insertRecord(const JournalEntry& entry, RegisteredRecord& record);
     std::optional<RegisteredRecord> replayedRecord(const QString& entryId);
     int findByCaller(const QString& tail, double atTime);
@@ -102,4 +144,8 @@ private:
 
     TDmMain& dm_;
     RegistrationJournal* journal_ = nullptr;
+    EventLog* eventLog_ = nullptr;
+    FailureReporter failureReporter_;
+    QString immediateId_; // the registration RegisterCall waits for
+    RegistrationQueue queue_;
 };

@@ -6,6 +6,7 @@
 #include "TDmMain.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTextStream>
 
 #include <cstdio>
@@ -38,9 +39,10 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
     stored.replace(QLatin1Char('"'), QLatin1Char('_'));
     Row row{DayNumber::now(), idModem, modemName, stored.left(255)};
     // Rows keep their order: a new one goes behind those still waiting.
-    if (!waiting_.isEmpty() || !dm_.isConnected()) {
+    if (holds_ > 0 || !waiting_.isEmpty() || !dm_.isConnected()) {
         keepRow(std::move(row));
-        WriteWaitingRows();
+        if (holds_ == 0)
+            WriteWaitingRows();
         return;
     }
     try {
@@ -71,10 +73,56 @@ void EventLog::keepRow(Row row)
     waiting_.append(std::move(row));
 }
 
+EventLog::RowHold::RowHold(EventLog& log) : log_(log)
+{
+    ++log_.holds_;
+}
+
+EventLog::RowHold::~RowHold()
+{
+    if (--log_.holds_ == 0 && !log_.waiting_.isEmpty())
+        log_.WriteWaitingRows();
+}
+
+int EventLog::InsertWaitingRows()
+{
+    if (!dm_.isConnected())
+        return 0;
+    for (const Row& row : std::as_const(waiting_))
+        insertRow(row);
+    return int(waiting_.size());
+}
+
+void EventLog::WaitingRowsCommitted(int count)
+{
+    waiting_.remove(0, std::min<qsizetype>(count, waiting_.size()));
+}
+
+bool EventLog::writeWaitingTogether()
+{
+    QSqlDatabase db = dm_.ADOConnMain();
+    if (!db.transaction())
+        return false;
+    try {
+        const int count = InsertWaitingRows();
+        if (db.commit()) {
+            WaitingRowsCommitted(count);
+            return true;
+        }
+    } catch (const std::runtime_error&) {
+        // Written one by one below, where each failure is told.
+    }
+    db.rollback();
+    return false;
+}
+
 bool EventLog::WriteWaitingRows()
 {
     if (!dm_.isConnected())
         return waiting_.isEmpty();
+    // One commit (one disk sync) for all of them; row by row only when that fails.
+    if (waiting_.size() > 1)
+        writeWaitingTogether();
     while (!waiting_.isEmpty()) {
         try {
             insertRow(waiting_.first());

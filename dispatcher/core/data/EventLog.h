@@ -39,8 +39,30 @@ public:
 
     QStringListModel* lines() { return &lines_; }
 
-    // Writes the rows that waited for the database, oldest first; true when none waits now.
+    // Writes the rows that waited for the database, oldest first, in one transaction; true when
+    // none waits now.
     bool WriteWaitingRows();
+
+    // While one lives, event rows wait instead of being written one by one: a registration
+    // commit takes them into its transaction (InsertWaitingRows), and the last hold to end
+    // writes what is left in one transaction. The lines appear in the list at once.
+    class RowHold
+    {
+    public:
+        explicit RowHold(EventLog& log);
+        ~RowHold();
+        RowHold(const RowHold&) = delete;
+        RowHold& operator=(const RowHold&) = delete;
+
+    private:
+        EventLog& log_;
+    };
+
+    // Inserts the waiting rows in the transaction the caller holds open, without forgetting
+    // them; throws when the database refuses. The number inserted, for WaitingRowsCommitted.
+    int InsertWaitingRows();
+    // The first count waiting rows are committed: they wait no more.
+    void WaitingRowsCommitted(int count);
     int waitingRows() const { return int(waiting_.size()); }
 
     void setEventFilePath(const QString& path) { eventFilePath_ = path; }
@@ -66,6 +88,7 @@ private:
     void appendToFile(const QString& line);
     void insertRow(const Row& row);
     void keepRow(Row row);
+    bool writeWaitingTogether();
 
     TDmMain& dm_;
     QStringListModel lines_;
@@ -74,4 +97,5 @@ private:
     bool consoleEcho_ = false;
     QList<Row> waiting_;
     int droppedRows_ = 0;
+    int holds_ = 0;
 };

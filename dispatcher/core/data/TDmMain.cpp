@@ -58,7 +58,8 @@ TDmMain::TDmMain(QObject* parent) : QObject(parent)
                                                  "AND Deleted <> TRUE\nORDER BY DatumRevize DESC"));
     AQbeMobilServices = makeDataSet(
         "AQbeMobilServices",
-        QStringLiteral("SELECT * FROM Services\nWHERE IdMobil = :IdMobil\nORDER BY CasPrijmu DESC"));
+        QStringLiteral(
+            "SELECT * FROM Services\nWHERE IdMobil = :IdMobil\nORDER BY CasPrijmu DESC"));
     AQbeMobilErrors = makeDataSet(
         "AQbeMobilErrors",
         QStringLiteral("SELECT * FROM Errors\nWHERE IdMobil = :IdMobil\nORDER BY CasPrijmu DESC"));
@@ -100,7 +101,7 @@ bool TDmMain::StartSynchronisation()
     bool portOk = false;
     const int port = qEnvironmentVariableIntValue("MOVEXA_UDP_PORT", &portOk);
     udpCast_ = new TUdpCast(this, portOk && port > 0 && port < 65536 ? quint16(port)
-                                                                      : TUdpCast::DefaultPort);
+                                                                     : TUdpCast::DefaultPort);
     udpCast_->peerSources().setDatabase(connection_);
     // Peers are looked for again every few seconds: a read that fails now counts as no
     // configured peers until the next round.
@@ -176,6 +177,10 @@ void TDmMain::OpenDatabase()
     QString error;
     if (!DatabaseConnection::reopen(connection_, &error))
         throw std::runtime_error(DatabaseConnection::maskSecrets(error, location).toStdString());
+    if (DatabaseConnection::dialect(connection_) == DatabaseConnection::Dialect::SQLite) {
+        journalModeEvent_ = SqliteJournalMode::apply(connection_);
+        databaseFile_ = SqliteJournalMode::identity(connection_.databaseName());
+    }
     createMissingTables();
     schemaReady_ = true;
 }
@@ -196,6 +201,17 @@ bool TDmMain::OpenDatabaseOrWait()
     createMissingTables();
     schemaReady_ = true;
     return true;
+}
+
+void TDmMain::CheckDatabaseFile() const
+{
+    if (!connection_.isValid() ||
+        DatabaseConnection::dialect(connection_) != DatabaseConnection::Dialect::SQLite)
+        return;
+    const QString reason =
+        SqliteJournalMode::unavailableReason(connection_.databaseName(), databaseFile_);
+    if (!reason.isEmpty())
+        throw std::runtime_error(reason.toStdString());
 }
 
 QString TDmMain::connectionWarning() const
@@ -244,12 +260,13 @@ void TDmMain::seedTable(const QString& table)
 {
     if (table == QLatin1String("InterLngs")) {
         const std::pair<int, const char*> languages[] = {
-            {0, "None"},       {1050, "Croatian"},  {1029, "Czech"},
-            {1033, "English"}, {1031, "German"},    {1038, "Hungarian"},
-            {1045, "Polish"},  {1051, "Slovak"},    {1060, "Slovenian"}};
+            {0, "None"},       {1050, "Croatian"}, {1029, "Czech"},
+            {1033, "English"}, {1031, "German"},   {1038, "Hungarian"},
+            {1045, "Polish"},  {1051, "Slovak"},   {1060, "Slovenian"}};
         for (const auto& [id, name] : languages)
-            ExecuteSql(QStringLiteral("INSERT INTO InterLngs (IdLanguage, LanguageName) VALUES (?, ?)"),
-                       {id, QLatin1String(name)});
+            ExecuteSql(
+                QStringLiteral("INSERT INTO InterLngs (IdLanguage, LanguageName) VALUES (?, ?)"),
+                {id, QLatin1String(name)});
     } else if (table == QLatin1String("Users")) {
         // The initial password is a setting with a documented default, stored hashed.
         ExecuteSql(QStringLiteral("INSERT  INTO Users (UserLogin, UserPsw, FstName, SecName, "
@@ -300,9 +317,8 @@ QVariant TDmMain::SelectValue(const QString& statement, const QVariantList& valu
 QString TDmMain::GetSetting(const QString& key)
 {
     QSqlQuery query(connection_);
-    query.prepare(QStringLiteral(
-        "SELECT * FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
-        "UPPER(VariableName) = UPPER(?)"));
+    query.prepare(QStringLiteral("SELECT * FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+                                 "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     // With the server gone the local copy answers; any other refused read is an error, as an
@@ -324,9 +340,9 @@ QString TDmMain::GetSetting(const QString& key)
 void TDmMain::SetSetting(const QString& key, const QString& value)
 {
     QSqlQuery query(connection_);
-    query.prepare(QStringLiteral(
-        "SELECT IdModem FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
-        "UPPER(VariableName) = UPPER(?)"));
+    query.prepare(
+        QStringLiteral("SELECT IdModem FROM Settings WHERE UPPER(ComputerName) = UPPER(?) AND "
+                       "UPPER(VariableName) = UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(key);
     if (!query.exec())
@@ -369,11 +385,12 @@ std::optional<QString> TDmMain::TargetComputer(const QString& tableName, qint64 
     else
         return std::nullopt;
     const QString table = keyColumn.section(QLatin1Char('.'), 0, 0);
-    const QVariant target = SelectValue(QStringLiteral("SELECT Modemy.DstComputer FROM Modemy INNER "
-                                                       "JOIN %1 ON Modemy.IdModem = %1.IdModem "
-                                                       "WHERE %2 = ?")
-                                            .arg(table, keyColumn),
-                                        {key});
+    const QVariant target =
+        SelectValue(QStringLiteral("SELECT Modemy.DstComputer FROM Modemy INNER "
+                                   "JOIN %1 ON Modemy.IdModem = %1.IdModem "
+                                   "WHERE %2 = ?")
+                        .arg(table, keyColumn),
+                    {key});
     if (!target.isValid())
         return std::nullopt;
     return target.toString();

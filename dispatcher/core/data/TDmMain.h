@@ -2,6 +2,7 @@
 
 #include "LocalCopy.h"
 #include "SqlDataSet.h"
+#include "SqliteJournalMode.h"
 
 #include <QObject>
 #include <QRecursiveMutex>
@@ -44,6 +45,12 @@ public:
     // After a statement failed: true when the connection is gone (it is then being restored).
     bool ConnectionFailed(const QString& failure = {});
     QSqlDatabase ADOConnMain() const { return connection_; }
+    // How an SQLite file keeps its commits (write-ahead log or rollback journal), for the
+    // event list at start; empty for a server database.
+    QString journalModeEvent() const { return journalModeEvent_; }
+    // Before a registration commit: throws std::runtime_error when the SQLite file is no longer
+    // the one opened at its path or cannot be written (a server share gone or made read-only).
+    void CheckDatabaseFile() const;
 
     // Runs one statement under the module's lock with its values bound in order; returns the
     // number of affected rows. Throws std::runtime_error with the driver's text on failure.
@@ -72,8 +79,8 @@ public:
 
     // Announces a written or changed record: this computer at once, the other workstations
     // 5 to 6 seconds later.
-    void SendRefreshRequest(const QString& dataSetName, const QString& tableName,
-                            bool newRecord, const QVariant& key);
+    void SendRefreshRequest(const QString& dataSetName, const QString& tableName, bool newRecord,
+                            const QVariant& key);
 
     // The target computer (Modemy.DstComputer) of the line that received a record of Volani,
     // Errors or Services; none when the record or its line is not found.
@@ -125,6 +132,8 @@ private:
     ConnectionKeeper* keeper_ = nullptr;
     LocalCopy localCopy_;
     bool schemaReady_ = false;
+    QString journalModeEvent_;
+    SqliteJournalMode::FileIdentity databaseFile_;
     TUdpCast* udpCast_ = nullptr;
     RefreshRequests* refreshRequests_ = nullptr;
 };

@@ -124,7 +124,15 @@ JournalFile::Contents JournalFile::read() const
 
 void JournalFile::append(const JournalEntry& entry)
 {
-    appendDurably(path_, entry.toJsonLine() + '\n', true);
+    append(QList<JournalEntry>{entry});
+}
+
+void JournalFile::append(const QList<JournalEntry>& entries)
+{
+    QByteArray data;
+    for (const JournalEntry& entry : entries)
+        data += entry.toJsonLine() + '\n';
+    appendDurably(path_, data, true);
 }
 
 void JournalFile::keepDamaged(const QList<QByteArray>& lines)

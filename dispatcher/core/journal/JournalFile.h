@@ -31,6 +31,8 @@ public:
     // A last line left without its line end (a cut-off write) is closed first, so that the new
     // entry stays a line of its own.
     void append(const JournalEntry& entry);
+    // Several entries with one write and one sync: all of them are in the journal or none.
+    void append(const QList<JournalEntry>& entries);
 
     // The journal afterwards holds exactly these entries; none removes the file.
     void rewrite(const QList<JournalEntry>& entries);

@@ -148,25 +148,34 @@ void RegistrationJournal::Start()
 
 bool RegistrationJournal::Keep(JournalEntry entry, const QString& reason)
 {
-    entry.reason = reason;
+    return Keep(QList<JournalEntry>{std::move(entry)}, reason).value(0);
+}
+
+QList<bool> RegistrationJournal::Keep(QList<JournalEntry> entries, const QString& reason)
+{
+    for (JournalEntry& entry : entries)
+        entry.reason = reason;
     try {
-        file_.append(entry);
+        file_.append(entries);
     } catch (const std::exception& error) {
-        reportLost(entry, reason, QString::fromUtf8(error.what()));
-        return false;
+        for (const JournalEntry& entry : std::as_const(entries))
+            reportLost(entry, reason, QString::fromUtf8(error.what()));
+        return QList<bool>(entries.size(), false);
     }
     if (entries_.isEmpty())
         PostStringPacket(QStringLiteral("Databáze nepřijímá zápisy, záznamy se ukládají do "
                                         "místního deníku ") +
                          QDir::toNativeSeparators(file_.path()));
-    entries_.append(entry);
-    PostStringPacket(QStringLiteral("Uloženo do místního deníku: ") + entry.describe() +
-                     QStringLiteral(" (") + reason + QLatin1Char(')'));
+    entries_.append(entries);
+    for (const JournalEntry& entry : std::as_const(entries))
+        PostStringPacket(QStringLiteral("Uloženo do místního deníku: ") + entry.describe() +
+                         QStringLiteral(" (") + reason + QLatin1Char(')'));
     if (!tmrReplay_->isActive())
         tmrReplay_->start();
     emit stateChanged();
-    emit alertRequested(entry);
-    return true;
+    for (const JournalEntry& entry : std::as_const(entries))
+        emit alertRequested(entry);
+    return QList<bool>(entries.size(), true);
 }
 
 bool RegistrationJournal::SetAside(JournalEntry entry, const QString& reason)
@@ -257,28 +266,12 @@ bool RegistrationJournal::Replay()
         return entries_.isEmpty();
     replaying_ = true;
     const bool hadEntries = !entries_.isEmpty();
-    while (!entries_.isEmpty()) {
-        const JournalEntry entry = entries_.first();
-        RegisteredRecord record;
-        try {
-            record = writer_(entry);
-        } catch (const SqlFailure& error) {
-            lastError_ = QString::fromUtf8(error.what());
-            // Kept in the journal until it is safe in the file of refused records.
-            if (!error.isPermanent() || !SetAside(entry, lastError_))
-                break;
-            entries_.removeFirst();
-            removeWritten();
-            emit stateChanged();
-            continue;
-        } catch (const std::exception& error) {
-            lastError_ = QString::fromUtf8(error.what());
-            break;
-        }
-        entries_.removeFirst();
-        removeWritten();
-        logWritten(entry, record);
-        emit stateChanged();
+    // The event rows of the written entries go to the database together.
+    const EventLog::RowHold hold(eventLog_);
+    bool oneByOne = false;
+    while (!entries_.isEmpty() &&
+           replayBatch(oneByOne ? 1 : std::min<qsizetype>(entries_.size(), replayBatchSize),
+                       oneByOne)) {
     }
     replaying_ = false;
     if (!entries_.isEmpty()) {
@@ -290,6 +283,40 @@ bool RegistrationJournal::Replay()
     if (hadEntries)
         eventLog_.LogEvent(
             QStringLiteral("Místní deník je prázdný, všechny záznamy jsou v databázi."));
+    return true;
+}
+
+bool RegistrationJournal::replayBatch(qsizetype count, bool& oneByOne)
+{
+    const QList<JournalEntry> batch = entries_.first(count);
+    QList<RegisteredRecord> records;
+    try {
+        records = writer_(batch);
+    } catch (const SqlFailure& error) {
+        lastError_ = QString::fromUtf8(error.what());
+        if (!error.isPermanent())
+            return false;
+        // Which of them the database will never take is found one by one.
+        if (count > 1) {
+            oneByOne = true;
+            return true;
+        }
+        // Kept in the journal until it is safe in the file of refused records.
+        if (!SetAside(batch.first(), lastError_))
+            return false;
+        entries_.removeFirst();
+        removeWritten();
+        emit stateChanged();
+        return true;
+    } catch (const std::exception& error) {
+        lastError_ = QString::fromUtf8(error.what());
+        return false;
+    }
+    entries_.remove(0, count);
+    removeWritten();
+    for (qsizetype i = 0; i < count; ++i)
+        logWritten(batch[i], records.value(i));
+    emit stateChanged();
     return true;
 }
 

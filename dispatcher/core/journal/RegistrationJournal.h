@@ -26,8 +26,12 @@ public:
     static constexpr int replayIntervalMs = 2000; // TmrReplay
     static constexpr int warningLines = 10;       // entries listed in the warning
 
-    // Writes one entry's record (and announces it); throws when the database refuses.
-    using Writer = std::function<RegisteredRecord(const JournalEntry&)>;
+    // Most entries one replay transaction writes.
+    static constexpr int replayBatchSize = 1000;
+
+    // Writes the records of entries in one transaction (and announces them), one record per
+    // entry in order; throws when the database refuses, and then nothing is written.
+    using Writer = std::function<QList<RegisteredRecord>(const QList<JournalEntry>&)>;
 
     // Takes the journal at path for this process: throws std::runtime_error with a message for
     // the operator when another running dispatcher holds it.
@@ -50,6 +54,9 @@ public:
     // Keeps a registration the database refused (reason: why). False when the journal cannot
     // be written either; the loss is then reported to the operator and the event log.
     bool Keep(JournalEntry entry, const QString& reason);
+    // The same for a batch that one transaction would have written: kept whole, in order, with
+    // one write to the disk. Whether each was kept, in order.
+    QList<bool> Keep(QList<JournalEntry> entries, const QString& reason);
 
     // Sets a registration the database will never take (reason: its refusal) aside into the
     // file of refused records, for the operator to write by hand; it alerts like a kept one and
@@ -90,6 +97,9 @@ private:
     void readSetAside();
     void adoptSharedJournal();
     void removeWritten();
+    // Writes the first count entries (or, after a permanent refusal, only the first). False
+    // when the database refused for a passing reason: the entries wait on.
+    bool replayBatch(qsizetype count, bool& oneByOne);
     void logWritten(const JournalEntry& entry, const RegisteredRecord& record);
 
     JournalLock lock_;

@@ -12,6 +12,7 @@
 #include "StringPacket.h"
 #include "TDmMain.h"
 
+#include <QHash>
 #include <QSerialPort>
 #include <QSqlQuery>
 
@@ -62,6 +63,11 @@ ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registrati
         eventLog_.LogEvent(text);
         emit listingError(text);
     });
+    registration_.setFailureReporter([this](const JournalEntry& entry, const QString& error) {
+        eventLog_.LogEvent(GetMsg(1031) + entry.caller + QStringLiteral(" / ") + entry.serial +
+                               QStringLiteral(" (") + error + QLatin1Char(')'),
+                           entry.idModem, entry.lineName);
+    });
 }
 
 ReceivingLines::~ReceivingLines()
@@ -101,8 +107,8 @@ QString ReceivingLines::stateText(int state)
 
 QString ReceivingLines::computerRowsStatement(const QString& extraCondition) const
 {
-    return QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(?) ") + extraCondition +
-           QStringLiteral(" AND Deleted <> TRUE ORDER BY ComPort");
+    return QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(?) ") +
+           extraCondition + QStringLiteral(" AND Deleted <> TRUE ORDER BY ComPort");
 }
 
 TModemInfo* ReceivingLines::AddLineFromRow(const QSqlRecord& row)
@@ -352,6 +358,8 @@ void ReceivingLines::ReportLineState(int index, int state)
 
 void ReceivingLines::InputTick()
 {
+    // The event rows of the tick go with its calls' commits.
+    const EventLog::RowHold hold(eventLog_);
     for (const auto& line : modems_) {
         if (!line->isBoardLine() && line->commandPending()) {
             if (!line->Port || !line->Port->isOpen()) {
@@ -378,6 +386,11 @@ void ReceivingLines::InputTick()
                 takeBoardLines(line);
             }
         }
+        // The calls of this pass, from every board, in one commit; what arrives while it syncs
+        // is read by the next pass and committed together again. A tick that reads a long
+        // burst does not keep its first calls waiting until the end.
+        if (registration_.hasWaiting())
+            registration_.CommitWaiting();
     }
 }
 
@@ -432,15 +445,9 @@ void ReceivingLines::HandleBoardLine(TModemInfo& line, const QString& text)
     PostStringPacket(QStringLiteral("  Receive [") + line.ModemName + QStringLiteral("]: ") + text);
     if (text.startsWith(QLatin1String("ID"), Qt::CaseInsensitive)) {
         line.LastId = text.mid(2).trimmed();
-        try {
-            registration_.RegisterCall(line.LastClip, line.LastId, line.IdModem, line.TypeCall, {},
-                                       0, line.ModemName);
-        } catch (const std::exception& error) {
-            eventLog_.LogEvent(GetMsg(1031) + line.LastClip + QStringLiteral(" / ") + line.LastId +
-                                   QStringLiteral(" (") + QString::fromUtf8(error.what()) +
-                                   QLatin1Char(')'),
-                               line.IdModem, line.ModemName);
-        }
+        // Committed with the other calls of this tick; the board is told nothing about it.
+        registration_.QueueCall(line.LastClip, line.LastId, line.IdModem, line.TypeCall,
+                                line.ModemName);
         line.LastClip.clear();
         line.LastId.clear();
     }
@@ -650,7 +657,9 @@ void ReceivingLines::writeRingingCall(TModemInfo& line, const QString& number)
 QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages)
 {
     QMutexLocker locker(&registration_.CallLock);
+    const EventLog::RowHold hold(eventLog_);
     QStringList kept;
+    QHash<QString, GsmSms> queued; // by registration id
     for (const GsmSms& sms : messages) {
         // Registered before, but its deletion was refused or never sent: only delete it.
         if (line.CommittedSms.contains(sms))
@@ -661,17 +670,22 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
             line.CommittedSms.remember(sms);
             continue;
         }
-        try {
-            const RegisteredRecord record = registration_.RegisterSms(
-                sms.sender, line.IdModem, line.TypeCall, sms.text, sms.time, line.ModemName);
-            if (record.outcome == RegisteredRecord::Outcome::Lost)
-                kept << sms.index;
-            else
-                line.CommittedSms.remember(sms);
-        } catch (const std::exception&) {
-            eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
-            kept << sms.index;
-        }
+        queued.insert(registration_.QueueSms(sms.sender, line.IdModem, line.TypeCall, sms.text,
+                                             sms.time, line.ModemName),
+                      sms);
+    }
+    // The whole listing in one commit; only what is committed or journaled leaves the SIM.
+    for (const RegisteredRecord& record : registration_.CommitWaiting()) {
+        const auto sms = queued.constFind(record.entryId);
+        if (sms == queued.constEnd())
+            continue;
+        using Outcome = RegisteredRecord::Outcome;
+        if (record.outcome == Outcome::Failed)
+            eventLog_.LogEvent(sms->badSmsEvent(), line.IdModem, line.ModemName);
+        if (record.outcome == Outcome::Lost || record.outcome == Outcome::Failed)
+            kept << sms->index;
+        else
+            line.CommittedSms.remember(*sms);
     }
     return kept;
 }
