@@ -5,7 +5,11 @@
 //     silent lifts at 72 hours; beside them the same statement without its condition (the whole
 //     table joined to Mobily) and SELECT * FROM Services, per row read.
 //  2. Export of a 60,000-row result to .xls and .xlsx, rows per second beside the bare query.
+// Times are wall-clock and, beside them, the CPU time of this process, which other work on a
+// busy machine disturbs far less.
 // Run: build/bench/reports/bench_reports [calls per kind] [lifts]
+//      MOVEXA_BENCH_DATABASE=file keeps the filled database in that file, and a later run on
+//      the same file skips the filling.
 #include "DayNumber.h"
 #include "ProgramPaths.h"
 #include "ReportPlugin.h"
@@ -16,12 +20,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -62,13 +68,22 @@ struct Timing
 {
     qint64 rows = 0;
     double ms = 0;
+    double cpuMs = 0;
 };
+
+double cpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Runs a statement and reads every value of every row.
 Timing readAll(QSqlDatabase db, const QString& statement)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(statement)) {
@@ -83,13 +98,17 @@ Timing readAll(QSqlDatabase db, const QString& statement)
         ++timing.rows;
     }
     timing.ms = double(timer.nsecsElapsed()) / 1e6;
+    timing.cpuMs = cpuMs() - cpuStart;
     return timing;
 }
 
 void print(const char* what, const Timing& timing)
 {
-    std::printf("  %-44s %9lld rows %10.1f ms %9.3f us/row\n", what, timing.rows, timing.ms,
-                timing.rows ? timing.ms * 1000 / double(timing.rows) : 0.0);
+    std::printf("  %-44s %9lld rows %10.1f ms %9.3f us/row   cpu %10.1f ms %9.3f us/row\n",
+                what, timing.rows, timing.ms,
+                timing.rows ? timing.ms * 1000 / double(timing.rows) : 0.0, timing.cpuMs,
+                timing.rows ? timing.cpuMs * 1000 / double(timing.rows) : 0.0);
+    std::fflush(stdout);
 }
 
 QString reportSql(const char* plugin, const QString& parameters)
@@ -168,14 +187,24 @@ int main(int argc, char* argv[])
     const int calls = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int lifts = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
-    ProgramPaths::init({QStringLiteral("bench"), QStringLiteral("--home"), dir.path()});
+    const QString kept = qEnvironmentVariable("MOVEXA_BENCH_DATABASE");
+    const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
+    QStringList arguments{QStringLiteral("bench"), QStringLiteral("--home"), dir.path()};
+    if (!kept.isEmpty())
+        arguments << QStringLiteral("--database") << QFileInfo(kept).absoluteFilePath();
+    ProgramPaths::init(arguments);
     TDmMain dataModule;
     dataModule.OpenDatabase();
-    QElapsedTimer timer;
-    timer.start();
-    fill(dataModule.ADOConnMain(), calls, lifts);
-    std::printf("%d calls of each kind, %d lifts, filled in %.1f s\n", calls, lifts,
-                double(timer.elapsed()) / 1000);
+    if (filled) {
+        std::printf("database %s as filled before\n", qPrintable(kept));
+    } else {
+        QElapsedTimer timer;
+        timer.start();
+        fill(dataModule.ADOConnMain(), calls, lifts);
+        std::printf("%d calls of each kind, %d lifts, filled in %.1f s\n", calls, lifts,
+                    double(timer.elapsed()) / 1000);
+    }
+    std::fflush(stdout);
     reports(dataModule.ADOConnMain());
     exports(dataModule.ADOConnMain(), dir.path());
     return 0;

@@ -5,7 +5,98 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
+namespace {
+
+// The text with its quoted literals blanked out, position for position, so that keywords,
+// commas and brackets inside a literal are not taken for the statement's own.
+QString blankLiterals(const QString& text)
+{
+    QString blank = text;
+    QChar quote;
+    for (QChar& c : blank) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            c = QLatin1Char(' ');
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            c = QLatin1Char(' ');
+        }
+    }
+    return blank;
+}
+
+// Bracket depth before each position of the text.
+std::vector<int> depths(const QString& blank)
+{
+    std::vector<int> depth(size_t(blank.size()) + 1, 0);
+    int level = 0;
+    for (qsizetype i = 0; i < blank.size(); ++i) {
+        depth[size_t(i)] = level;
+        if (blank[i] == QLatin1Char('('))
+            ++level;
+        else if (blank[i] == QLatin1Char(')'))
+            --level;
+    }
+    depth[size_t(blank.size())] = level;
+    return depth;
+}
+
+// The statement ordered in full (its own order, then the first column in the direction of its
+// last sort key), so that windows read one after the other neither overlap nor leave a gap
+// among rows that the own order ties. Empty when the statement is no plain query or limits its
+// rows itself.
+QString totallyOrdered(const QString& statement)
+{
+    QString text = statement.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    const QString blank = blankLiterals(text);
+    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!query.match(blank).hasMatch())
+        return {};
+    const std::vector<int> depth = depths(blank);
+    static const QRegularExpression clause(QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    qsizetype orderBy = -1;
+    for (auto it = clause.globalMatch(blank); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (depth[size_t(found.capturedStart())] != 0)
+            continue;
+        if (!found.captured(1).startsWith(QLatin1String("ORDER"), Qt::CaseInsensitive))
+            return {};
+        orderBy = found.capturedEnd();
+    }
+    if (orderBy < 0)
+        return text + QStringLiteral(" ORDER BY 1");
+    qsizetype lastKey = orderBy;
+    for (qsizetype i = orderBy; i < blank.size(); ++i) {
+        if (blank[i] == QLatin1Char(',') && depth[size_t(i)] == 0)
+            lastKey = i + 1;
+    }
+    static const QRegularExpression descending(QStringLiteral("\\bDESC\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return text + (descending.match(blank.mid(lastKey)).hasMatch() ? QStringLiteral(", 1 DESC")
+                                                                   : QStringLiteral(", 1"));
+}
+
+QString limited(const QString& ordered, int first, int count)
+{
+    return ordered + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(first);
+}
+
+} // namespace
+
 SqlDataSet::SqlDataSet(QObject* parent) : QSqlQueryModel(parent) {}
+
+QString SqlDataSet::windowStatement(const QString& statement, int first, int count)
+{
+    const QString ordered = totallyOrdered(statement);
+    return ordered.isEmpty() ? QString() : limited(ordered, first, count);
+}
 
 void SqlDataSet::setStatement(const QString& text)
 {
@@ -76,26 +167,209 @@ bool SqlDataSet::reopen()
     return run(open_);
 }
 
+bool SqlDataSet::prepare(QSqlQuery& query, const QString& text) const
+{
+    if (!query.prepare(text))
+        return false;
+    for (const auto& parameter : parameters_)
+        query.bindValue(QLatin1Char(':') + parameter.first, parameter.second);
+    return true;
+}
+
 bool SqlDataSet::run(bool keepRowsOnFailure)
 {
+    if (windowed_ && !totallyOrdered(statement_).isEmpty())
+        return runWindowed(keepRowsOnFailure);
     QSqlQuery query(connection_);
     query.setForwardOnly(false);
-    const bool ran = query.prepare(statement_) && [&] {
-        for (const auto& parameter : parameters_)
-            query.bindValue(QLatin1Char(':') + parameter.first, parameter.second);
-        return query.exec();
-    }();
-    if (!ran) {
+    if (!prepare(query, statement_) || !query.exec()) {
         lastErrorText_ = query.lastError().text();
         if (!keepRowsOnFailure)
             clearResult();
         return false;
     }
     lastErrorText_.clear();
+    beginResetModel();
+    paged_ = false;
+    pages_.clear();
     setQuery(std::move(query));
+    endResetModel();
     open_ = true;
     emit opened();
     return true;
+}
+
+bool SqlDataSet::runWindowed(bool keepRowsOnFailure)
+{
+    // The first window, read by the query whose field list the model then reports.
+    const QString ordered = totallyOrdered(statement_);
+    QSqlQuery query(connection_);
+    query.setForwardOnly(false);
+    if (!prepare(query, limited(ordered, 0, pageRows)) || !query.exec()) {
+        lastErrorText_ = query.lastError().text();
+        if (!keepRowsOnFailure)
+            clearResult();
+        return false;
+    }
+    lastErrorText_.clear();
+    Page first;
+    const int columns = query.record().count();
+    while (query.next()) {
+        for (int column = 0; column < columns; ++column)
+            first.values.push_back(query.value(column));
+        ++first.rows;
+    }
+    first.used = ++useCount_;
+
+    beginResetModel();
+    pages_.clear();
+    if (first.rows > 0)
+        pages_.emplace(0, std::move(first));
+    paged_ = true;
+    pagedStatement_ = ordered;
+    columns_ = columns;
+    rows_ = pages_.empty() ? 0 : pages_.at(0).rows;
+    atEnd_ = rows_ < pageRows;
+    nextReadPage_ = 1;
+    readFailed_ = false;
+    resetting_ = true;
+    setQuery(std::move(query));
+    resetting_ = false;
+    endResetModel();
+    open_ = true;
+    emit opened();
+    return true;
+}
+
+int SqlDataSet::readRows(int first, int count) const
+{
+    QSqlQuery query(connection_);
+    query.setForwardOnly(true);
+    if (!prepare(query, limited(pagedStatement_, first, count)) || !query.exec()) {
+        // Not tried again for every cell painted; the next open reads afresh.
+        readFailed_ = true;
+        return -1;
+    }
+    const int firstPage = first / pageRows;
+    int read = 0;
+    Page page;
+    const auto keep = [&] {
+        page.used = ++useCount_;
+        pages_[firstPage + (read - 1) / pageRows] = std::move(page);
+        page = Page();
+    };
+    while (query.next()) {
+        for (int column = 0; column < columns_; ++column)
+            page.values.push_back(query.value(column));
+        ++page.rows;
+        ++read;
+        if (page.rows == pageRows)
+            keep();
+    }
+    if (page.rows > 0)
+        keep();
+    nextReadPage_ = firstPage + (read + pageRows - 1) / pageRows;
+    dropUnusedPages(firstPage, firstPage + (count + pageRows - 1) / pageRows);
+    return read;
+}
+
+void SqlDataSet::dropUnusedPages(int keepFrom, int keepTo) const
+{
+    constexpr size_t keptPages = keptRows / pageRows;
+    while (pages_.size() > keptPages) {
+        auto oldest = pages_.end();
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            const bool justRead = it->first >= keepFrom && it->first < keepTo;
+            if (!justRead && (oldest == pages_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        }
+        if (oldest == pages_.end())
+            return;
+        pages_.erase(oldest);
+    }
+}
+
+const SqlDataSet::Page* SqlDataSet::pageOf(int row) const
+{
+    if (row < 0 || row >= rows_)
+        return nullptr;
+    const int page = row / pageRows;
+    auto found = pages_.find(page);
+    if (found == pages_.end() && !readFailed_) {
+        // Reading on from the last window (a walk through the rows) takes a larger piece at
+        // once; a jump elsewhere reads one window.
+        const int pages = page == nextReadPage_ ? keptRows / pageRows / 2 : 1;
+        const int count = std::min(pages * pageRows, (rows_ - page * pageRows + pageRows - 1) /
+                                                         pageRows * pageRows);
+        readRows(page * pageRows, count);
+        found = pages_.find(page);
+    }
+    if (found == pages_.end())
+        return nullptr;
+    found->second.used = ++useCount_;
+    return &found->second;
+}
+
+int SqlDataSet::rowCount(const QModelIndex& parent) const
+{
+    if (!paged_)
+        return QSqlQueryModel::rowCount(parent);
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant SqlDataSet::data(const QModelIndex& item, int role) const
+{
+    if (!paged_)
+        return QSqlQueryModel::data(item, role);
+    if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        item.column() < 0 || item.column() >= columns_)
+        return {};
+    const Page* page = pageOf(item.row());
+    const size_t at = size_t(item.row() % pageRows) * size_t(columns_) + size_t(item.column());
+    return page && at < page->values.size() ? page->values[at] : QVariant();
+}
+
+QSqlRecord SqlDataSet::record(int row) const
+{
+    if (!paged_)
+        return QSqlQueryModel::record(row);
+    QSqlRecord fields = QSqlQueryModel::record();
+    const Page* page = pageOf(row);
+    if (!page)
+        return fields;
+    const size_t first = size_t(row % pageRows) * size_t(columns_);
+    for (int column = 0; column < columns_ && first + size_t(column) < page->values.size();
+         ++column)
+        fields.setValue(column, page->values[first + size_t(column)]);
+    return fields;
+}
+
+bool SqlDataSet::canFetchMore(const QModelIndex& parent) const
+{
+    if (!paged_)
+        return QSqlQueryModel::canFetchMore(parent);
+    return !parent.isValid() && !atEnd_ && !readFailed_;
+}
+
+void SqlDataSet::fetchMore(const QModelIndex& parent)
+{
+    if (!paged_) {
+        QSqlQueryModel::fetchMore(parent);
+        return;
+    }
+    if (resetting_ || !canFetchMore(parent))
+        return;
+    // The longer the list already is, the larger the piece: a walk to the end of a long list
+    // then takes few reads.
+    const int count = std::clamp(rows_ / pageRows * pageRows, pageRows, keptRows / 2);
+    const int read = readRows(rows_, count);
+    if (read < count)
+        atEnd_ = true;
+    if (read <= 0)
+        return;
+    beginInsertRows(QModelIndex(), rows_, rows_ + read - 1);
+    rows_ += read;
+    endInsertRows();
 }
 
 void SqlDataSet::close()
@@ -106,7 +380,13 @@ void SqlDataSet::close()
 
 void SqlDataSet::clearResult()
 {
+    beginResetModel();
+    paged_ = false;
+    pages_.clear();
+    rows_ = 0;
+    atEnd_ = true;
     clear();
+    endResetModel();
     open_ = false;
 }
 
@@ -132,7 +412,7 @@ int SqlDataSet::fieldIndex(const QString& name) const
 QVariant SqlDataSet::value(int row, const QString& field) const
 {
     const int column = fieldIndex(field);
-    return column < 0 ? QVariant() : record(row).value(column);
+    return column < 0 ? QVariant() : data(index(row, column));
 }
 
 int SqlDataSet::locate(const QString& field, const QVariant& value)
@@ -140,12 +420,17 @@ int SqlDataSet::locate(const QString& field, const QVariant& value)
     const int column = fieldIndex(field);
     if (column < 0)
         return -1;
-    for (int row = 0;; ++row) {
+    return findRow(0, [&](int row) { return data(index(row, column)) == value; });
+}
+
+int SqlDataSet::findRow(int fromRow, const std::function<bool(int row)>& matches)
+{
+    for (int row = std::max(fromRow, 0);; ++row) {
         while (row >= rowCount() && canFetchMore())
             fetchMore();
         if (row >= rowCount())
             return -1;
-        if (record(row).value(column) == value)
+        if (matches(row))
             return row;
     }
 }

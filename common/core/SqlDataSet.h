@@ -5,18 +5,44 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
 // A query dataset as a model: a statement text (lines kept as written), named parameters
 // (":IdMobil") with their values, open and close. Views show it; SortGridByColumn rewrites its
-// ORDER BY. Rows are fetched lazily by QSqlQueryModel, so a large table never loads at once.
+// ORDER BY.
+//
+// Rows come in one of two ways:
+//  - Plain (the default): QSqlQueryModel runs the statement once and fetches lazily. SQLite then
+//    steps the rows as they are asked for, but PostgreSQL hands the whole result to the client
+//    at once, and on either engine every row once shown stays in memory.
+//  - Windowed (setWindowed(true), the dispatcher's grids): the statement is read in windows of
+//    rows ("… LIMIT n OFFSET m", ordered by the first column as well so that windows never
+//    overlap or leave gaps), only the windows in use are kept, and a window dropped from memory
+//    is read again when it is shown. Statements that limit themselves or are no plain query are
+//    read the plain way.
+// Either way rowCount() grows by fetchMore() while canFetchMore(); to walk every row, fetch more
+// whenever the walk reaches rowCount() (or let findRow()/locate() do it). data() and record(row)
+// serve any row below rowCount().
 class SqlDataSet : public QSqlQueryModel
 {
     Q_OBJECT
 
 public:
     explicit SqlDataSet(QObject* parent = nullptr);
+
+    // Takes effect at the next open.
+    void setWindowed(bool windowed) { windowed_ = windowed; }
+    bool isWindowed() const { return windowed_; }
+    // Rows read from the database at a time, and most rows kept in memory.
+    static constexpr int pageRows = 256;
+    static constexpr int keptRows = 32 * pageRows;
+
+    // The statement text that reads count rows from row first on, when the statement can be
+    // read in windows; empty otherwise.
+    static QString windowStatement(const QString& statement, int first, int count);
 
     void setConnection(const QSqlDatabase& db) { connection_ = db; }
     QSqlDatabase connection() const { return connection_; }
@@ -42,6 +68,14 @@ public:
     bool isRequested() const { return requested_; }
     QString lastErrorText() const { return lastErrorText_; }
 
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    using QSqlQueryModel::record;
+    // The row with its values (the field list alone for a row out of range).
+    QSqlRecord record(int row) const;
+
     // Field names of the current result (or of the last open), in column order.
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // case-insensitive, -1 when absent
@@ -49,14 +83,32 @@ public:
 
     // Row whose field equals value, -1 when none (fetches further rows as needed).
     int locate(const QString& field, const QVariant& value);
+    // First row from fromRow on for which matches(row) holds, -1 when none; fetches further
+    // rows as needed. Inside matches, data() and record() of that row cost no database read.
+    int findRow(int fromRow, const std::function<bool(int row)>& matches);
 
 signals:
     void opened();
 
 private:
+    // Rows of one window, row by row, columns_ values each.
+    struct Page
+    {
+        std::vector<QVariant> values;
+        int rows = 0;
+        quint64 used = 0;
+    };
+
     bool run(bool keepRowsOnFailure);
+    bool runWindowed(bool keepRowsOnFailure);
     void parseParameters();
     void clearResult();
+    bool prepare(QSqlQuery& query, const QString& text) const;
+    // Reads count rows (whole pages) from row first on into the kept pages; the number read,
+    // -1 when the read failed.
+    int readRows(int first, int count) const;
+    const Page* pageOf(int row) const;
+    void dropUnusedPages(int keepFrom, int keepTo) const;
 
     QSqlDatabase connection_;
     QString statement_;
@@ -64,4 +116,17 @@ private:
     bool open_ = false;
     bool requested_ = false;
     QString lastErrorText_;
+
+    bool windowed_ = false;
+    // The open result is read in windows (windowed_ and a statement that allows it).
+    bool paged_ = false;
+    QString pagedStatement_; // the statement with its tie-breaking order
+    int columns_ = 0;
+    int rows_ = 0;
+    bool atEnd_ = true;
+    bool resetting_ = false;
+    mutable std::map<int, Page> pages_;
+    mutable quint64 useCount_ = 0;
+    mutable int nextReadPage_ = -1; // page after the last read: reading on from it reads ahead
+    mutable bool readFailed_ = false;
 };

@@ -70,11 +70,15 @@ Item WindowItem(QWidget* window)
             true};
 }
 
-std::vector<Item> GridColumnItems(QSqlQueryModel* model)
+// Only the columns the grid shows: a hidden column's title is its bare field name, and as
+// the text is shared by every grid with that field, it would become everybody's title.
+std::vector<Item> GridColumnItems(const QTableView* grid, QSqlQueryModel* model)
 {
     std::vector<Item> items;
     const QSqlRecord fields = model->record();
     for (int column = 0; column < fields.count(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
         items.push_back({fields.fieldName(column),
                          model->headerData(column, Qt::Horizontal).toString(),
                          [model, column](const QString& text) {
@@ -107,7 +111,7 @@ std::vector<Item> WidgetItems(QWidget* widget)
     }
     if (auto* grid = qobject_cast<QTableView*>(widget)) {
         if (auto* model = qobject_cast<QSqlQueryModel*>(grid->model()))
-            return GridColumnItems(model);
+            return GridColumnItems(grid, model);
     }
     if (QTabWidget* tabs = TabWidgetOfPage(widget))
         return {TabSheetItem(tabs, widget)};

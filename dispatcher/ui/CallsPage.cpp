@@ -396,6 +396,12 @@ void CallsPage::DbGridCallingDblClick()
     }
     tmrDisplaying_->stop();
     showCallingInfo(GetMsg(1041) + QLatin1Char(' ') + number);
+    // The board dials whether or not the trail can be written.
+    try {
+        calls_.CallBackStarted(row);
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
 }
 
 void CallsPage::ShowCallBackDone()

@@ -22,7 +22,8 @@ TimeDisplay TimeDisplayOf(const QString& field)
         QStringLiteral("PswChangedTime"), QStringLiteral("ActionTime")};
     if (dateTimes.contains(field, Qt::CaseInsensitive))
         return TimeDisplay::DateTime;
-    if (field.compare(QLatin1String("DatumMontaze"), Qt::CaseInsensitive) == 0)
+    if (field.compare(QLatin1String("DatumMontaze"), Qt::CaseInsensitive) == 0 ||
+        field.compare(QLatin1String("DatumRevize"), Qt::CaseInsensitive) == 0)
         return TimeDisplay::Date;
     return TimeDisplay::None;
 }

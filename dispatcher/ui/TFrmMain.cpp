@@ -17,6 +17,7 @@
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
+#include "MasterDataPages.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
@@ -109,6 +110,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     callRegistration_->setJournal(registrationJournal_);
     alarmConsole_->watchJournal(*registrationJournal_);
     alarmConsole_->watchSynchronisation(*dm_.udpCast());
+    masterData_ = new MasterDataPages(*this);
     dm_.AQbeKlientLookup->open();
     openLineList();
     initLineList();
@@ -181,6 +183,8 @@ void TFrmMain::initConnections()
     connect(usersPage_->ui()->BiBtnNight, &QPushButton::clicked, this, &TFrmMain::BiBtnNightClick);
     connect(ui_->PgCtrlSettings, &QTabWidget::currentChanged, this,
             &TFrmMain::PgCtrlSettingsChange);
+    connect(ui_->PgCtrlMain, &QTabWidget::currentChanged, masterData_,
+            &MasterDataPages::PgCtrlMainChange);
     // A board that stops answering is not waited for on the way into night mode.
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
         if (nightPending_)
@@ -351,8 +355,11 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
     if (kind != QLatin1String("REFRESH"))
         return; // AFTERSCROLL: the users view follows with the log-in part
     const QString table = UdpRequest::Value(request, QStringLiteral("TABLENAME"));
-    if (table.isEmpty())
+    if (table.isEmpty()) {
+        // A client, lift or inspection posted here or on another workstation.
+        masterData_->ProcessRefresh(UdpRequest::Value(request, QStringLiteral("DATASET")));
         return;
+    }
     alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
                                   !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }

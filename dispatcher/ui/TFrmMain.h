@@ -11,6 +11,7 @@ class GridTools;
 class SupportMailPanel;
 class LineListModel;
 class LockScreen;
+class MasterDataPages;
 class QLabel;
 class UserSession;
 class UsersPage;
@@ -59,6 +60,7 @@ public:
     UserSession& userSession() { return *userSession_; }
     LockScreen& lockScreen() { return *lockScreen_; }
     UsersPage& usersPage() { return *usersPage_; }
+    MasterDataPages& masterData() { return *masterData_; }
     QLabel* PnlActUser() const { return pnlActUser_; }
     GridTools& gridTools() { return *gridTools_; }
     SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<UserSession> userSession_;
     LockScreen* lockScreen_ = nullptr;
     UsersPage* usersPage_ = nullptr;
+    MasterDataPages* masterData_ = nullptr;
     QLabel* pnlActUser_ = nullptr;
     GridTools* gridTools_ = nullptr;
     SupportMailPanel* supportMailPanel_ = nullptr;

@@ -24,19 +24,22 @@ QString sql(const QString& parameterText, const QDateTime& now)
     const qint64 hours =
         PluginParameters::wholeNumber(parameters, QStringLiteral("CmBHours"), 1, 8760);
     const double threshold = PluginParameters::dayNumber(now) - double(hours) / 24.0;
-    // Grouped by the lift's key as well: two lifts with the same address texts stay two rows.
+    // One row per lift (its key, not its address texts, makes the row: two lifts with the same
+    // address stay two rows). Each lift's latest service call is one probe of the index
+    // Services_IdMobilCasPrijmu instead of a grouping of the whole call history; MATERIALIZED
+    // keeps the engine from repeating that probe for the condition and the order. The lifts
+    // are named as columns of Lifts so that a grid sorted by a column orders by that name.
     // NULLS FIRST: SQLite puts nulls first anyway, PostgreSQL would put them last.
     return QStringLiteral(
-               "SELECT  Max(Services.CasPrijmu)  AS CasPrijmu, Mobily.MobilCislo, Mobily.Ulice, "
-               "Mobily.Obec, Mobily.TelefonniCislo, Mobily.Pobocka, Mobily.TypVytahu, "
-               "Mobily.TypKomunikatoru, Mobily.VyrobniCislo FROM Services RIGHT JOIN Mobily ON "
-               "Services.IdMobil = Mobily.IdMobil WHERE (Mobily.Ukonceno IS NULL OR "
-               "Mobily.Ukonceno >  Now() ) GROUP BY Mobily.IdMobil, Mobily.MobilCislo, "
-               "Mobily.Ulice, Mobily.Obec, Mobily.TelefonniCislo, Mobily.Pobocka, "
-               "Mobily.TypVytahu, Mobily.TypKomunikatoru, Mobily.VyrobniCislo HAVING  "
-               "Max(Services.CasPrijmu) IS NULL OR  Max(Services.CasPrijmu) < ") +
-           formatDayNumber(threshold) +
-           QStringLiteral(" ORDER BY  Max(Services.CasPrijmu) NULLS FIRST");
+               "WITH Lifts (CasPrijmu, MobilCislo, Ulice, Obec, TelefonniCislo, Pobocka, "
+               "TypVytahu, TypKomunikatoru, VyrobniCislo) AS MATERIALIZED (SELECT (SELECT "
+               "Max(Services.CasPrijmu) FROM Services WHERE Services.IdMobil = Mobily.IdMobil), "
+               "Mobily.MobilCislo, Mobily.Ulice, Mobily.Obec, Mobily.TelefonniCislo, "
+               "Mobily.Pobocka, Mobily.TypVytahu, Mobily.TypKomunikatoru, Mobily.VyrobniCislo "
+               "FROM Mobily WHERE (Mobily.Ukonceno IS NULL OR Mobily.Ukonceno >  Now() )) "
+               "SELECT CasPrijmu, MobilCislo, Ulice, Obec, TelefonniCislo, Pobocka, TypVytahu, "
+               "TypKomunikatoru, VyrobniCislo FROM Lifts WHERE CasPrijmu IS NULL OR CasPrijmu < ") +
+           formatDayNumber(threshold) + QStringLiteral(" ORDER BY CasPrijmu NULLS FIRST");
 }
 
 bool writeTrace(const QString& path, const QString& parameterText, const QString& statement)

@@ -4,6 +4,7 @@
 #include "AlertTarget.h"
 #include "CallList.h"
 #include "Clock.h"
+#include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "SqlDataSet.h"
@@ -75,10 +76,25 @@ private slots:
         QCOMPARE(KeysInOrder(setup.calls), (QList<qint64>{openNew, openOld, resolvedLateNewer,
                                                           resolvedLateOlder, resolvedEarly}));
 
-        // The order is read from the index, not sorted in a temporary tree.
+        // The grid reads its rows in windows; each window's order is read from the index, not
+        // sorted from the whole table.
+        const QString window = SqlDataSet::windowStatement(callStatement, 0, SqlDataSet::pageRows);
         QSqlQuery plan(f.dm().ADOConnMain());
-        QVERIFY(plan.exec("EXPLAIN QUERY PLAN " + callStatement));
         QStringList steps;
+        if (DatabaseConnection::dialect(f.dm().ADOConnMain()) ==
+            DatabaseConnection::Dialect::PostgreSQL) {
+            // On a handful of rows a full sort is cheaper and the planner rightly takes it;
+            // with sorting priced out it shows whether the index serves the window's order.
+            QVERIFY(plan.exec("SET enable_sort = off"));
+            QVERIFY(plan.exec("EXPLAIN " + window));
+            while (plan.next())
+                steps << plan.value(0).toString();
+            QVERIFY(plan.exec("RESET enable_sort"));
+            QVERIFY2(steps.join('|').contains("Index Scan Backward using volani_callorder"),
+                     qPrintable(steps.join('|')));
+            return;
+        }
+        QVERIFY(plan.exec("EXPLAIN QUERY PLAN " + window));
         while (plan.next())
             steps << plan.value(3).toString();
         QVERIFY2(steps.join('|').contains("USING INDEX Volani_CallOrder"),
@@ -140,9 +156,17 @@ private slots:
         QVERIFY(setup.open());
         QSignalSpy announced(&setup.fixture.dm(), &TDmMain::refreshRequested);
         setup.calls.CloseCall(0);
-        QCOMPARE(setup.fixture.scalar("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?", {key})
-                     .toDouble(),
-                 DayNumber::fromDateTime(now));
+        const double closed =
+            setup.fixture.scalar("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?", {key})
+                .toDouble();
+        if (DatabaseConnection::dialect(setup.fixture.dm().ADOConnMain()) ==
+            DatabaseConnection::Dialect::PostgreSQL) {
+            // The server's Now() reads the server's clock, not the test's.
+            const double current = DayNumber::fromDateTime(QDateTime::currentDateTime());
+            QVERIFY2(qAbs(closed - current) < 1.0 / 1440, qPrintable(QString::number(closed)));
+        } else {
+            QCOMPARE(closed, DayNumber::fromDateTime(now));
+        }
         QCOMPARE(setup.fixture.scalar("SELECT VyrizenoZ FROM Volani WHERE IdVolani = ?", {key})
                      .toString(),
                  QStringLiteral("kept"));

@@ -199,9 +199,11 @@ private slots:
                                 "CmBHours.Text=72\r\n"));
         const QString parameters = QStringLiteral("CmBHours=72\n");
         const QString sql = *loaded.sqlWithParams(parameters);
-        QVERIFY(sql.contains(QLatin1String("FROM Services RIGHT JOIN Mobily ON Services.IdMobil "
-                                           "= Mobily.IdMobil WHERE (Mobily.Ukonceno IS NULL OR "
-                                           "Mobily.Ukonceno >  Now() ) GROUP BY Mobily.IdMobil, ")));
+        // Each lift's latest service call from the index, one row per lift.
+        QVERIFY(sql.contains(QLatin1String("(SELECT Max(Services.CasPrijmu) FROM Services WHERE "
+                                           "Services.IdMobil = Mobily.IdMobil)")));
+        QVERIFY(sql.contains(QLatin1String("FROM Mobily WHERE (Mobily.Ukonceno IS NULL OR "
+                                           "Mobily.Ukonceno >  Now() ))")));
         // The trace: the parameter lines each ended by CR LF, then the statement.
         QFile trace(home.filePath(QStringLiteral("MovexaReportDebug.txt")));
         QVERIFY(trace.open(QIODevice::ReadOnly));
@@ -212,7 +214,7 @@ private slots:
     {
         qputenv("MOVEXA_HOME", "/nonexistent/folder");
         ReportPlugin loaded(library(QStringLiteral("MXRSilentLifts")));
-        QVERIFY(loaded.sqlWithParams(QStringLiteral("CmBHours=6"))->startsWith("SELECT"));
+        QVERIFY(loaded.sqlWithParams(QStringLiteral("CmBHours=6"))->startsWith("WITH Lifts "));
     }
 
     void thresholdUsesPointUnderCzechSettings()
@@ -220,7 +222,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         const QDateTime now(QDate(1899, 12, 30).addDays(2517), QTime(12, 0)); // day 2517.5
         const QString sql = SilentLiftsReport::sql(QStringLiteral("CmBHours=6"), now);
-        QVERIFY2(sql.endsWith(QLatin1String("< 2517.25 ORDER BY  Max(Services.CasPrijmu) NULLS FIRST")),
+        QVERIFY2(sql.endsWith(QLatin1String("< 2517.25 ORDER BY CasPrijmu NULLS FIRST")),
                  qPrintable(sql));
         QCOMPARE(SilentLiftsReport::formatDayNumber(39042.458333333333),
                  QStringLiteral("39042.4583333333"));

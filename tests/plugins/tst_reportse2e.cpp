@@ -201,7 +201,7 @@ private slots:
         compareTimes(firstColumn(result), wanted);
         QFile trace(QDir(fixture->filePath(QString())).filePath("MovexaReportDebug.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
-        QVERIFY(trace.readAll().startsWith("CmBHours=6\r\nSELECT"));
+        QVERIFY(trace.readAll().startsWith("CmBHours=6\r\nWITH Lifts "));
     }
 };
 

@@ -29,6 +29,10 @@ public:
     TFrmMain& window() { return intake_.window(); }
     UsersPage& page();
 
+    int addLift(const QString& telefon, const QString& serial)
+    {
+        return intake_.addLift(telefon, serial);
+    }
     int addBoardLine(const QString& name, const QString& serial, int typeCall)
     {
         return intake_.addBoardLine(name, serial, typeCall);

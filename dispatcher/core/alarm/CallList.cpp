@@ -1,6 +1,7 @@
 #include "CallList.h"
 
 #include "AlertTarget.h"
+#include "CallActions.h"
 #include "LiftGlobal.h"
 #include "ReopenKeepingRecord.h"
 #include "TDmMain.h"
@@ -117,9 +118,20 @@ void CallList::CloseCall(int row)
     if (!hasRow(row))
         return;
     const qint64 idVolani = key(row);
-    dm_.ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni =  Now()  WHERE IdVolani = ?"),
-                   {idVolani});
+    CallActions::Record(dm_, QStringLiteral("Volani"), idVolani, CallActions::Action::Resolved,
+                        [this, idVolani] {
+                            dm_.ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni =  "
+                                                          "Now()  WHERE IdVolani = ?"),
+                                           {idVolani});
+                        });
     dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+void CallList::CallBackStarted(int row)
+{
+    if (hasRow(row))
+        CallActions::Record(dm_, QStringLiteral("Volani"), key(row),
+                            CallActions::Action::CallBackStarted);
 }
 
 bool CallList::BeginEdit(int row)
@@ -130,6 +142,7 @@ bool CallList::BeginEdit(int row)
         return false;
     editedKey_ = key(row);
     noteText_ = value(row, Poznamka).toString();
+    originalNote_ = noteText_;
     emit editingChanged(true);
     return true;
 }
@@ -140,9 +153,17 @@ void CallList::Post()
         return;
     const qint64 idVolani = editedKey_;
     const QString note = noteText_.left(noteLength);
-    dm_.ExecuteSql(
-        QStringLiteral("UPDATE Volani SET Poznamka = ? WHERE IdVolani = ?"),
-        {note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(note), idVolani});
+    const auto write = [this, &note, idVolani] {
+        dm_.ExecuteSql(
+            QStringLiteral("UPDATE Volani SET Poznamka = ? WHERE IdVolani = ?"),
+            {note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(note), idVolani});
+    };
+    // Only a note that changed is an action of the operator's.
+    if (note == originalNote_.left(noteLength))
+        write();
+    else
+        CallActions::Record(dm_, QStringLiteral("Volani"), idVolani,
+                            CallActions::Action::NoteChanged, write);
     editedKey_ = 0;
     noteText_.clear();
     emit editingChanged(false);

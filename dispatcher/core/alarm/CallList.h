@@ -76,12 +76,16 @@ public:
     bool isOpenCall(int row) const;
     Shade shade(int row) const;
 
-    // Resolves the call: CasVyrizeni := Now(), then the change is announced. Throws
-    // std::runtime_error when the database refuses.
+    // Resolves the call: CasVyrizeni := Now() with its audit row, then the change is announced.
+    // Throws std::runtime_error, with nothing written, when the database refuses.
     void CloseCall(int row);
 
-    // The operator's note. BeginEdit holds the row's key and note; Post writes the note and
-    // announces the change; Cancel drops it.
+    // The lift of the call is being dialled back: the audit row of that. Throws
+    // std::runtime_error when the database refuses.
+    void CallBackStarted(int row);
+
+    // The operator's note. BeginEdit holds the row's key and note; Post writes the note (a
+    // changed one with its audit row) and announces the change; Cancel drops it.
     bool BeginEdit(int row);
     bool isEditing() const { return editedKey_ > 0; }
     qint64 editedKey() const { return editedKey_; }
@@ -108,4 +112,5 @@ private:
     TDmMain& dm_;
     qint64 editedKey_ = 0;
     QString noteText_;
+    QString originalNote_;
 };

@@ -122,6 +122,24 @@ const std::vector<Table>& tables()
                          "RecordKey LONG, Replayed DATETIME, ComputerName TEXT(50), CONSTRAINT "
                          "EntryId PRIMARY KEY (EntryId))")},
          {}},
+        // Who did what to a call (or a lift's silence) and from which workstation; each row
+        // is written in the transaction of the change it records.
+        {QStringLiteral("CallActions"),
+         {QStringLiteral("CREATE TABLE CallActions (IdAction COUNTER, TableName TEXT(20), "
+                         "RecordKey LONG, ActionTime DATETIME, IdUser LONG, ComputerName "
+                         "TEXT(50), Action TEXT(30), CONSTRAINT IdAction PRIMARY KEY "
+                         "(IdAction))"),
+          QStringLiteral("CREATE  INDEX TableNameRecordKey ON CallActions (TableName, "
+                         "RecordKey)")},
+         {}},
+        // The silence supervision of a lift: when a check first saw it (the creation of a lift
+        // that never called and has no installation date) and the acknowledged silence, named
+        // by the time it is counted from, with who acknowledged it, when and where.
+        {QStringLiteral("LiftSilence"),
+         {QStringLiteral("CREATE TABLE LiftSilence (IdMobil LONG, FirstSeen DATETIME, "
+                         "AckSilentSince DATETIME, AckTime DATETIME, AckIdUser LONG, "
+                         "AckComputer TEXT(50), CONSTRAINT IdMobil PRIMARY KEY (IdMobil))")},
+         {}},
     };
     return list;
 }
@@ -195,7 +213,10 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
         QStringLiteral("CREATE INDEX IF NOT EXISTS Services_IdMobilCasPrijmu ON Services "
                        "(IdMobil, CasPrijmu)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_IdMobilCasPrijmu ON Volani (IdMobil, "
-                       "CasPrijmu)")};
+                       "CasPrijmu)"),
+        // The escalation's look for open calls: only the few open ones are in it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_OpenCasPrijmu ON Volani (CasPrijmu) "
+                       "WHERE CasVyrizeni IS NULL")};
     if (dialect == DatabaseConnection::Dialect::PostgreSQL)
         return QStringList{QStringLiteral("CREATE INDEX IF NOT EXISTS Mobily_TelefonniTail ON "
                                           "Mobily (right(TelefonniCislo, 9))"),

@@ -38,13 +38,21 @@ TDmMain::TDmMain(QObject* parent) : QObject(parent)
         "SELECT * FROM Klienti WHERE Ukonceno Is Null OR Ukonceno > Now()\nORDER BY IdKlient DESC");
     AQbeKlient = makeDataSet("AQbeKlient", klienti);
     AQbeKlientLookup = makeDataSet("AQbeKlientLookup", klienti);
-    AQbeKlientMobil = makeDataSet("AQbeKlientMobil",
-                                  QStringLiteral("SELECT * FROM Mobily\nWHERE IdKlient = :IdKlient "
-                                                 "AND \n(Ukonceno Is Null OR Ukonceno > Now())\n"
-                                                 "ORDER BY Obec, Ulice"));
+    // Adresa is the town, a comma and a blank, and the street.
+    AQbeKlientMobil = makeDataSet(
+        "AQbeKlientMobil",
+        QStringLiteral("SELECT Mobily.*, COALESCE(Obec, '') || ', ' || COALESCE(Ulice, '') AS "
+                       "Adresa FROM Mobily\nWHERE IdKlient = :IdKlient AND \n(Ukonceno Is Null "
+                       "OR Ukonceno > Now())\nORDER BY Obec, Ulice"));
+    // The service type's name and the client's company come with each lift, as its look-up
+    // fields.
     AQbeMobil = makeDataSet(
         "AQbeMobil",
-        QStringLiteral("SELECT * FROM Mobily\nWHERE (Ukonceno Is Null OR Ukonceno > Now())"));
+        QStringLiteral("SELECT Mobily.*, TypSluzby.Nazev AS NazevTypSluzby, Klienti.Firma AS "
+                       "KlientFirma\nFROM (Mobily LEFT JOIN TypSluzby ON Mobily.IdTypSluzby = "
+                       "TypSluzby.IdTypSluzby) LEFT JOIN Klienti ON Mobily.IdKlient = "
+                       "Klienti.IdKlient\nWHERE (Mobily.Ukonceno Is Null OR Mobily.Ukonceno > "
+                       "Now())"));
     AQbeMobilRevize = makeDataSet("AQbeMobilRevize",
                                   QStringLiteral("SELECT * FROM Revize\nWHERE IdMobil = :IdMobil "
                                                  "AND Deleted <> TRUE\nORDER BY DatumRevize DESC"));
@@ -130,6 +138,8 @@ SqlDataSet* TDmMain::makeDataSet(const char* name, const QString& statement)
 {
     auto* dataset = new SqlDataSet(this);
     dataset->setObjectName(QLatin1String(name));
+    // The grids over calls and master data may hold a million rows: read them in windows.
+    dataset->setWindowed(true);
     dataset->setStatement(statement);
     return dataset;
 }

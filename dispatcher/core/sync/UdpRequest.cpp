@@ -20,7 +20,8 @@ bool isKnownName(const QString& name)
 {
     static const QStringList names{QStringLiteral("UDPREQUEST"), QStringLiteral("SRCCOMPUTER"),
                                    QStringLiteral("DATASET"),    QStringLiteral("TABLENAME"),
-                                   QStringLiteral("KEY"),        QStringLiteral("NEWRECORD")};
+                                   QStringLiteral("KEY"),        QStringLiteral("NEWRECORD"),
+                                   QStringLiteral("ESCALATION")};
     return names.contains(name);
 }
 
@@ -38,11 +39,21 @@ bool isDataSetName(const QString& value)
 
 bool isTableName(const QString& value)
 {
-    for (const char* table : {"Volani", "Services", "Errors"}) {
+    for (const char* table : {"Volani", "Services", "Errors", "LiftSilence"}) {
         if (value.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+// An escalation names an open call, not a new one, and counts from 1.
+bool isEscalation(const QHash<QString, QString>& values)
+{
+    static const QRegularExpression count(QStringLiteral("\\A[1-9][0-9]{0,8}\\z"));
+    return values.value(QStringLiteral("TABLENAME")).compare(QLatin1String("Volani"),
+                                                             Qt::CaseInsensitive) == 0 &&
+           !values.contains(QStringLiteral("NEWRECORD")) &&
+           count.match(values.value(QStringLiteral("ESCALATION"))).hasMatch();
 }
 
 // Every line NAME=VALUE with a known name, once, and a value.
@@ -71,6 +82,8 @@ bool isValidRefresh(const QHash<QString, QString>& values)
     if (values.contains(QStringLiteral("NEWRECORD")) &&
         (!hasTable || values.value(QStringLiteral("NEWRECORD")) != QStringLiteral("1")))
         return false;
+    if (values.contains(QStringLiteral("ESCALATION")) && !isEscalation(values))
+        return false;
     return hasTable || values.contains(QStringLiteral("DATASET"));
 }
 
@@ -94,6 +107,13 @@ QString BuildRefresh(const QString& srcComputer, const QString& dataSetName,
     appendLine(lines, QStringLiteral("KEY"), QString::number(key));
     if (newRecord)
         appendLine(lines, QStringLiteral("NEWRECORD"), QStringLiteral("1"));
+    return lines.join(lineBreak);
+}
+
+QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count)
+{
+    QStringList lines{BuildRefresh(srcComputer, {}, QStringLiteral("Volani"), false, idVolani)};
+    appendLine(lines, QStringLiteral("ESCALATION"), QString::number(count));
     return lines.join(lineBreak);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
 
@@ -43,8 +44,16 @@ void DbNavigator::moveTo(int row)
     row = std::clamp(row, 0, model->rowCount() - 1);
     if (row < 0)
         return;
-    const int column = std::max(grid_->currentIndex().column(), 0);
-    grid_->setCurrentIndex(model->index(row, column));
+    int column = grid_->currentIndex().column();
+    // Without a current cell the row is entered at the first column shown.
+    for (int visual = 0; column < 0 && visual < grid_->horizontalHeader()->count(); ++visual) {
+        const int logical = grid_->horizontalHeader()->logicalIndex(visual);
+        if (!grid_->isColumnHidden(logical))
+            column = logical;
+    }
+    const QModelIndex index = model->index(row, std::max(column, 0));
+    grid_->setCurrentIndex(index);
+    grid_->scrollTo(index);
 }
 
 void DbNavigator::first()

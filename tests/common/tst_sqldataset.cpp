@@ -1,0 +1,231 @@
+#include "DatabaseConnection.h"
+#include "PostgresServer.h"
+#include "SqlDataSet.h"
+#include "fixture_database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+// A dataset read in windows: every row once and in order across the windows, rows dropped from
+// memory read again, walks and searches past many windows. On SQLite, or with
+// MOVEXA_TEST_DATABASE=postgresql on a throwaway PostgreSQL server.
+class TestSqlDataSet : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr int total = 20000;
+
+    std::unique_ptr<TestDatabase> sqlite;
+    std::unique_ptr<PostgresServer> server;
+    QSqlDatabase db;
+
+    bool exec(const QString& statement)
+    {
+        QSqlQuery query(db);
+        if (query.exec(statement))
+            return true;
+        qWarning() << statement << query.lastError().text();
+        return false;
+    }
+
+    QList<int> independentIds(const QString& statement)
+    {
+        QList<int> ids;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(statement))
+            qWarning() << statement << query.lastError().text();
+        while (query.next())
+            ids << query.value(0).toInt();
+        return ids;
+    }
+
+    // Every row of the dataset, fetched the way a view walking the model does.
+    static QList<int> walk(SqlDataSet& dataSet)
+    {
+        QList<int> ids;
+        for (int row = 0;; ++row) {
+            while (row >= dataSet.rowCount() && dataSet.canFetchMore())
+                dataSet.fetchMore();
+            if (row >= dataSet.rowCount())
+                return ids;
+            ids << dataSet.data(dataSet.index(row, 0)).toInt();
+        }
+    }
+
+    void openOn(SqlDataSet& dataSet, const QString& statement)
+    {
+        dataSet.setConnection(db);
+        dataSet.setWindowed(true);
+        dataSet.setStatement(statement);
+        QVERIFY2(dataSet.open(), qPrintable(dataSet.lastErrorText()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("MOVEXA_TEST_DATABASE") == QLatin1String("postgresql")) {
+            server = std::make_unique<PostgresServer>();
+            if (PostgresServer::binaries().isEmpty())
+                QSKIP("no PostgreSQL server binaries");
+            QVERIFY2(server->init() && server->createDatabase(QStringLiteral("windows")),
+                     qPrintable(server->error()));
+            db = DatabaseConnection::open(QStringLiteral("windows"),
+                                          server->url(QStringLiteral("windows")));
+        } else {
+            sqlite = std::make_unique<TestDatabase>(QStringLiteral("windows"));
+            db = sqlite->db();
+        }
+        QVERIFY(db.isOpen());
+        // Groups of equal Grp values: the windows must not split ties differently.
+        QVERIFY(exec(QStringLiteral("CREATE TABLE Rows (Id INTEGER PRIMARY KEY, Grp INTEGER, "
+                                    "Name TEXT)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO Rows (Id, Grp, Name) WITH RECURSIVE n(i) AS "
+                                    "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "SELECT i, (i * 37) % 7, 'r' || i FROM n")
+                         .arg(total)));
+    }
+
+    void windowStatement_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("window");
+        const QString limit = QStringLiteral(" LIMIT 256 OFFSET 512");
+        QTest::newRow("no order") << "SELECT * FROM Mobily"
+                                  << "SELECT * FROM Mobily ORDER BY 1" + limit;
+        QTest::newRow("descending") << "SELECT * FROM Klienti\nORDER BY IdKlient DESC"
+                                    << "SELECT * FROM Klienti\nORDER BY IdKlient DESC, 1 DESC" + limit;
+        QTest::newRow("semicolon") << "SELECT * FROM Services ORDER BY CasPrijmu DESC;\n"
+                                   << "SELECT * FROM Services ORDER BY CasPrijmu DESC, 1 DESC" + limit;
+        QTest::newRow("last key ascending")
+            << "SELECT * FROM V ORDER BY (b IS NULL) DESC, b"
+            << "SELECT * FROM V ORDER BY (b IS NULL) DESC, b, 1" + limit;
+        QTest::newRow("order inside a subquery")
+            << "SELECT * FROM (SELECT * FROM T ORDER BY a DESC LIMIT 5) s"
+            << "SELECT * FROM (SELECT * FROM T ORDER BY a DESC LIMIT 5) s ORDER BY 1" + limit;
+        QTest::newRow("keywords in a literal")
+            << "SELECT * FROM T WHERE a = 'x) LIMIT 3' ORDER BY b"
+            << "SELECT * FROM T WHERE a = 'x) LIMIT 3' ORDER BY b, 1" + limit;
+        QTest::newRow("limits itself") << "SELECT * FROM T ORDER BY a LIMIT 5" << QString();
+        QTest::newRow("no query") << "UPDATE T SET a = 1" << QString();
+        QTest::newRow("common table") << "WITH x AS (SELECT 1 AS a) SELECT * FROM x"
+                                      << "WITH x AS (SELECT 1 AS a) SELECT * FROM x ORDER BY 1" + limit;
+    }
+
+    void windowStatement()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, window);
+        QCOMPARE(SqlDataSet::windowStatement(statement, 512, 256), window);
+    }
+
+    void walkReadsEveryRowOnceInOrder_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("independent");
+        QTest::newRow("ties across windows")
+            << "SELECT Id, Grp FROM Rows ORDER BY Grp"
+            << "SELECT Id FROM Rows ORDER BY Grp, Id";
+        QTest::newRow("descending") << "SELECT Id, Grp FROM Rows ORDER BY Grp DESC"
+                                    << "SELECT Id FROM Rows ORDER BY Grp DESC, Id DESC";
+        QTest::newRow("no order") << "SELECT Id, Name FROM Rows WHERE Grp <> 3"
+                                  << "SELECT Id FROM Rows WHERE Grp <> 3 ORDER BY Id";
+        QTest::newRow("limited: read whole")
+            << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000"
+            << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000";
+    }
+
+    void walkReadsEveryRowOnceInOrder()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, independent);
+        SqlDataSet dataSet;
+        openOn(dataSet, statement);
+        const QList<int> expected = independentIds(independent);
+        QVERIFY(expected.size() > SqlDataSet::keptRows / 2);
+        QCOMPARE(walk(dataSet), expected);
+        QCOMPARE(dataSet.rowCount(), expected.size());
+        QVERIFY(!dataSet.canFetchMore());
+        // Any row again, also one read long ago.
+        QCOMPARE(dataSet.record(1).value(0).toInt(), expected[1]);
+        QCOMPARE(dataSet.value(expected.size() - 1, QStringLiteral("Id")).toInt(), expected.last());
+    }
+
+    void opensWithOneWindowAndGrowsByFetching()
+    {
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id"));
+        QCOMPARE(dataSet.rowCount(), SqlDataSet::pageRows);
+        QCOMPARE(dataSet.fieldNames().size(), 2);
+        QVERIFY(dataSet.canFetchMore());
+        dataSet.fetchMore();
+        QVERIFY(dataSet.rowCount() > SqlDataSet::pageRows);
+        QCOMPARE(dataSet.record(SqlDataSet::pageRows).value(1).toString(),
+                 QStringLiteral("r%1").arg(SqlDataSet::pageRows + 1));
+    }
+
+    // Rows far behind the walk are not kept: they show what the database holds now, while the
+    // rows just read are served from memory.
+    void rowsOutOfUseAreDroppedAndReadAgain()
+    {
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id"));
+        QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("r1"));
+        QCOMPARE(walk(dataSet).size(), total);
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'changed' WHERE Id IN (1, %1)")
+                         .arg(total)));
+        QCOMPARE(dataSet.data(dataSet.index(total - 1, 1)).toString(),
+                 QStringLiteral("r%1").arg(total));
+        QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("changed"));
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Name = 'changed'")));
+    }
+
+    void locateAndFindPastManyWindows()
+    {
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id, Grp, Name FROM Rows ORDER BY Id DESC"));
+        QCOMPARE(dataSet.locate(QStringLiteral("Id"), 10), total - 10);
+        QCOMPARE(dataSet.locate(QStringLiteral("id"), total), 0);
+        QCOMPARE(dataSet.locate(QStringLiteral("Id"), total + 1), -1);
+        const int found = dataSet.findRow(100, [&](int row) {
+            return dataSet.record(row).value(2).toString() == QLatin1String("r3");
+        });
+        QCOMPARE(found, total - 3);
+        QCOMPARE(dataSet.findRow(found + 1, [&](int row) {
+            return dataSet.value(row, QStringLiteral("Name")) == QVariant(QStringLiteral("r3"));
+        }),
+                 -1);
+    }
+
+    void failedReopenKeepsTheRows()
+    {
+        QVERIFY(exec(QStringLiteral("CREATE TABLE Gone (Id INTEGER)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO Gone (Id) VALUES (4), (5)")));
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id FROM Gone"));
+        QVERIFY(exec(QStringLiteral("DROP TABLE Gone")));
+        QVERIFY(!dataSet.reopen());
+        QVERIFY(!dataSet.lastErrorText().isEmpty());
+        QCOMPARE(dataSet.rowCount(), 2);
+        QCOMPARE(dataSet.record(1).value(0).toInt(), 5);
+        QVERIFY(!dataSet.open());
+        QCOMPARE(dataSet.rowCount(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        db = QSqlDatabase();
+        if (server) {
+            QSqlDatabase::database(QStringLiteral("windows"), false).close();
+            QSqlDatabase::removeDatabase(QStringLiteral("windows"));
+        }
+    }
+};
+
+QTEST_MAIN(TestSqlDataSet)
+#include "tst_sqldataset.moc"

@@ -1,0 +1,196 @@
+// Escalation of open emergency calls with three workstations on loopback addresses (PC1 with
+// the line, PC2 its target, PC3), one database and the program clock moved by hand.
+
+#include "fixture_alarm.h"
+#include "fixture_dispatcher.h"
+#include "fixture_udp.h"
+
+#include "CallEscalation.h"
+#include "CallList.h"
+#include "DayNumber.h"
+#include "LiftGlobal.h"
+#include "TDmMain.h"
+#include "UdpRequest.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr qint64 MinuteMs = 60000;
+// Datagrams on loopback arrive within this; only used to see that nothing came.
+constexpr int QuietMs = 400;
+const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"),
+                               QStringLiteral("PC3")};
+
+struct Station
+{
+    Station(TDmMain& dm, const QString& name, quint16 port, bool loggedIn)
+        : workstation(StartWorkstation(name, port, Computers.join(u','))),
+          escalation(dm, workstation->cast, [loggedIn] { return loggedIn; }),
+          alerts(&escalation, &CallEscalation::escalated)
+    {
+        QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted,
+                         &escalation, &CallEscalation::RequestReceived);
+    }
+
+    std::unique_ptr<Workstation> workstation;
+    CallEscalation escalation;
+    QSignalSpy alerts;
+};
+
+} // namespace
+
+class TestEscalation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<DispatcherFixture> db;
+    std::map<QString, std::unique_ptr<Station>> stations;
+    quint16 port = 0;
+    int line = 0;
+    int lift = 0;
+
+    Station& at(const QString& name) { return *stations.at(name); }
+
+    // Every workstation runs its watch, as its timer would.
+    void checkAll()
+    {
+        for (auto& [name, station] : stations)
+            QVERIFY2(station->escalation.Check(), qPrintable(name));
+    }
+
+    // The alerts each workstation has had, as "count" per call; waits until expected came,
+    // then a little longer for anything more.
+    void verifyAlerts(const std::map<QString, QList<int>>& expected, qint64 call)
+    {
+        for (const auto& [name, counts] : expected)
+            QTRY_COMPARE_WITH_TIMEOUT(at(name).alerts.size(), counts.size(), 5000);
+        QTest::qWait(QuietMs);
+        for (const auto& [name, counts] : expected) {
+            QList<int> got;
+            for (const QList<QVariant>& alert : std::as_const(at(name).alerts)) {
+                QCOMPARE(alert.at(0).toLongLong(), call);
+                got << alert.at(1).toInt();
+            }
+            QCOMPARE(got, counts);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<DispatcherFixture>();
+        LiftGlobal::LocalComputerName = QStringLiteral("PC1");
+        line = AlarmRows::addLine(*db, "PC1", "PC2");
+        lift = AlarmRows::addLiftWithClient(*db, "123456789", "Brno", "Firma a.s.");
+        port = FreeUdpPort();
+    }
+    void cleanupTestCase() { db.reset(); }
+
+    void init()
+    {
+        clock = std::make_unique<ManualClock>();
+        db->dm().ExecuteSql(QStringLiteral("DELETE FROM Volani"));
+        // PC2's operator is away: nobody is logged in there.
+        for (const QString& name : Computers)
+            stations.emplace(name, std::make_unique<Station>(db->dm(), name, port,
+                                                              name != QLatin1String("PC2")));
+    }
+    void cleanup()
+    {
+        stations.clear();
+        clock.reset();
+    }
+
+    void openCallEscalatesToEveryLoggedInWorkstation_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("default 3 minutes") << QString() << 3;
+        QTest::newRow("5 minutes") << QStringLiteral("5") << 5;
+    }
+    void openCallEscalatesToEveryLoggedInWorkstation()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, minutes);
+        db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), setting);
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+
+        clock->advanceMs(minutes * MinuteMs - 1000);
+        checkAll();
+        verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+        QVERIFY(!at("PC3").escalation.isEscalated(call));
+
+        clock->advanceMs(1000);
+        checkAll();
+        verifyAlerts({{"PC1", {1}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        // PC2's list shows it escalated even with nobody there to alert.
+        for (const QString& name : Computers)
+            QVERIFY2(at(name).escalation.isEscalated(call), qPrintable(name));
+
+        // Nothing more until the next interval has passed, then once more.
+        clock->advanceMs(minutes * MinuteMs - 1000);
+        checkAll();
+        clock->advanceMs(1000);
+        checkAll();
+        checkAll();
+        verifyAlerts({{"PC1", {1, 2}}, {"PC2", {}}, {"PC3", {1, 2}}}, call);
+    }
+
+    void resolvedCallDoesNotEscalate()
+    {
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        clock->advanceMs(2 * MinuteMs);
+        db->dm().ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ?"),
+                            {DayNumber::now(), call});
+        clock->advanceMs(30 * MinuteMs);
+        checkAll();
+        verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+    }
+
+    void escalationOffNeverEscalates()
+    {
+        db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QStringLiteral("0"));
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        for (int i = 0; i < 4; ++i) {
+            clock->advanceMs(60 * MinuteMs);
+            checkAll();
+        }
+        verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+        db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QString());
+    }
+
+    void escalationRequestForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("built") << UdpRequest::BuildEscalation("PC1", 17, 2) << true;
+        QTest::newRow("count 0") << QStringLiteral("UDPREQUEST=REFRESH\r\nTABLENAME=Volani\r\n"
+                                                   "KEY=17\r\nESCALATION=0")
+                                 << false;
+        QTest::newRow("with NEWRECORD")
+            << QStringLiteral("UDPREQUEST=REFRESH\r\nTABLENAME=Volani\r\nKEY=17\r\nNEWRECORD=1\r\n"
+                              "ESCALATION=1")
+            << false;
+        QTest::newRow("of a service call")
+            << QStringLiteral("UDPREQUEST=REFRESH\r\nTABLENAME=Services\r\nKEY=17\r\nESCALATION=1")
+            << false;
+        QTest::newRow("not a number")
+            << QStringLiteral("UDPREQUEST=REFRESH\r\nTABLENAME=Volani\r\nKEY=17\r\nESCALATION=x")
+            << false;
+    }
+    void escalationRequestForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(UdpRequest::Parse(text).has_value(), accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEscalation)
+#include "tst_escalation.moc"
