@@ -66,4 +66,5 @@ private:
     std::unique_ptr<DataFieldPanel> detail_;
     DbNavigator* navigator_ = nullptr;
     bool columnsLaidOut_ = false;
+    bool clientLiftsLaidOut_ = false;
 };
