@@ -1,17 +1,23 @@
 #include "fixture_intake.h"
 #include "fixture_modal.h"
 
+#include "GridFields.h"
 #include "GridTools.h"
 #include "GsmModemSimulator.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "MessageBoxes.h"
 #include "TDmMain.h"
 #include "TFrmLiftSms.h"
 #include "TFrmMain.h"
 #include "TModemInfo.h"
+#include "ui_LockScreen.h"
 #include "ui_TFrmLiftSms.h"
+#include "ui_TFrmMain.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -76,6 +82,12 @@ private slots:
         fixture->addModemLine("GSM1", Port, modem->portName());
         QVERIFY(fixture->startWindow());
         QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        // The seeded administrator opens the locked window, so that a click reaches its grids.
+        Ui::LockScreen* box = fixture->window().lockScreen().ui();
+        box->EdtLoginName->setText(QStringLiteral("Administrator"));
+        box->EdtPassword->setText(QStringLiteral("movexa1"));
+        fixture->window().BtnLoginClick();
+        QVERIFY(!fixture->window().lockScreen().isVisible());
         SetMessageBoxHandler(
             [this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
                 boxes << text;
@@ -85,6 +97,7 @@ private slots:
     void cleanupTestCase()
     {
         SetMessageBoxHandler({});
+        fixture->window().BtnLogoutClick(); // a window with somebody logged in does not close
         fixture.reset();
         modem.reset();
     }
@@ -195,6 +208,55 @@ private slots:
         line().Active = true;
         QCOMPARE(answer.answered(), 0);
         QVERIFY(boxes.isEmpty());
+    }
+
+    // From the lifts grid: a double click, or "Poslat SMS" of its popup menu, sends to the
+    // selected lift.
+    void fromLiftsGrid_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("double click") << false;
+        QTest::newRow("Poslat SMS") << true;
+    }
+    void fromLiftsGrid()
+    {
+        QFETCH(bool, menu);
+        setLift("601234567");
+        fixture->dm().ExecuteSql("DELETE FROM Mobily WHERE VyrobniCislo = 'SN-88'");
+        fixture->dm().ExecuteSql("INSERT INTO Mobily (TelefonniCislo, VyrobniCislo, Obec, Ulice) "
+                                 "VALUES ('602999888', 'SN-88', 'Olomouc', 'Polní 8')");
+        fixture->window().ui()->PgCtrlMain->setCurrentWidget(fixture->window().ui()->TaShtLifts);
+        QVERIFY(fixture->dm().AQbeMobil->open());
+        auto* grid = fixture->window().findChild<QTableView*>("DbGridMobily");
+        QVERIFY(grid);
+        const int row = fixture->dm().AQbeMobil->locate("VyrobniCislo", "SN-88");
+        QVERIFY(row >= 0);
+        const QModelIndex cell =
+            grid->model()->index(row, GridFieldColumn(grid->model(), "TelefonniCislo"));
+        grid->setCurrentIndex(cell);
+        QString header;
+        const qsizetype before = modem->sentSms().size();
+        ModalAnswer answer("TFrmLiftSms", [&header](QWidget* widget) {
+            header = static_cast<TFrmLiftSms*>(widget)->ui()->PnlHeader->text();
+            send("RST", {})(widget);
+        });
+        GridTools& tools = fixture->window().gridTools();
+        if (menu) {
+            tools.PMnGridsPopup(grid);
+            QVERIFY(tools.MnISendSms()->isVisible() && tools.MnISendSms()->isEnabled());
+            tools.MnISendSms()->trigger();
+        } else {
+            // A double click as the mouse gives it: a click, then the second press.
+            const QPoint at = grid->visualRect(cell).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(header, QStringLiteral("Polní 8, SN-88"));
+        QVERIFY(fixture->pumpUntil(
+            [&] { return modem->sentSms().size() > before && line().queueIdle(); }));
+        QCOMPARE(sentTexts(modem->sentSms().mid(before)), QStringList({"602999888: RST"}));
+        fixture->dm().ExecuteSql("DELETE FROM Mobily WHERE VyrobniCislo = 'SN-88'");
     }
 
     // The dialog's controls follow the chosen command.

@@ -52,11 +52,16 @@ ClientsPage::~ClientsPage() = default;
 void ClientsPage::initConnections()
 {
     connect(clients_, &SqlDataSet::opened, this, &ClientsPage::layOutColumns);
+    // Laid out once, as the other grids: the columns the operator arranged or saved stay when
+    // another client's lifts are read.
     connect(clientLifts_, &SqlDataSet::opened, this, [this] {
+        if (clientLiftsLaidOut_ || clientLifts_->record().isEmpty())
+            return;
         ShowDbGridColumns(
             ui_->DbGridKlientMobily,
             MasterDataColumns::Fields(*clientLifts_, MasterDataColumns::ClientLifts()),
             MasterDataColumns::Titles(MasterDataColumns::ClientLifts()));
+        clientLiftsLaidOut_ = true;
     });
     connect(ui_->DBGridKlienti->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ClientsPage::KlientAfterScroll);

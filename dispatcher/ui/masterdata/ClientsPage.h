@@ -66,4 +66,5 @@ private:
     std::unique_ptr<DataFieldPanel> detail_;
     DbGridNavigator* navigator_ = nullptr;
     bool columnsLaidOut_ = false;
+    bool clientLiftsLaidOut_ = false;
 };
