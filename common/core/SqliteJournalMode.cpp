@@ -61,7 +61,12 @@ QString apply(QSqlDatabase& db)
     const QString path = QDir::toNativeSeparators(db.databaseName());
     QString typeName;
     const bool network = isNetworkFileSystem(db.databaseName(), &typeName);
-    const QString wanted = network ? QStringLiteral("delete") : QStringLiteral("wal");
+    // MOVEXA_SQLITE_JOURNAL=delete keeps the rollback journal where a shared folder is not
+    // recognised as one (and for tests that need a foreign lock to refuse reads).
+    const bool forced = qEnvironmentVariable("MOVEXA_SQLITE_JOURNAL").toLower() ==
+                        QLatin1String("delete");
+    const QString wanted =
+        network || forced ? QStringLiteral("delete") : QStringLiteral("wal");
     QSqlQuery query(db);
     QString mode;
     if (query.exec(QStringLiteral("PRAGMA journal_mode = ") + wanted) && query.next())

@@ -97,8 +97,6 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
     // calls page warns, and the database is taken up when the server answers.
     startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
-    if (!dm_.journalModeEvent().isEmpty())
-        eventLog_->LogEvent(dm_.journalModeEvent());
     // A channel that does not start is an event and a warning on the calls page.
     dm_.StartSynchronisation();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
@@ -624,6 +622,8 @@ void TFrmMain::FormActivate()
     usersPage_->Refresh();
     BtnLogoutClick();
     LogEvent(GetMsg(1026));
+    if (!dm_.journalModeEvent().isEmpty())
+        LogEvent(dm_.journalModeEvent());
     firstActivationDone_ = true;
     // Supervision runs even when opening a line fails (a setting the database does not give).
     TmrQuActPorts->start();

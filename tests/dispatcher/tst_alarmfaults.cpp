@@ -317,6 +317,9 @@ int main(int argc, char* argv[])
 {
     // Held databases are met after one second, not eight.
     qputenv("MOVEXA_BUSY_TIMEOUT_MS", "1000");
+    // These faults are reads refused by a foreign lock, which only the rollback journal allows
+    // (write-ahead logging never lets a writer block readers).
+    qputenv("MOVEXA_SQLITE_JOURNAL", "delete");
     GuardedApplication app(argc, argv);
     QTEST_DISABLE_KEYPAD_NAVIGATION
     TestAlarmFaults test;

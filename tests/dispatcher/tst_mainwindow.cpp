@@ -47,10 +47,12 @@ private slots:
             window.show();
             QTRY_VERIFY(window.firstActivationDone());
             QVERIFY(window.TmrQuActPorts->isActive());
-            QTRY_COMPARE(window.eventLog().lines()->rowCount(), 1);
+            // The start, then how the database file is written.
+            QTRY_COMPARE(window.eventLog().lines()->rowCount(), 2);
             QVERIFY(window.eventLog().lines()->stringList().first().endsWith(" Program spuštěn"));
+            QVERIFY(window.eventLog().lines()->stringList().at(1).contains("deníkem WAL"));
             window.close();
-            QCOMPARE(window.eventLog().lines()->rowCount(), 2);
+            QCOMPARE(window.eventLog().lines()->rowCount(), 3);
             QVERIFY(window.eventLog().lines()->stringList().last().endsWith(" Program uzavřen"));
             QVERIFY(!window.TmrInput->isActive());
         }
@@ -63,7 +65,7 @@ private slots:
             QFile file(eventFile);
             QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
             const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.size(), 3);
             QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Program spuštěn$")
                         .match(lines[0])
                         .hasMatch());
