@@ -238,6 +238,9 @@ private slots:
         const qsizetype before = modem->sentSms().size();
         ModalAnswer answer("TFrmLiftSms", [&header](QWidget* widget) {
             header = static_cast<TFrmLiftSms*>(widget)->ui()->PnlHeader->text();
+            const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                widget->grab().save(shots + "/lift_sms.png");
             send("RST", {})(widget);
         });
         GridTools& tools = fixture->window().gridTools();

@@ -88,6 +88,15 @@ private slots:
         QVERIFY(fixture.startWindow());
         QCOMPARE(panel(fixture)->EdtEmailTo->text(), shown);
         QCOMPARE(!panel(fixture)->PnlEmail->isHidden(), !shown.trimmed().isEmpty());
+        const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            TFrmMain& window = fixture.window();
+            window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtSettings);
+            window.ui()->PgCtrlSettings->setCurrentWidget(window.ui()->TaShtSystem);
+            // The page itself: the window shows the lock screen until somebody logs in.
+            QVERIFY(window.ui()->TaShtSystem->grab().save(shots + "/system_page_" +
+                                                           QTest::currentDataTag() + ".png"));
+        }
         setDefaultAddress({});
     }
 
