@@ -1,11 +1,14 @@
 #include "DbGridColumns.h"
 
 #include "DbGridDelegate.h"
+#include "SqlDataSet.h"
 
 #include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
+
+#include <algorithm>
 
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
 {
@@ -43,4 +46,26 @@ int FirstVisibleColumn(const QTableView* grid)
             return column;
     }
     return -1;
+}
+
+int GridCurrentRow(const QTableView* grid, const SqlDataSet& list)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid())
+        return current.row();
+    return list.isOpen() && list.rowCount() > 0 ? 0 : -1;
+}
+
+void GridSelectRow(QTableView* grid, SqlDataSet& list, int row, bool keepColumn)
+{
+    if (row < 0 || row >= list.rowCount()) {
+        grid->setCurrentIndex({});
+        return;
+    }
+    const int column = keepColumn && grid->currentIndex().isValid()
+                           ? grid->currentIndex().column()
+                           : std::max(FirstVisibleColumn(grid), 0);
+    const QModelIndex index = list.index(row, column);
+    grid->setCurrentIndex(index);
+    grid->scrollTo(index);
 }

@@ -114,23 +114,12 @@ void UsersPage::layOutColumns()
 
 int UsersPage::currentRow() const
 {
-    const QModelIndex current = ui_->DBGridUsers->currentIndex();
-    if (current.isValid())
-        return current.row();
-    return users_->isOpen() && users_->rowCount() > 0 ? 0 : -1;
+    return GridCurrentRow(ui_->DBGridUsers, *users_);
 }
 
 void UsersPage::selectRow(int row)
 {
-    QTableView* grid = ui_->DBGridUsers;
-    if (row < 0 || row >= users_->rowCount()) {
-        grid->setCurrentIndex({});
-        return;
-    }
-    const int column = FirstVisibleColumn(grid);
-    const QModelIndex index = users_->index(row, std::max(column, 0));
-    grid->setCurrentIndex(index);
-    grid->scrollTo(index);
+    GridSelectRow(ui_->DBGridUsers, *users_, row, false);
 }
 
 void UsersPage::Refresh()

@@ -91,10 +91,7 @@ void ClientsPage::layOutColumns()
 
 int ClientsPage::currentRow() const
 {
-    const QModelIndex current = ui_->DBGridKlienti->currentIndex();
-    if (current.isValid())
-        return current.row();
-    return clients_->isOpen() && clients_->rowCount() > 0 ? 0 : -1;
+    return GridCurrentRow(ui_->DBGridKlienti, *clients_);
 }
 
 QVariant ClientsPage::currentId() const
@@ -105,17 +102,7 @@ QVariant ClientsPage::currentId() const
 
 void ClientsPage::selectRow(int row)
 {
-    QTableView* grid = ui_->DBGridKlienti;
-    if (row < 0 || row >= clients_->rowCount()) {
-        grid->setCurrentIndex({});
-        KlientAfterScroll();
-        return;
-    }
-    const int column = grid->currentIndex().isValid() ? grid->currentIndex().column()
-                                                      : std::max(FirstVisibleColumn(grid), 0);
-    const QModelIndex index = clients_->index(row, column);
-    grid->setCurrentIndex(index);
-    grid->scrollTo(index);
+    GridSelectRow(ui_->DBGridKlienti, *clients_, row, true);
     KlientAfterScroll();
 }
 

@@ -172,10 +172,7 @@ void LiftsPage::layOutColumns()
 
 int LiftsPage::currentRow() const
 {
-    const QModelIndex current = ui_->DbGridMobily->currentIndex();
-    if (current.isValid())
-        return current.row();
-    return lifts_->isOpen() && lifts_->rowCount() > 0 ? 0 : -1;
+    return GridCurrentRow(ui_->DbGridMobily, *lifts_);
 }
 
 QVariant LiftsPage::currentId() const
@@ -186,17 +183,7 @@ QVariant LiftsPage::currentId() const
 
 void LiftsPage::selectRow(int row)
 {
-    QTableView* grid = ui_->DbGridMobily;
-    if (row < 0 || row >= lifts_->rowCount()) {
-        grid->setCurrentIndex({});
-        MobilAfterScroll();
-        return;
-    }
-    const int column = grid->currentIndex().isValid() ? grid->currentIndex().column()
-                                                      : std::max(FirstVisibleColumn(grid), 0);
-    const QModelIndex index = lifts_->index(row, column);
-    grid->setCurrentIndex(index);
-    grid->scrollTo(index);
+    GridSelectRow(ui_->DbGridMobily, *lifts_, row, true);
     MobilAfterScroll();
 }
 
