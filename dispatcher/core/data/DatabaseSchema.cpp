@@ -214,6 +214,12 @@ QStringList performanceIndexes(DatabaseConnection::Dialect dialect)
                        "(IdMobil, CasPrijmu)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_IdMobilCasPrijmu ON Volani (IdMobil, "
                        "CasPrijmu)"),
+        // A period's service calls and errors straight from the index, in time order, with the
+        // lift to join: the reports read no table row of a call.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Errors_CasPrijmuIdMobil ON Errors (CasPrijmu, "
+                       "IdMobil)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Services_CasPrijmuIdMobil ON Services "
+                       "(CasPrijmu, IdMobil)"),
         // The escalation's look for open calls: only the few open ones are in it.
         QStringLiteral("CREATE INDEX IF NOT EXISTS Volani_OpenCasPrijmu ON Volani (CasPrijmu) "
                        "WHERE CasVyrizeni IS NULL")};
