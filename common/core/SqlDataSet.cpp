@@ -339,6 +339,28 @@ QVariant SqlDataSet::data(const QModelIndex& item, int role) const
     return page && at < page->values.size() ? page->values[at] : QVariant();
 }
 
+void SqlDataSet::setCellWriter(const QStringList& fields, CellWriter writer)
+{
+    writableFields_ = fields;
+    cellWriter_ = std::move(writer);
+}
+
+Qt::ItemFlags SqlDataSet::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QSqlQueryModel::flags(index);
+    if (cellWriter_ && index.isValid() &&
+        writableFields_.contains(record().fieldName(index.column()), Qt::CaseInsensitive))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool SqlDataSet::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    return cellWriter_(index.row(), record().fieldName(index.column()), value);
+}
+
 QSqlRecord SqlDataSet::record(int row) const
 {
     if (!paged_)
@@ -431,6 +453,45 @@ int SqlDataSet::locate(const QString& field, const QVariant& value)
     if (column < 0)
         return -1;
     return findRow(0, [&](int row) { return data(index(row, column)) == value; });
+}
+
+int SqlDataSet::locate(const QString& field, const QVariant& value, int nearRow)
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        return -1;
+    if (paged_ && nearRow > 0) {
+        const int row = locateAround(column, value, nearRow);
+        if (row >= 0)
+            return row;
+    }
+    return findRow(0, [&](int row) { return data(index(row, column)) == value; });
+}
+
+int SqlDataSet::locateAround(int column, const QVariant& value, int nearRow)
+{
+    // The window before the row's own, its own and the one after, in one read; the rows
+    // between the last one known and these count as known and are read when shown.
+    const int first = std::max(0, nearRow / pageRows - 1) * pageRows;
+    const int count = 3 * pageRows;
+    if (readFailed_ || (atEnd_ && first >= rows_))
+        return -1;
+    const int read = readRows(first, count);
+    if (read <= 0)
+        return -1;
+    const int end = first + read;
+    if (end > rows_) {
+        beginInsertRows(QModelIndex(), rows_, end - 1);
+        rows_ = end;
+        endInsertRows();
+        if (read < count)
+            atEnd_ = true;
+    }
+    for (int row = first; row < end; ++row) {
+        if (data(index(row, column)) == value)
+            return row;
+    }
+    return -1;
 }
 
 void SqlDataSet::fetchAll()

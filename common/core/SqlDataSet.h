@@ -72,6 +72,13 @@ public:
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    // Cells of the given fields take edits in a view; each edit goes to writer, which stores it
+    // where it belongs or refuses it (false). The dataset's own rows change only when it is
+    // read again. Every other cell stays read-only.
+    using CellWriter = std::function<bool(int row, const QString& field, const QVariant& value)>;
+    void setCellWriter(const QStringList& fields, CellWriter writer);
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     using QSqlQueryModel::record;
     // The row with its values (the field list alone for a row out of range).
     QSqlRecord record(int row) const;
@@ -83,6 +90,10 @@ public:
 
     // Row whose field equals value, -1 when none (fetches further rows as needed).
     int locate(const QString& field, const QVariant& value);
+    // The same, looking first at the rows around nearRow, where a list read again after a
+    // small change still has the record: windowed, a record far down a long list is then found
+    // without reading every row above it.
+    int locate(const QString& field, const QVariant& value, int nearRow);
     // First row from fromRow on for which matches(row) holds, -1 when none; fetches further
     // rows as needed. Inside matches, data() and record() of that row cost no database read
     // (and matches must run no statement of its own on the connection). Windowed, the walk
@@ -115,10 +126,13 @@ private:
     int readRows(int first, int count) const;
     const Page* pageOf(int row) const;
     int scan(int fromRow, const std::function<bool(int row)>& matches);
+    int locateAround(int column, const QVariant& value, int nearRow);
     void dropUnusedPages(int keepFrom, int keepTo) const;
 
     QSqlDatabase connection_;
     QString statement_;
+    QStringList writableFields_;
+    CellWriter cellWriter_;
     std::vector<std::pair<QString, QVariant>> parameters_;
     bool open_ = false;
     bool requested_ = false;

@@ -219,6 +219,43 @@ private slots:
                  -1);
     }
 
+    // The refresh's look for the current record: at or near its old row it is found without
+    // the rows above being read, and the rows skipped still show their own values; a record
+    // that moved far, a hint past the end or a missing record fall back to the whole walk.
+    void locateNearARow_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("nearRow");
+        QTest::addColumn<int>("expectedRow");
+        QTest::addColumn<bool>("readToTheRow");
+        QTest::newRow("at its row") << 12000 << total - 12000 << total - 12000 << false;
+        QTest::newRow("a few rows off") << 12000 << total - 12000 + 40 << total - 12000 << false;
+        QTest::newRow("moved far") << 12000 << 100 << total - 12000 << true;
+        QTest::newRow("near the end") << 1 << total - 5 << total - 1 << false;
+        QTest::newRow("hint past the end") << 3 << total + 900 << total - 3 << true;
+        QTest::newRow("missing") << total + 1 << 500 << -1 << true;
+    }
+
+    void locateNearARow()
+    {
+        QFETCH(int, id);
+        QFETCH(int, nearRow);
+        QFETCH(int, expectedRow);
+        QFETCH(bool, readToTheRow);
+        SqlDataSet dataSet;
+        openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id DESC"));
+        QCOMPARE(dataSet.locate(QStringLiteral("Id"), id, nearRow), expectedRow);
+        if (expectedRow < 0)
+            return;
+        QCOMPARE(dataSet.data(dataSet.index(expectedRow, 0)).toInt(), id);
+        if (!readToTheRow)
+            QVERIFY(dataSet.rowCount() <= expectedRow + 2 * SqlDataSet::pageRows);
+        // Rows above, never read, and the rest of the list come in order.
+        QCOMPARE(dataSet.data(dataSet.index(1000, 1)).toString(),
+                 QStringLiteral("r%1").arg(total - 1000));
+        QCOMPARE(walk(dataSet), independentIds(QStringLiteral("SELECT Id FROM Rows ORDER BY Id DESC")));
+    }
+
     void failedReopenKeepsTheRows()
     {
         QVERIFY(exec(QStringLiteral("CREATE TABLE Gone (Id INTEGER)")));

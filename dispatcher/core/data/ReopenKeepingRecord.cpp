@@ -20,7 +20,7 @@ std::optional<int> ReopenKeepingRecord(SqlDataSet& dataSet, int currentRow)
     if (!dataSet.reopen())
         return std::nullopt;
     if (key > 0) {
-        const int row = dataSet.locate(keyField, key);
+        const int row = dataSet.locate(keyField, key, currentRow);
         if (row >= 0)
             return row;
     }
