@@ -82,6 +82,8 @@ AlarmConsole::AlarmConsole(TFrmMain& window)
                                    ServiceColumns(), this);
     errors_ = new RecordListPage(ui->DbGridErrors, dm.AQbeErrors, dm.AQbeMobilErrors,
                                  ErrorColumns(), this);
+    services_->EnableNoteEditing(dm, QStringLiteral("Services"));
+    errors_->EnableNoteEditing(dm, QStringLiteral("Errors"));
     callsPage_->setCallBackEnabled([ui] { return ui->ChBCallBackEnable->isChecked(); });
     initConnections();
     setLocalAnnouncements(true);

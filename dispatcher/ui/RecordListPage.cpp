@@ -2,13 +2,25 @@
 
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
+#include "MasterRowEditor.h"
+#include "MessageBoxes.h"
+#include "NoteCellDelegate.h"
 #include "ReopenKeepingRecord.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
+#include "TDmMain.h"
 
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QString noteField = QStringLiteral("Poznamka");
+constexpr int noteLength = 255;
+
+} // namespace
 
 RecordListPage::RecordListPage(QTableView* grid, SqlDataSet* list, SqlDataSet* liftList,
                                QList<Column> columns, QObject* parent)
@@ -24,10 +36,65 @@ RecordListPage::RecordListPage(QTableView* grid, SqlDataSet* list, SqlDataSet* l
     connect(grid_, &QTableView::doubleClicked, this, &RecordListPage::GridDblClick);
 }
 
+RecordListPage::~RecordListPage() = default;
+
+void RecordListPage::EnableNoteEditing(TDmMain& dataModule, const QString& table)
+{
+    dataModule_ = &dataModule;
+    noteEditor_ = std::make_unique<MasterRowEditor>(dataModule, table, QStringLiteral("Id"),
+                                                    QStringList{noteField});
+    noteDelegate_ = new NoteCellDelegate(noteLength, grid_);
+    // A double click stays the jump to the lift; typing, F2 or a click on the current cell
+    // opens the note.
+    grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked);
+    list_->setCellWriter({noteField}, [this](int row, const QString&, const QVariant& value) {
+        return writeNote(row, value.toString());
+    });
+    const int column = list_->fieldIndex(noteField);
+    if (column >= 0)
+        grid_->setItemDelegateForColumn(column, noteDelegate_);
+}
+
+bool RecordListPage::writeNote(int row, const QString& note)
+{
+    const QSqlRecord record = list_->record(row);
+    const QString text = note.left(noteLength);
+    if (record.isEmpty() || record.value(noteField).toString() == text)
+        return false;
+    noteEditor_->BeginEdit(record);
+    noteEditor_->setValue(noteField, text);
+    try {
+        noteEditor_->Post();
+    } catch (const std::exception& error) {
+        noteEditor_->Cancel();
+        // After the grid has closed the cell: the message, then the cell again as typed.
+        const QPersistentModelIndex cell = list_->index(row, list_->fieldIndex(noteField));
+        const QString message = QString::fromUtf8(error.what());
+        QTimer::singleShot(0, this, [this, cell, text, message] {
+            ShowMessageBox(grid_, QMessageBox::Critical, message);
+            if (!cell.isValid())
+                return;
+            noteDelegate_->keepRefusedText(cell, text);
+            grid_->setCurrentIndex(cell);
+            grid_->edit(cell);
+        });
+        return false;
+    }
+    const qint64 key = noteEditor_->postedKey();
+    // The rows are read again once the grid has closed the cell; the other workstations are
+    // told as of any changed record.
+    QTimer::singleShot(0, this, [this] { Refresh(); });
+    dataModule_->SendRefreshRequest(list_->objectName(), noteEditor_->table(), false, key);
+    return true;
+}
+
 void RecordListPage::layOutColumns()
 {
     if (columnsLaidOut_ || list_->record().isEmpty())
         return;
+    if (noteDelegate_)
+        grid_->setItemDelegateForColumn(list_->fieldIndex(noteField), noteDelegate_);
     QList<int> fields;
     QStringList titles;
     for (const Column& column : columns_) {

@@ -4,12 +4,18 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class MasterRowEditor;
+class NoteCellDelegate;
 class QTableView;
 class SqlDataSet;
+class TDmMain;
 
 // The list of service calls or error messages on its page: day numbers shown as times, the
 // description's columns, sorting by the title buttons, the refresh that a new record brings and
-// the jump to the record's lift on a double click.
+// the jump to the record's lift on a double click. The note (which first holds the received
+// identification text) is typed over in the grid itself.
 class RecordListPage : public QObject
 {
     Q_OBJECT
@@ -25,6 +31,12 @@ public:
     // it when open).
     RecordListPage(QTableView* grid, SqlDataSet* list, SqlDataSet* liftList, QList<Column> columns,
                    QObject* parent = nullptr);
+    ~RecordListPage() override;
+
+    // The note cells take typing: a changed note is written to table (Services or Errors) with
+    // its value bound, and the lists here and on the other workstations are read again; a
+    // note the database refuses is shown with its message and opened again as typed.
+    void EnableNoteEditing(TDmMain& dataModule, const QString& table);
 
     QTableView* grid() const { return grid_; }
     SqlDataSet* list() const { return list_; }
@@ -45,6 +57,7 @@ signals:
 
 private:
     void layOutColumns();
+    bool writeNote(int row, const QString& note);
     int currentRow() const;
     void selectRow(int row);
 
@@ -53,4 +66,7 @@ private:
     SqlDataSet* liftList_;
     QList<Column> columns_;
     bool columnsLaidOut_ = false;
+    TDmMain* dataModule_ = nullptr;
+    std::unique_ptr<MasterRowEditor> noteEditor_;
+    NoteCellDelegate* noteDelegate_ = nullptr;
 };

@@ -369,6 +369,14 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
                                   !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
 
+void TFrmMain::RefreshLineList()
+{
+    const int row = RefreshDataSet(*dm_.AQbeModem, selectedModemRow(), true);
+    if (row >= 0)
+        ui_->DbGridModemy->setCurrentIndex(lineListModel_->index(row, 0));
+    ModemAfterScroll();
+}
+
 int TFrmMain::selectedModemRow() const
 {
     return ui_->DbGridModemy->currentIndex().isValid() ? ui_->DbGridModemy->currentIndex().row()

@@ -56,6 +56,9 @@ public:
     EventLog& eventLog() { return *eventLog_; }
     ReceivingLines& receivingLines() { return *receivingLines_; }
     LineListModel& lineListModel() { return *lineListModel_; }
+    // Reads this computer's lines again (a line another program or an administrator changed
+    // in the database), keeping the selected one.
+    void RefreshLineList();
     AlarmConsole& alarmConsole() { return *alarmConsole_; }
     SupervisionConsole& supervision() { return *supervision_; }
     RegistrationJournal& registrationJournal() { return *registrationJournal_; }

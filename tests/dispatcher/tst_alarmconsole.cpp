@@ -559,6 +559,79 @@ private slots:
         QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtLifts);
     }
 
+    // The note of a service call or an error message is typed over in its grid; nothing else
+    // there takes typing, and a note the database refuses stays open as typed.
+    void noteTypedInTheRecordGrid_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("service calls") << "Services";
+        QTest::newRow("error messages") << "Errors";
+    }
+
+    void noteTypedInTheRecordGrid()
+    {
+        QFETCH(QString, table);
+        Console c;
+        const qint64 key = addRecord(c.fixture, table, c.line, c.lift, day);
+        c.fixture.dm().ExecuteSql(QStringLiteral("CREATE TRIGGER RefuseNote BEFORE UPDATE OF Poznamka ON %1 "
+                                      "WHEN NEW.Poznamka = 'odmítnout' BEGIN SELECT "
+                                      "RAISE(ABORT, 'poznámka odmítnuta'); END")
+                           .arg(table));
+        TFrmMain& window = c.open();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        c.logIn();
+        const bool services = table == QLatin1String("Services");
+        window.ui()->PgCtrlMain->setCurrentWidget(services ? window.ui()->TaShtServises
+                                                           : window.ui()->TaShtErrors);
+        QTableView* grid = services ? window.ui()->DBGridServices : window.ui()->DbGridErrors;
+        SqlDataSet* list = services ? c.fixture.dm().AQbeServices : c.fixture.dm().AQbeErrors;
+        for (const char* field : {"CasPrijmu", "TelefonniCislo", "Obec", "IdMobil"})
+            QVERIFY2(!(list->flags(list->index(0, list->fieldIndex(field))) & Qt::ItemIsEditable),
+                     field);
+        const QModelIndex note = list->index(0, list->fieldIndex("Poznamka"));
+        grid->setFocus();
+        grid->setCurrentIndex(note);
+        const auto openEditor = [grid] { return grid->findChild<QLineEdit*>(); };
+
+        // A key typed on the cell opens it with that key.
+        QTest::keyClick(grid, 'T', Qt::ShiftModifier);
+        QTRY_VERIFY(openEditor() && openEditor()->isVisible());
+        QCOMPARE(openEditor()->text(), QStringLiteral("T"));
+        QTest::keyClicks(openEditor(), "echnik jede");
+        QSignalSpy announced(&c.fixture.dm(), &TDmMain::refreshRequested);
+        QTest::keyClick(openEditor(), Qt::Key_Return);
+        QTRY_COMPARE(announced.count(), 1);
+        QCOMPARE(c.fixture.scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table),
+                                  {key})
+                     .toString(),
+                 QStringLiteral("Technik jede"));
+        QCOMPARE(announced[0][1].toString(), table);
+        QCOMPARE(announced[0][2].toBool(), false);
+        QCOMPARE(announced[0][3].toLongLong(), key);
+        QTRY_COMPARE(list->value(0, "Poznamka").toString(), QStringLiteral("Technik jede"));
+
+        // Refused: the database's message, the stored note unchanged, the cell open as typed.
+        QString message;
+        answerNextBox(QMessageBox::Ok, &message);
+        grid->setCurrentIndex(list->index(0, list->fieldIndex("Poznamka")));
+        grid->edit(grid->currentIndex());
+        QTRY_VERIFY(openEditor() && openEditor()->isVisible());
+        openEditor()->setText(QStringLiteral("odmítnout"));
+        QTest::keyClick(openEditor(), Qt::Key_Return);
+        QTRY_VERIFY(message.contains(QStringLiteral("poznámka odmítnuta")));
+        QTRY_VERIFY(openEditor() && openEditor()->isVisible());
+        QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
+        QCOMPARE(c.fixture.scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table),
+                                  {key})
+                     .toString(),
+                 QStringLiteral("Technik jede"));
+        // Escape drops what was typed.
+        QTest::keyClick(openEditor(), Qt::Key_Escape);
+        QTRY_VERIFY(!openEditor() || !openEditor()->isVisible());
+        QCOMPARE(list->value(0, "Poznamka").toString(), QStringLiteral("Technik jede"));
+    }
+
     void fieldTexts_data()
     {
         QTest::addColumn<QString>("field");

@@ -53,6 +53,10 @@ class TestGridSearch : public QObject
             askedColumns << dialog->ui()->EdtColumn->text();
             dialog->ui()->EdtValue->setText(value);
             dialog->ui()->ChBBeginning->setChecked(beginning);
+            // With MOVEXA_SCREENSHOTS set, the dialog as filled in goes there for looking at.
+            const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOTS");
+            if (!shots.isEmpty())
+                dialog->grab().save(shots + QStringLiteral("/find-%1.png").arg(askedColumns.size()));
             if (choice == TFrmFind::FindFirst)
                 QTest::keyClick(dialog->ui()->EdtValue, Qt::Key_Return);
             else if (choice == TFrmFind::FindNext)

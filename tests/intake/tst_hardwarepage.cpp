@@ -1,6 +1,7 @@
 #include "fixture_intake.h"
 
 #include "BoardSimulator.h"
+#include "LiftGlobal.h"
 #include "ReceivingLines.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
@@ -78,6 +79,37 @@ private slots:
         }));
         QCOMPARE(fixture.boards().commandLog(chosen).first(), QStringLiteral("AT@RESET"));
         QCOMPARE(fixture.boards().commandLog(other), QStringList());
+    }
+
+    // Showing the computer's settings reads its lines again: a line added and a name changed
+    // in the database meanwhile show, and the selected line stays selected.
+    void showingThePageReadsTheLinesAgain()
+    {
+        IntakeFixture fixture;
+        QVERIFY(fixture.boards().addBoard(Board1));
+        const int first = fixture.addBoardLine(QStringLiteral("Deska1"), Board1, 0);
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtSettings);
+        SqlDataSet& rows = *fixture.dm().AQbeModem;
+        QCOMPARE(rows.rowCount(), 1);
+        QTableView* grid = window.ui()->DbGridModemy;
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtCall);
+        fixture.dm().ExecuteSql(QStringLiteral("INSERT INTO Modemy (ModemName, ComputerName, "
+                                               "ComPort, TypeCall, DeviceName) VALUES "
+                                               "('Modem', ?, 0, 2, '')"),
+                                {LiftGlobal::LocalComputerName});
+        fixture.dm().ExecuteSql(
+            QStringLiteral("UPDATE Modemy SET ModemName = 'Deska A' WHERE IdModem = ?"), {first});
+        QCOMPARE(rows.rowCount(), 1);
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtSettings);
+        QCOMPARE(rows.rowCount(), 2);
+        QVERIFY(grid->currentIndex().isValid());
+        QCOMPARE(rows.value(grid->currentIndex().row(), QStringLiteral("IdModem")).toInt(), first);
+        QCOMPARE(rows.value(grid->currentIndex().row(), QStringLiteral("ModemName")).toString(),
+                 QStringLiteral("Deska A"));
     }
 
     // A failing listing of the USB devices: an error box and an event, once per listing.

@@ -62,6 +62,8 @@ void MasterDataPages::PgCtrlMainChange()
         clients_->Refresh();
     else if (page == ui->TaShtLookups)
         lookups_->Refresh();
+    else if (page == ui->TaShtSettings)
+        window_.RefreshLineList();
 }
 
 void MasterDataPages::ProcessRefresh(const QString& dataSetName)
