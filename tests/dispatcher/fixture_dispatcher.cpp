@@ -12,42 +12,12 @@
 
 #include <memory>
 
-namespace {
-
-std::unique_ptr<PostgresServer> server;
-
-void stopServer()
-{
-    server.reset();
-}
-
-// With MOVEXA_TEST_DATABASE=postgresql every fixture gets a fresh database of its own on one
-// throwaway server per test program.
-QString postgresDatabase()
-{
-    if (qEnvironmentVariable("MOVEXA_TEST_DATABASE") != QLatin1String("postgresql"))
-        return {};
-    if (!server) {
-        server = std::make_unique<PostgresServer>();
-        if (!server->init())
-            qFatal("PostgreSQL test server: %s", qPrintable(server->error()));
-        qAddPostRoutine(stopServer);
-    }
-    static int count = 0;
-    const QString name = QStringLiteral("fixture%1").arg(++count);
-    if (!server->createDatabase(name))
-        qFatal("PostgreSQL test database: %s", qPrintable(server->error()));
-    return server->url(name);
-}
-
-} // namespace
-
 DispatcherFixture::DispatcherFixture()
 {
     LiftGlobal::InitProgramState();
     LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
     QStringList arguments{QStringLiteral("--home"), dir_.path()};
-    if (const QString url = postgresDatabase(); !url.isEmpty())
+    if (const QString url = PostgresServer::fixtureDatabase(); !url.isEmpty())
         arguments << QStringLiteral("--database") << url;
     ProgramPaths::init(arguments);
     restart();

@@ -1,5 +1,7 @@
 #include "fixture_intake.h"
 
+#include "PostgresServer.h"
+
 #include "Clock.h"
 #include "DayNumber.h"
 #include "DispatcherMessages.h"
@@ -25,7 +27,10 @@ IntakeFixture::IntakeFixture() : now_(QDate(2026, 12, 12), QTime(9, 0), Qt::UTC)
     Clock::setSource([this] { return now_; });
     LiftGlobal::InitProgramState();
     LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-    ProgramPaths::init({QStringLiteral("--home"), dir_.path()});
+    QStringList arguments{QStringLiteral("--home"), dir_.path()};
+    if (const QString url = PostgresServer::fixtureDatabase(); !url.isEmpty())
+        arguments << QStringLiteral("--database") << url;
+    ProgramPaths::init(arguments);
     bus_ = std::make_unique<SimBus>();
     dm_ = std::make_unique<TDmMain>();
     dm_->OpenDatabase();

@@ -5,6 +5,7 @@
 
 #include "BoardSimulator.h"
 #include "ClientsPage.h"
+#include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "LiftsPage.h"
 #include "LookupsPage.h"
@@ -41,15 +42,23 @@ void ShowPage(UsersFixture& fixture, const char* page)
     QCoreApplication::processEvents();
 }
 
+// Field names in lower case: PostgreSQL reports them so.
 QStringList ShownFields(QTableView* grid, const SqlDataSet& dataSet)
 {
     QStringList shown;
     for (int visual = 0; visual < grid->horizontalHeader()->count(); ++visual) {
         const int logical = grid->horizontalHeader()->logicalIndex(visual);
         if (!grid->isColumnHidden(logical))
-            shown << dataSet.record().fieldName(logical);
+            shown << dataSet.record().fieldName(logical).toLower();
     }
     return shown;
+}
+
+QStringList Lower(QStringList names)
+{
+    for (QString& name : names)
+        name = name.toLower();
+    return names;
 }
 
 int AddClient(UsersFixture& fixture, const QString& firma, const QString& obec)
@@ -173,11 +182,11 @@ private slots:
         QVERIFY(kept > 0 && removed > 0);
         SqlDataSet* inspections = fixture.dm().AQbeMobilRevize;
         QCOMPARE(inspections->rowCount(), 2);
-        QCOMPARE(
-            fixture
-                .scalar("SELECT count(*) FROM Revize WHERE IdMobil = ? AND Deleted = 0", {idMobil})
-                .toInt(),
-            2);
+        QCOMPARE(fixture
+                     .scalar("SELECT count(*) FROM Revize WHERE IdMobil = ? AND Deleted <> TRUE",
+                             {idMobil})
+                     .toInt(),
+                 2);
         QTableView* grid = lifts.ui()->DbGridMobilyRevize;
         grid->setCurrentIndex(grid->model()->index(inspections->locate("IdRevize", removed), 1));
         lifts.ui()->BtnMobilRevizeDelete->click();
@@ -358,9 +367,20 @@ private slots:
         UsersFixture fixture;
         QVERIFY(fixture.startWindow());
         QSqlQuery trigger(fixture.dm().ADOConnMain());
-        QVERIFY2(trigger.exec("CREATE TRIGGER refuse_x BEFORE INSERT ON Klienti WHEN NEW.Firma = "
-                              "'X' BEGIN SELECT RAISE(ABORT, 'firma X odmítnuta'); END"),
-                 qPrintable(trigger.lastError().text()));
+        if (DatabaseConnection::dialect(fixture.dm().ADOConnMain()) ==
+            DatabaseConnection::Dialect::PostgreSQL) {
+            QVERIFY2(trigger.exec("CREATE FUNCTION public.refuse_x() RETURNS trigger AS $$ BEGIN "
+                                  "IF NEW.Firma = 'X' THEN RAISE EXCEPTION 'firma X odmítnuta'; "
+                                  "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"),
+                     qPrintable(trigger.lastError().text()));
+            QVERIFY2(trigger.exec("CREATE TRIGGER refuse_x BEFORE INSERT ON Klienti FOR EACH ROW "
+                                  "EXECUTE FUNCTION public.refuse_x()"),
+                     qPrintable(trigger.lastError().text()));
+        } else {
+            QVERIFY2(trigger.exec("CREATE TRIGGER refuse_x BEFORE INSERT ON Klienti WHEN NEW.Firma "
+                                  "= 'X' BEGIN SELECT RAISE(ABORT, 'firma X odmítnuta'); END"),
+                     qPrintable(trigger.lastError().text()));
+        }
         QVERIFY(fixture.logIn(admin, initialPassword));
         ShowPage(fixture, "TaShtAccount");
         ClientsPage& clients = Pages(fixture).clients();
@@ -394,7 +414,7 @@ private slots:
         QCOMPARE(fixture.scalar("SELECT Firma FROM Klienti").toString(), firma);
         QCOMPARE(fixture
                      .scalar("SELECT KlientFirma FROM (SELECT Klienti.Firma AS KlientFirma "
-                             "FROM Mobily JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient)")
+                             "FROM Mobily JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) AS s")
                      .toString(),
                  firma);
     }
@@ -463,21 +483,21 @@ private slots:
         MasterDataPages& pages = Pages(fixture);
         ShowPage(fixture, "TaShtLifts");
         QCOMPARE(ShownFields(pages.lifts().ui()->DbGridMobily, *dm.AQbeMobil),
-                 QStringList({"TelefonniCislo", "Ulice", "Obec", "Pobocka", "TypVytahu",
-                              "TypKomunikatoru", "VyrobniCislo", "DatumMontaze", "Montoval",
-                              "Ukonceno", "Poznamka", "NazevTypSluzby", "KlientFirma"}));
+                 Lower({"TelefonniCislo", "Ulice", "Obec", "Pobocka", "TypVytahu",
+                        "TypKomunikatoru", "VyrobniCislo", "DatumMontaze", "Montoval", "Ukonceno",
+                        "Poznamka", "NazevTypSluzby", "KlientFirma"}));
         QCOMPARE(pages.lifts().ui()->DbGridMobily->model()->headerData(
                      dm.AQbeMobil->fieldIndex("TelefonniCislo"), Qt::Horizontal),
                  QVariant("Tel. číslo"));
         QCOMPARE(dm.AQbeMobil->value(0, "KlientFirma").toString(), QStringLiteral("Výtahy Morava"));
         QCOMPARE(ShownFields(pages.lifts().ui()->DbGridMobilyRevize, *dm.AQbeMobilRevize),
-                 QStringList({"DatumRevize", "Provedl", "Poznamka"}));
+                 Lower({"DatumRevize", "Provedl", "Poznamka"}));
         ShowPage(fixture, "TaShtAccount");
         QCOMPARE(ShownFields(pages.clients().ui()->DBGridKlienti, *dm.AQbeKlient),
-                 QStringList({"Firma", "ICO", "DIC", "Ulice", "Obec", "Psc", "Telefon", "Fax",
-                              "Email", "Poznamka", "Ukonceno"}));
+                 Lower({"Firma", "ICO", "DIC", "Ulice", "Obec", "Psc", "Telefon", "Fax", "Email",
+                        "Poznamka", "Ukonceno"}));
         QCOMPARE(ShownFields(pages.clients().ui()->DbGridKlientMobily, *dm.AQbeKlientMobil),
-                 QStringList({"Adresa", "Poznamka"}));
+                 Lower({"Adresa", "Poznamka"}));
         for (const char* page :
              {"TaShtServises", "TaShtErrors", "TaShtLifts", "TaShtAccount", "TaShtLookups"}) {
             ShowPage(fixture, page);

@@ -1,8 +1,11 @@
 #include "PostgresServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <memory>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -128,4 +131,32 @@ QString PostgresServer::url(const QString& database) const
 {
     return QStringLiteral("postgresql://") + user() + QStringLiteral("@/") + database +
            QStringLiteral("?host=") + socketFolder();
+}
+
+namespace {
+
+std::unique_ptr<PostgresServer> fixtureServer;
+
+void stopFixtureServer()
+{
+    fixtureServer.reset();
+}
+
+} // namespace
+
+QString PostgresServer::fixtureDatabase()
+{
+    if (qEnvironmentVariable("MOVEXA_TEST_DATABASE") != QLatin1String("postgresql"))
+        return {};
+    if (!fixtureServer) {
+        fixtureServer = std::make_unique<PostgresServer>();
+        if (!fixtureServer->init())
+            qFatal("PostgreSQL test server: %s", qPrintable(fixtureServer->error()));
+        qAddPostRoutine(stopFixtureServer);
+    }
+    static int count = 0;
+    const QString name = QStringLiteral("fixture%1").arg(++count);
+    if (!fixtureServer->createDatabase(name))
+        qFatal("PostgreSQL test database: %s", qPrintable(fixtureServer->error()));
+    return fixtureServer->url(name);
 }

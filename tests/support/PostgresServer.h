@@ -34,6 +34,11 @@ public:
     // postgresql://user@/name?host=<socket folder>
     QString url(const QString& database) const;
 
+    // With MOVEXA_TEST_DATABASE=postgresql: the URL of a fresh database of its own on one
+    // throwaway server per test program (a failure to start it is fatal). Empty otherwise:
+    // the fixture then uses its own SQLite file.
+    static QString fixtureDatabase();
+
 private:
     bool run(const QString& command);
 
