@@ -247,9 +247,12 @@ void registerFunctions(QSqlDatabase& db)
     const QVariant handle = db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
         auto* sqlite = *static_cast<sqlite3* const*>(handle.data());
+        // Deterministic: the engine then reads the clock once per run of a statement rather
+        // than for every row it compares (a list of 100,000 lifts asked the clock, and the
+        // time zone file, 100,000 times), and every row of one run sees the same moment.
         if (sqlite)
-            sqlite3_create_function_v2(sqlite, "Now", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr,
-                                       nullptr, nullptr);
+            sqlite3_create_function_v2(sqlite, "Now", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, sqliteNow, nullptr, nullptr, nullptr);
     }
     // A commit is on the disk when it returns, also in write-ahead mode (whose default would
     // sync only at checkpoints).

@@ -470,10 +470,10 @@ int SqlDataSet::locate(const QString& field, const QVariant& value, int nearRow)
 
 int SqlDataSet::locateAround(int column, const QVariant& value, int nearRow)
 {
-    // The window before the row's own, its own and the one after, in one read; the rows
-    // between the last one known and these count as known and are read when shown.
-    const int first = std::max(0, nearRow / pageRows - 1) * pageRows;
-    const int count = 3 * pageRows;
+    // The two windows nearest the row, in one read; the rows between the last one known and
+    // these count as known and are read when shown.
+    const int first = std::max(0, nearRow - pageRows / 2) / pageRows * pageRows;
+    const int count = 2 * pageRows;
     if (readFailed_ || (atEnd_ && first >= rows_))
         return -1;
     const int read = readRows(first, count);

@@ -1,6 +1,10 @@
+#include "Clock.h"
 #include "DatabaseConnection.h"
+#include "DayNumber.h"
+#include "fixture_database.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <stdexcept>
@@ -72,6 +76,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  DatabaseConnection::add(QStringLiteral("bad"), location));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("bad")));
+    }
+
+    // Now() on SQLite: the clock is read once per run of a statement, not once per row (a list
+    // of 100,000 lifts compared each row with it), and a prepared statement run again sees the
+    // clock as it is then.
+    void nowIsReadOncePerRun()
+    {
+        TestDatabase database(QStringLiteral("now"));
+        QDateTime now(QDate(2026, 12, 12), QTime(10, 0));
+        int reads = 0;
+        Clock::setSource([&] {
+            ++reads;
+            return now;
+        });
+        QSqlQuery query(database.db());
+        QVERIFY(query.prepare(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "SELECT count(*), min(Now()), max(Now()) FROM n WHERE Now() > i")));
+        for (int run = 0; run < 2; ++run) {
+            reads = 0;
+            QVERIFY(query.exec());
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 5000);
+            QCOMPARE(query.value(1).toDouble(), DayNumber::fromDateTime(now));
+            QCOMPARE(query.value(2).toDouble(), DayNumber::fromDateTime(now));
+            QVERIFY2(reads < 10, qPrintable(QString::number(reads)));
+            now = now.addSecs(3600);
+        }
+        Clock::resetSource();
     }
 };
 
