@@ -16,6 +16,8 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
     QHeaderView* header = grid->horizontalHeader();
     if (!model)
         return;
+    // Title widths are measured in the font the header is shown with.
+    header->ensurePolished();
     for (int column = 0; column < model->columnCount(); ++column)
         header->setSectionHidden(column, true);
     int visual = 0;
@@ -27,6 +29,9 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
         header->moveSection(header->visualIndex(column), visual++);
         if (i < titles.size())
             model->setHeaderData(column, Qt::Horizontal, titles[i]);
+        // The whole title is read, with its sort button.
+        header->resizeSection(column,
+                              std::max(header->sectionSizeHint(column), header->sectionSize(column)));
         // A time is wider than its title; the whole of it is shown.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);
         if (query && IsTimeField(query->record().fieldName(column))) {

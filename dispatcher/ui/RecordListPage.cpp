@@ -30,9 +30,10 @@ RecordListPage::RecordListPage(QTableView* grid, SqlDataSet* list, SqlDataSet* l
         grid_->setModel(list_);
     SortButtonHeader* header = InstallSortButtonHeader(grid_);
     grid_->setItemDelegate(new DbGridDelegate(grid_));
+    // Connected first: the columns are laid out wide enough for their titles with the buttons.
+    connect(header, &SortButtonHeader::OnSortCol, this, &RecordListPage::GridSortCol);
     layOutColumns();
     connect(list_, &SqlDataSet::opened, this, &RecordListPage::layOutColumns);
-    connect(header, &SortButtonHeader::OnSortCol, this, &RecordListPage::GridSortCol);
     connect(grid_, &QTableView::doubleClicked, this, &RecordListPage::GridDblClick);
 }
 

@@ -21,6 +21,7 @@
 #include "ui_TFrmMain.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -52,6 +53,19 @@ QStringList ShownFields(QTableView* grid, const SqlDataSet& dataSet)
             shown << dataSet.record().fieldName(logical).toLower();
     }
     return shown;
+}
+
+// Columns whose title (with its sort button) does not fit their width.
+QStringList CutTitles(QTableView* grid)
+{
+    QStringList cut;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column) &&
+            header->sectionSize(column) < header->sectionSizeHint(column))
+            cut << grid->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return cut;
 }
 
 QStringList Lower(QStringList names)
@@ -503,6 +517,12 @@ private slots:
             ShowPage(fixture, page);
             fixture.screenshot(QStringLiteral("admin-%1").arg(page));
         }
+        for (QTableView* grid : {fixture.window().ui()->DBGridServices,
+                                 fixture.window().ui()->DbGridErrors,
+                                 pages.lifts().ui()->DbGridMobily,
+                                 pages.clients().ui()->DBGridKlienti})
+            QVERIFY2(CutTitles(grid).isEmpty(),
+                     qPrintable(grid->objectName() + ": " + CutTitles(grid).join(", ")));
     }
 
     void operatorSeesNoEditButtons()
