@@ -63,14 +63,22 @@ bool RecordListPage::writeNote(int row, const QString& note)
     const QString text = note.left(noteLength);
     if (record.isEmpty() || record.value(noteField).toString() == text)
         return false;
+    const QPersistentModelIndex cell = list_->index(row, list_->fieldIndex(noteField));
+    const std::pair<qint64, QString> attempt{record.value(QStringLiteral("Id")).toLongLong(), text};
+    if (attempt == refusedNote_) {
+        // The same text once more (the reopened cell losing the focus, or Enter again): the
+        // database has said no to it already. It waits for the next opening of the cell.
+        noteDelegate_->keepRefusedText(cell, text);
+        return false;
+    }
     noteEditor_->BeginEdit(record);
     noteEditor_->setValue(noteField, text);
     try {
         noteEditor_->Post();
     } catch (const std::exception& error) {
         noteEditor_->Cancel();
+        refusedNote_ = attempt;
         // After the grid has closed the cell: the message, then the cell again as typed.
-        const QPersistentModelIndex cell = list_->index(row, list_->fieldIndex(noteField));
         const QString message = QString::fromUtf8(error.what());
         QTimer::singleShot(0, this, [this, cell, text, message] {
             ShowMessageBox(grid_, QMessageBox::Critical, message);
@@ -82,6 +90,7 @@ bool RecordListPage::writeNote(int row, const QString& note)
         });
         return false;
     }
+    refusedNote_ = {};
     const qint64 key = noteEditor_->postedKey();
     // The rows are read again once the grid has closed the cell; the other workstations are
     // told as of any changed record.

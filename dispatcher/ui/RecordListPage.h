@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 class MasterRowEditor;
 class NoteCellDelegate;
@@ -69,4 +70,5 @@ private:
     TDmMain* dataModule_ = nullptr;
     std::unique_ptr<MasterRowEditor> noteEditor_;
     NoteCellDelegate* noteDelegate_ = nullptr;
+    std::pair<qint64, QString> refusedNote_; // record Id and text the database last refused
 };

@@ -198,6 +198,35 @@ private slots:
         QCOMPARE(modem->receivedCommands(), QStringList());
     }
 
+    // The modem refuses the prompt (no credit, no network): the text never follows as a command
+    // line, the refusal is an event, and the line is free for the next message.
+    void modemRefusesThePrompt()
+    {
+        setLift("601234567");
+        modem->refuse(QStringLiteral("AT+CMGS"), QStringLiteral("+CMS ERROR: 330"), 1);
+        const qsizetype before = modem->sentSms().size();
+        {
+            ModalAnswer answer("TFrmLiftSms", send("MASTER1", "123"));
+            fixture->window().gridTools().OpenLiftSms();
+        }
+        QVERIFY(fixture->pumpUntil(
+            [&] { return !modem->receivedCommands().isEmpty() && line().queueIdle(); }));
+        QCOMPARE(modem->receivedCommands(), QStringList({"AT+CMGF=1", "AT+CMGS=601234567"}));
+        QCOMPARE(modem->sentSms().size(), before);
+        QTRY_COMPARE(fixture->eventLines()
+                         .filter("Refused by [GSM1]: AT+CMGS=601234567 -> +CMS ERROR: 330")
+                         .size(),
+                     1);
+
+        modem->clearReceivedCommands();
+        ModalAnswer again("TFrmLiftSms", send("MASTER1", "123"));
+        fixture->window().gridTools().OpenLiftSms();
+        QVERIFY(fixture->pumpUntil(
+            [&] { return modem->sentSms().size() > before && line().queueIdle(); }));
+        QCOMPARE(sentTexts(modem->sentSms().mid(before)), QStringList({"601234567: MASTER1,123"}));
+        QVERIFY(boxes.isEmpty());
+    }
+
     // Without an active GSM line there is nothing to send through: no dialog.
     void noActiveLine()
     {

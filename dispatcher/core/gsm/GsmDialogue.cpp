@@ -154,7 +154,10 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
     if (m_listing.sawHeader()) {
         handleListing(reaction);
     } else if (reaction.refusal) {
-        // Nothing of a refused command's answer is acted on.
+        // Nothing of a refused command's answer is acted on. A refused text prompt also drops
+        // the text that would have followed it: sent as a command line, it would only meet
+        // another error, or be taken for a command.
+        reaction.skipNextCommand = current.Answer == QLatin1String("> ");
     } else if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
         reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
     } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&

@@ -35,7 +35,9 @@ struct GsmReaction
 
     bool answered = false;          // the current command's answer arrived: advance the queue
     std::optional<QString> refusal; // with answered: the final error result that ended it
-    bool skipNextCommand = false;   // "+CPIN: READY": the following "AT+CPIN=" is not needed
+    // "+CPIN: READY": the following "AT+CPIN=" is not needed; a refused "> " prompt: the text
+    // that was to follow it is dropped.
+    bool skipNextCommand = false;
     std::optional<QString> nextCommandText; // "+CPIN: SIM PIN": the following command's text
 
     // Applies the queue changes to a queue whose current command is commands[commandIndex]
