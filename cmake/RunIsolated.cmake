@@ -13,6 +13,9 @@ set(ENV{XDG_CACHE_HOME} "${tmp}/cache")
 set(ENV{XDG_RUNTIME_DIR} "${tmp}/runtime")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
 set(ENV{MOVEXA_HOME} "${tmp}/data")
+# No JACK audio for the media player: its client keeps a lock database in /dev/shm that a test
+# killed at the wrong moment leaves locked, and every later player then waits for ever.
+set(ENV{GST_PLUGIN_FEATURE_RANK} "jackaudiosink:NONE")
 # Parallel tests must not share the workstations' port.
 string(RANDOM LENGTH 4 ALPHABET 0123456789 port)
 math(EXPR port "20000 + ${port} * 4")
