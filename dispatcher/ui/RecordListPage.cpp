@@ -44,7 +44,9 @@ void RecordListPage::EnableNoteEditing(TDmMain& dataModule, const QString& table
     dataModule_ = &dataModule;
     noteEditor_ = std::make_unique<MasterRowEditor>(dataModule, table, QStringLiteral("Id"),
                                                     QStringList{noteField});
-    noteDelegate_ = new NoteCellDelegate(noteLength, grid_);
+    noteDelegate_ = new NoteCellDelegate(
+        noteLength,
+        [this](int row) { return list_->value(row, QStringLiteral("Id")).toLongLong(); }, grid_);
     // A double click stays the jump to the lift; typing, F2 or a click on the current cell
     // opens the note.
     grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
@@ -55,6 +57,13 @@ void RecordListPage::EnableNoteEditing(TDmMain& dataModule, const QString& table
     const int column = list_->fieldIndex(noteField);
     if (column >= 0)
         grid_->setItemDelegateForColumn(column, noteDelegate_);
+    connect(noteDelegate_, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (!refreshWaiting_)
+            return;
+        refreshWaiting_ = false;
+        // After the grid has finished with the cell.
+        QTimer::singleShot(0, this, [this] { Refresh(); });
+    });
 }
 
 bool RecordListPage::writeNote(int row, const QString& note)
@@ -63,12 +72,11 @@ bool RecordListPage::writeNote(int row, const QString& note)
     const QString text = note.left(noteLength);
     if (record.isEmpty() || record.value(noteField).toString() == text)
         return false;
-    const QPersistentModelIndex cell = list_->index(row, list_->fieldIndex(noteField));
     const std::pair<qint64, QString> attempt{record.value(QStringLiteral("Id")).toLongLong(), text};
     if (attempt == refusedNote_) {
         // The same text once more (the reopened cell losing the focus, or Enter again): the
         // database has said no to it already. It waits for the next opening of the cell.
-        noteDelegate_->keepRefusedText(cell, text);
+        noteDelegate_->keepRefusedText(attempt.first, text);
         return false;
     }
     noteEditor_->BeginEdit(record);
@@ -80,11 +88,14 @@ bool RecordListPage::writeNote(int row, const QString& note)
         refusedNote_ = attempt;
         // After the grid has closed the cell: the message, then the cell again as typed.
         const QString message = QString::fromUtf8(error.what());
-        QTimer::singleShot(0, this, [this, cell, text, message] {
+        QTimer::singleShot(0, this, [this, key = attempt.first, text, message] {
             ShowMessageBox(grid_, QMessageBox::Critical, message);
-            if (!cell.isValid())
+            noteDelegate_->keepRefusedText(key, text);
+            // The record's row now, should the list have been read again meanwhile.
+            const int row = list_->locate(QStringLiteral("Id"), key);
+            if (row < 0)
                 return;
-            noteDelegate_->keepRefusedText(cell, text);
+            const QModelIndex cell = list_->index(row, list_->fieldIndex(noteField));
             grid_->setCurrentIndex(cell);
             grid_->edit(cell);
         });
@@ -123,12 +134,13 @@ int RecordListPage::currentRow() const
     return list_->isOpen() && list_->rowCount() > 0 ? 0 : -1;
 }
 
-void RecordListPage::selectRow(int row)
+void RecordListPage::selectRow(int row, int column)
 {
     if (row < 0 || row >= list_->rowCount())
         return;
-    const int column = grid_->currentIndex().isValid() ? grid_->currentIndex().column()
-                                                       : FirstVisibleColumn(grid_);
+    if (column < 0)
+        column = grid_->currentIndex().isValid() ? grid_->currentIndex().column()
+                                                 : FirstVisibleColumn(grid_);
     const QModelIndex index = list_->index(row, std::max(column, 0));
     grid_->setCurrentIndex(index);
     grid_->scrollTo(index);
@@ -136,6 +148,12 @@ void RecordListPage::selectRow(int row)
 
 bool RecordListPage::Refresh()
 {
+    // A reload would close the cell and drop a note being typed: the list is read once the
+    // cell has closed, and the caller is told that it was not read now.
+    if (noteDelegate_ && noteDelegate_->isEditing()) {
+        refreshWaiting_ = true;
+        return false;
+    }
     if (liftList_ && liftList_->isOpen())
         ReopenKeepingRecord(*liftList_, -1);
     if (!list_->isOpen()) {
@@ -143,9 +161,11 @@ bool RecordListPage::Refresh()
         selectRow(0);
         return opened;
     }
+    // The reload forgets the current cell: the same column is current again afterwards.
+    const int column = grid_->currentIndex().column();
     const std::optional<int> row = ReopenKeepingRecord(*list_, currentRow());
     if (row)
-        selectRow(*row);
+        selectRow(*row, column);
     return row.has_value();
 }
 

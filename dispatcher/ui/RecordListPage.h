@@ -43,7 +43,8 @@ public:
     SqlDataSet* list() const { return list_; }
 
     // Reloads the lift's list (only when open) and the list (opening it when closed), keeping
-    // the selected record. False when the list could not be read: its rows stay as they were.
+    // the selected record. False when the list could not be read: its rows stay as they were;
+    // also while a note is being typed, when the reload follows the closing of the cell.
     bool Refresh();
     // Selects the record with that Id; false when it is not in the list.
     bool MoveToRecord(qint64 key);
@@ -60,7 +61,7 @@ private:
     void layOutColumns();
     bool writeNote(int row, const QString& note);
     int currentRow() const;
-    void selectRow(int row);
+    void selectRow(int row, int column = -1); // column -1: the current one, else the first shown
 
     QTableView* grid_;
     SqlDataSet* list_;
@@ -71,4 +72,5 @@ private:
     std::unique_ptr<MasterRowEditor> noteEditor_;
     NoteCellDelegate* noteDelegate_ = nullptr;
     std::pair<qint64, QString> refusedNote_; // record Id and text the database last refused
+    bool refreshWaiting_ = false; // a reload asked for while a note was being typed
 };

@@ -13,6 +13,7 @@
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
+#include "MessageBoxes.h"
 #include "RecordListPage.h"
 #include "SortButtonHeader.h"
 #include "SqlDataSet.h"
@@ -612,23 +613,36 @@ private slots:
         QTRY_COMPARE(list->value(0, "Poznamka").toString(), QStringLiteral("Technik jede"));
 
         // Refused: the database's message, the stored note unchanged, the cell open as typed.
-        QString message;
-        answerNextBox(QMessageBox::Ok, &message);
-        grid->setCurrentIndex(list->index(0, list->fieldIndex("Poznamka")));
-        grid->edit(grid->currentIndex());
+        QStringList messages;
+        const MessageBoxHandler realBoxes = SetMessageBoxHandler(
+            [&messages](QWidget*, QMessageBox::Icon, const QString& text,
+                        QMessageBox::StandardButtons) {
+                messages << text;
+                return QMessageBox::Ok;
+            });
+        const auto restoreBoxes = qScopeGuard([&] { SetMessageBoxHandler(realBoxes); });
+        const QModelIndex noteCell = list->index(0, list->fieldIndex("Poznamka"));
+        grid->setCurrentIndex(noteCell);
+        grid->edit(noteCell);
         QTRY_VERIFY(openEditor() && openEditor()->isVisible());
         openEditor()->setText(QStringLiteral("odmítnout"));
+        // Another workstation's change arrives meanwhile: the cell stays open as typed.
+        c.console().recordAnnounced(table, key, false, true);
+        QVERIFY(openEditor() && openEditor()->isVisible());
+        QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
         QTest::keyClick(openEditor(), Qt::Key_Return);
-        QTRY_VERIFY(message.contains(QStringLiteral("poznámka odmítnuta")));
-        // The cell reopened after the message; it may lose the focus as the window comes back.
-        // Either way the same text is not offered to the database again (no second message),
-        // and the cell opens with it once more.
-        if (openEditor() && openEditor()->isVisible()) {
-            QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
-            QTest::keyClick(openEditor(), Qt::Key_Return);
-        }
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("poznámka odmítnuta")), qPrintable(messages[0]));
+        // The cell reopens as typed. The same text is not offered to the database again (no
+        // second message); closed, the cell opens with it once more.
+        QTRY_VERIFY(openEditor() && openEditor()->isVisible());
+        QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
+        QTest::keyClick(openEditor(), Qt::Key_Return);
         QTRY_VERIFY(!openEditor() || !openEditor()->isVisible());
-        grid->edit(grid->currentIndex());
+        QCOMPARE(messages.size(), 1);
+        const QModelIndex again = list->index(0, list->fieldIndex("Poznamka"));
+        grid->setCurrentIndex(again);
+        grid->edit(again);
         QTRY_VERIFY(openEditor() && openEditor()->isVisible());
         QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
         QCOMPARE(c.fixture.scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table),
