@@ -12,6 +12,7 @@
 //      the same file skips the filling.
 #include "DayNumber.h"
 #include "ProgramPaths.h"
+#include "ReadEveryRow.h"
 #include "ReportPlugin.h"
 #include "ResultExport.h"
 #include "SqlDataSet.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -84,19 +84,13 @@ Timing readAll(QSqlDatabase db, const QString& statement)
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuMs();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
+    const qint64 rows = ReadEveryRow(db, statement);
+    if (rows < 0) {
         std::printf("  failed: %s\n", qPrintable(statement.left(80)));
         return {};
     }
     Timing timing;
-    const int fields = query.record().count();
-    while (query.next()) {
-        for (int i = 0; i < fields; ++i)
-            query.value(i);
-        ++timing.rows;
-    }
+    timing.rows = rows;
     timing.ms = double(timer.nsecsElapsed()) / 1e6;
     timing.cpuMs = cpuMs() - cpuStart;
     return timing;

@@ -6,6 +6,7 @@
 // Run: build/bench/silentlifts/bench_silentlifts [service calls] [lifts]
 #include "DayNumber.h"
 #include "ProgramPaths.h"
+#include "ReadEveryRow.h"
 #include "SilentLiftCheck.h"
 #include "TDmMain.h"
 
@@ -13,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -67,21 +67,6 @@ double best(const std::function<void()>& run)
     return *std::min_element(times.begin(), times.end());
 }
 
-qint64 readServices(QSqlDatabase db)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT * FROM Services"));
-    const int fields = query.record().count();
-    qint64 rows = 0;
-    while (query.next()) {
-        for (int i = 0; i < fields; ++i)
-            query.value(i);
-        ++rows;
-    }
-    return rows;
-}
-
 void printPlan(QSqlDatabase db)
 {
     QSqlQuery plan(db);
@@ -115,7 +100,7 @@ int main(int argc, char* argv[])
     SilentLiftCheck check(dataModule);
     check.Check(); // the first run records the lifts never seen
     qint64 rows = 0;
-    const double read = best([&] { rows = readServices(db); });
+    const double read = best([&] { rows = ReadEveryRow(db, QStringLiteral("SELECT * FROM Services")); });
     const double checked = best([&] { check.Check(); });
     std::printf("  %-36s %9lld rows %10.1f ms\n", "SELECT * FROM Services, every row", rows, read);
     std::printf("  %-36s %9lld lifts %9.1f ms  (%.2f of the read; target at most 0.33)\n",

@@ -449,10 +449,7 @@ QVariant SqlDataSet::value(int row, const QString& field) const
 
 int SqlDataSet::locate(const QString& field, const QVariant& value)
 {
-    const int column = fieldIndex(field);
-    if (column < 0)
-        return -1;
-    return findRow(0, [&](int row) { return data(index(row, column)) == value; });
+    return locate(field, value, 0);
 }
 
 int SqlDataSet::locate(const QString& field, const QVariant& value, int nearRow)

@@ -16,8 +16,6 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
     QHeaderView* header = grid->horizontalHeader();
     if (!model)
         return;
-    // Title widths are measured in the font the header is shown with.
-    header->ensurePolished();
     for (int column = 0; column < model->columnCount(); ++column)
         header->setSectionHidden(column, true);
     int visual = 0;

@@ -126,14 +126,6 @@ void RecordListPage::layOutColumns()
     columnsLaidOut_ = true;
 }
 
-int RecordListPage::currentRow() const
-{
-    const QModelIndex current = grid_->currentIndex();
-    if (current.isValid())
-        return current.row();
-    return list_->isOpen() && list_->rowCount() > 0 ? 0 : -1;
-}
-
 void RecordListPage::selectRow(int row, int column)
 {
     if (row < 0 || row >= list_->rowCount())
@@ -163,7 +155,7 @@ bool RecordListPage::Refresh()
     }
     // The reload forgets the current cell: the same column is current again afterwards.
     const int column = grid_->currentIndex().column();
-    const std::optional<int> row = ReopenKeepingRecord(*list_, currentRow());
+    const std::optional<int> row = ReopenKeepingRecord(*list_, GridCurrentRow(grid_, *list_));
     if (row)
         selectRow(*row, column);
     return row.has_value();
@@ -180,7 +172,7 @@ bool RecordListPage::MoveToRecord(qint64 key)
 
 void RecordListPage::GridDblClick()
 {
-    const int row = currentRow();
+    const int row = GridCurrentRow(grid_, *list_);
     if (row < 0)
         return;
     emit liftRequested(list_->value(row, QStringLiteral("IdMobil")));

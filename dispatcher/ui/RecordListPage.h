@@ -60,7 +60,6 @@ signals:
 private:
     void layOutColumns();
     bool writeNote(int row, const QString& note);
-    int currentRow() const;
     void selectRow(int row, int column = -1); // column -1: the current one, else the first shown
 
     QTableView* grid_;
