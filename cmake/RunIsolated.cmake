@@ -16,6 +16,9 @@ set(ENV{MOVEXA_HOME} "${tmp}/data")
 # No JACK audio for the media player: its client keeps a lock database in /dev/shm that a test
 # killed at the wrong moment leaves locked, and every later player then waits for ever.
 set(ENV{GST_PLUGIN_FEATURE_RANK} "jackaudiosink:NONE")
+# Test machines have no sound card: alert sounds play to nothing instead of being reported as an
+# alarm without sound (a test that wants that report unsets it).
+set(ENV{MOVEXA_SOUND_SILENT_OUTPUT} "1")
 # Parallel tests must not share the workstations' port.
 string(RANDOM LENGTH 4 ALPHABET 0123456789 port)
 math(EXPR port "20000 + ${port} * 4")

@@ -1,11 +1,15 @@
 // MovexaSound FILE: plays one alert sound for the dispatcher and ends with it. The dispatcher
 // runs it as a process of its own so that the audio system can never hold the alarm. Standard
 // input takes "pause", "play" and "stop", one a line; its end (the dispatcher is gone) ends the
-// sound too. Exit code 0 at the end of the sound, 1 when it cannot be played.
+// sound too. Exit code 0 at the end of the sound, 1 when it cannot be played (also when the
+// machine has no audio output at all, unless MOVEXA_SOUND_SILENT_OUTPUT=1 lets it play to none,
+// as on test machines without a sound card); the reason goes to standard error.
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSocketNotifier>
 #include <QUrl>
@@ -32,6 +36,12 @@ int main(int argc, char* argv[])
     if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: MovexaSound FILE\n");
         return 2;
+    }
+    // An alarm that plays to no loudspeaker is a silent alarm: the dispatcher must hear of it.
+    if (QMediaDevices::audioOutputs().isEmpty() &&
+        qEnvironmentVariableIntValue("MOVEXA_SOUND_SILENT_OUTPUT") != 1) {
+        std::fprintf(stderr, "%s\n", "žádné zvukové výstupní zařízení");
+        finish(1);
     }
     QMediaPlayer player;
     QAudioOutput output;

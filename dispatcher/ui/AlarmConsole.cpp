@@ -6,10 +6,13 @@
 #include "AlertPlayer.h"
 #include "AlertSoundsPanel.h"
 #include "AlertTarget.h"
+#include "AppIcons.h"
 #include "CallActions.h"
 #include "CallList.h"
 #include "CallsPage.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
+#include "OpenCallsSummary.h"
 #include "RecordAlert.h"
 #include "RecordListPage.h"
 #include "RegistrationJournal.h"
@@ -18,11 +21,15 @@
 #include "TFrmMain.h"
 #include "UdpCast.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSpacerItem>
 #include <QTableView>
+#include <QTextEdit>
 
 namespace {
 
@@ -65,6 +72,20 @@ void AddToPage(QWidget* page, QWidget* widget)
     layout->insertWidget(endsWithSpacer ? count - 1 : count, widget);
 }
 
+// Text the operator can type into has the keyboard focus.
+bool IsTypingTarget(const QWidget* widget)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* box = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !box->isReadOnly();
+    return false;
+}
+
 } // namespace
 
 AlarmConsole::AlarmConsole(TFrmMain& window)
@@ -94,7 +115,10 @@ AlarmConsole::~AlarmConsole() = default;
 void AlarmConsole::initConnections()
 {
     connect(alarm_, &AlarmState::appIconRequested, &window_, &TFrmMain::SetAppIcon);
-    connect(alarm_, &AlarmState::maximizeRequested, &window_, &QWidget::showMaximized);
+    connect(alarm_, &AlarmState::maximizeRequested, this, [this] {
+        window_.showMaximized();
+        KeepDialogInFront();
+    });
     connect(alarm_, &AlarmState::flashRequested, this,
             [this] { QApplication::alert(&window_, AlarmState::blinkIntervalMs); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -114,6 +138,28 @@ void AlarmConsole::initConnections()
         [this] { window_.LogEvent(QStringLiteral("Seznam volání je opět načten z databáze.")); },
         Qt::QueuedConnection);
     connect(errors_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
+    // An alarm nobody hears must be seen: an event, and a warning until a sound plays again.
+    connect(player_, &AlertPlayer::soundFailed, this,
+            [this](const QString& path, const QString& reason) {
+                const QString text =
+                    QStringLiteral("Alarm bez zvuku: %1 (%2)")
+                        .arg(reason, path.isEmpty() ? QStringLiteral("žádný soubor") : path);
+                if (text == soundWarning_)
+                    return;
+                soundWarning_ = text;
+                callsPage_->ShowSoundState(text);
+                window_.LogEvent(text);
+            });
+    connect(player_, &AlertPlayer::soundPlayed, this, [this] {
+        if (soundWarning_.isEmpty())
+            return;
+        soundWarning_.clear();
+        callsPage_->ShowSoundState({});
+        window_.LogEvent(QStringLiteral("Zvuk alarmu se opět přehrává."));
+    });
+    // A tab marked by an alert that kept the page is cleared when the operator opens it.
+    connect(window_.ui()->PgCtrlMain, &QTabWidget::currentChanged, this,
+            [this](int index) { window_.ui()->PgCtrlMain->setTabIcon(index, {}); });
 }
 
 void AlarmConsole::setLocalAnnouncements(bool on)
@@ -197,6 +243,8 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
     if (!alert)
         return;
     if (alert->table == QLatin1String("Volani")) {
+        // The lock screen counts the open calls whatever changed among them.
+        UpdateLockScreen();
         if (!newRecord) {
             callsPage_->RefreshCalls(false);
             return;
@@ -205,8 +253,10 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
         if (!thisComputerIsTarget)
             return;
         // A list that cannot be read now still alarms: the call shows when a retry reads it.
+        // Under a note being typed the list reloads but stays on that call; the new one is
+        // selected when the operator leaves the note.
         callsPage_->MoveToCallWhenRefreshed(key);
-        if (!callsPage_->RefreshCalls(true) || callsPage_->currentKey() == key)
+        if (!callsPage_->RefreshCalls(true) || calls_->locate(key) >= 0)
             alertFor(alert->table, alert->table, key);
         return;
     }
@@ -219,12 +269,19 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
 void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTable, qint64 key,
                             bool keepPage)
 {
-    const RecordAlert* alert = RecordAlertFor(alertTable);
+    const RecordAlert* alert = AlertFor(alertTable);
     if (!alert)
         return;
     if (alert->startAlarm) {
         alarmTable_ = recordTable;
         alarmKey_ = key;
+    }
+    // What came while nobody could see it is shown at the next log-in.
+    if (!window_.operatorPresent()) {
+        if (recordTable == QLatin1String("Volani"))
+            arrivedWhileLocked_ = key;
+        else if (!alert->listPage.isEmpty() && arrivedPageWhileLocked_.isEmpty())
+            arrivedPageWhileLocked_ = alert->listPage;
     }
     RecordAlert shown = *alert;
     if (keepPage)
@@ -232,18 +289,84 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
     alertOperator(shown);
 }
 
+bool AlarmConsole::OperatorBusy() const
+{
+    if (callsPage_->NoteBeingTyped())
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && window_.isAncestorOf(focus) && !window_.lockScreen().isAncestorOf(focus) &&
+        IsTypingTarget(focus))
+        return true;
+    return window_.ui()->PgCtrlMain->currentWidget() == window_.ui()->TaShtCall &&
+           openCalls_.count > 0;
+}
+
+void AlarmConsole::UpdateLockScreen()
+{
+    try {
+        openCalls_ = OpenCallsSummary::Read(window_.dataModule().ADOConnMain(),
+                                            LiftGlobal::LocalComputerName);
+        window_.lockScreen().ShowCalls(openCalls_.text(), openCalls_.count > 0);
+    } catch (const std::exception&) {
+        // The database is away: the calls page and the journal's warning say so; the lock
+        // screen keeps what it last knew and says that it may be behind.
+        window_.lockScreen().ShowCalls(openCalls_.text() +
+                                           QStringLiteral("\n(stav z databáze nelze načíst)"),
+                                       openCalls_.count > 0);
+    }
+}
+
+void AlarmConsole::ShowWhatArrivedWhileLocked()
+{
+    const qint64 call = std::exchange(arrivedWhileLocked_, 0);
+    const QString page = std::exchange(arrivedPageWhileLocked_, QString());
+    Ui::TFrmMain* ui = window_.ui();
+    if (call > 0 || openCalls_.count > 0) {
+        ui->PgCtrlMain->setCurrentWidget(ui->TaShtCall);
+        if (call > 0)
+            callsPage_->MoveToCall(call);
+        return;
+    }
+    if (!page.isEmpty()) {
+        if (auto* shown = ui->PgCtrlMain->findChild<QWidget*>(page))
+            ui->PgCtrlMain->setCurrentWidget(shown);
+    }
+}
+
 void AlarmConsole::alertOperator(const RecordAlert& alert)
 {
-    // What the operator sees comes first and does not depend on the sound.
-    if (!alert.page.isEmpty()) {
-        if (auto* page = window_.ui()->PgCtrlMain->findChild<QWidget*>(alert.page))
-            window_.ui()->PgCtrlMain->setCurrentWidget(page);
+    QTabWidget* pages = window_.ui()->PgCtrlMain;
+    // What the operator sees comes first and does not depend on the sound. An emergency call
+    // always comes to the front; anything else leaves an operator who is typing, or who has
+    // an emergency call open before him, where he is, and marks its tab instead.
+    const bool emergency = alert.page == window_.ui()->TaShtCall->objectName();
+    const bool takePage = !alert.page.isEmpty() && (emergency || !OperatorBusy());
+    if (takePage) {
+        if (auto* page = pages->findChild<QWidget*>(alert.page))
+            pages->setCurrentWidget(page);
+    }
+    if (!alert.listPage.isEmpty()) {
+        auto* listed = pages->findChild<QWidget*>(alert.listPage);
+        if (listed && pages->currentWidget() != listed)
+            pages->setTabIcon(pages->indexOf(listed), AppIcons::picture(AlarmState::alarmIcon));
     }
     if (alert.startAlarm)
         StartAlarm();
     PlayAlertSound(window_.width() / 2 - player_->width() / 2,
                    window_.height() / 2 - player_->height() / 2,
                    sounds_->soundPath(alert.soundSetting));
+    KeepDialogInFront();
+}
+
+void AlarmConsole::KeepDialogInFront()
+{
+    // A dialog the operator is filling in stays open and in front of the window the alert
+    // brought up: hidden behind it, it would look closed while still taking his keys.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            dialog->activateWindow();
+    }
 }
 
 void AlarmConsole::StartAlarm()
@@ -253,12 +376,19 @@ void AlarmConsole::StartAlarm()
 
 void AlarmConsole::PlayAlertSound(int x, int y, const QString& path)
 {
+    // The panel's buttons would stop the sound: not on the lock screen, whose log-in box it
+    // would cover too.
     player_->PlayAlertSound(x, y, path,
-                            QGuiApplication::applicationState() == Qt::ApplicationActive);
+                            QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                                window_.operatorPresent());
 }
 
 void AlarmConsole::ApplicationActivate()
 {
+    // Only somebody logged in at the window silences it: a click on the lock screen leaves the
+    // alarm flashing for whoever logs in.
+    if (!window_.operatorPresent())
+        return;
     const bool silencing = alarm_->AlarmActive();
     alarm_->ApplicationActivated();
     if (!silencing || alarmKey_ <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenCallsSummary.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -75,8 +77,19 @@ public:
     // Shows the lifts page on the lift (DBGridServicesDblClick, DbGridErrorsDblClick).
     bool JumpToLift(const QVariant& idMobil);
 
+    // The open emergency calls and the newest of them on the lock screen, read again.
+    void UpdateLockScreen();
+    const OpenCallsSummary& openCalls() const { return openCalls_; }
+    // After a log-in: the calls page on the call that came while the window was locked (or
+    // with open calls waiting), else the page of another record that alerted meanwhile.
+    void ShowWhatArrivedWhileLocked();
+    // The operator is typing, or has an open emergency call before him on the calls page: an
+    // error message or a service call does not take the page away from him.
+    bool OperatorBusy() const;
+
 private:
     void alertOperator(const RecordAlert& alert);
+    void KeepDialogInFront();
     void initConnections();
 
     TFrmMain& window_;
@@ -91,4 +104,8 @@ private:
     // The record the visual alarm is for (the last one that raised it).
     QString alarmTable_;
     qint64 alarmKey_ = 0;
+    OpenCallsSummary openCalls_;
+    qint64 arrivedWhileLocked_ = 0;
+    QString arrivedPageWhileLocked_;
+    QString soundWarning_; // shown on the calls page while sounds fail
 };

@@ -19,16 +19,24 @@ AlertPlayer::AlertPlayer(QWidget* parent)
             [this] { MediaPlayerClick(Button::Pause); });
     connect(ui_->MediaPlayerStop, &QToolButton::clicked, this,
             [this] { MediaPlayerClick(Button::Stop); });
-    // A sound that cannot be played must not leave the panel standing; otherwise ignored.
+    // A sound that cannot be played must not leave the panel standing.
     connect(player_, &SoundPlayback::finished, this, &AlertPlayer::MediaPlayerNotify);
+    connect(player_, &SoundPlayback::failed, this,
+            [this](const QString& reason) { emit soundFailed(path_, reason); });
+    connect(player_, &SoundPlayback::played, this, [this] { emit soundPlayed(path_); });
 }
 
 AlertPlayer::~AlertPlayer() = default;
 
 void AlertPlayer::PlayAlertSound(int x, int y, const QString& path, bool showPanel)
 {
-    if (!SoundFileExists(path))
+    path_ = path;
+    if (!SoundFileExists(path)) {
+        // An alarm without its sound must be seen: the caller shows it and logs it.
+        emit soundFailed(path, path.isEmpty() ? QStringLiteral("není nastaven žádný zvuk")
+                                              : QStringLiteral("soubor nelze najít"));
         return;
+    }
     ui_->LblPlayerFile->setText(QFileInfo(path).fileName());
     enableButtons(false, true, true);
     move(x, y);

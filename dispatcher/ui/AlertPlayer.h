@@ -32,16 +32,22 @@ public:
     SoundPlayback* MediaPlayer() const { return player_; }
 
     // Plays path when the file exists, with the panel at (x, y) of its parent; the panel shows
-    // only when showPanel (the application is active). Returns at once.
+    // only when showPanel (the application is active, the window not locked). Returns at once;
+    // soundFailed follows when the file is missing or cannot be played.
     void PlayAlertSound(int x, int y, const QString& path, bool showPanel);
 
     void MediaPlayerClick(Button button);
     // The sound ended, could not be played or was cut off by the time limit.
     void MediaPlayerNotify();
 
+signals:
+    void soundFailed(const QString& path, const QString& reason);
+    void soundPlayed(const QString& path);
+
 private:
     void enableButtons(bool play, bool pause, bool stop);
 
     std::unique_ptr<Ui::AlertPlayer> ui_;
     SoundPlayback* player_;
+    QString path_; // of the last sound asked for
 };

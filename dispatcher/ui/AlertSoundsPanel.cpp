@@ -2,6 +2,7 @@
 
 #include "ui_AlertSoundsPanel.h"
 
+#include "DefaultSounds.h"
 #include "RecordAlert.h"
 #include "TDmMain.h"
 
@@ -15,7 +16,9 @@ AlertSoundsPanel::AlertSoundsPanel(TDmMain& dataModule, QWidget* parent)
     const QList<std::pair<QToolButton*, QToolButton*>> buttons = {
         {ui_->SpBtnBrowseCallSound, ui_->SpBtnPlayCallSound},
         {ui_->SpBtnBrowseServisSound, ui_->SpBtnPlayServisSound},
-        {ui_->SpBtnBrowseErrorSound, ui_->SpBtnPlayErrorSound}};
+        {ui_->SpBtnBrowseErrorSound, ui_->SpBtnPlayErrorSound},
+        {ui_->SpBtnBrowseSilentLiftSound, ui_->SpBtnPlaySilentLiftSound},
+        {ui_->SpBtnBrowseEscalationSound, ui_->SpBtnPlayEscalationSound}};
     const QList<QLineEdit*> edits = soundEdits();
     for (qsizetype i = 0; i < edits.size(); ++i) {
         QLineEdit* edit = edits[i];
@@ -24,6 +27,8 @@ AlertSoundsPanel::AlertSoundsPanel(TDmMain& dataModule, QWidget* parent)
             const QSignalBlocker blocker(edit);
             edit->setText(dm_.GetSetting(edit->objectName()));
         }
+        // What plays while nothing is set: the shipped sound, shown as such.
+        edit->setPlaceholderText(DefaultSounds::fileFor(edit->objectName()));
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { EdtSoundChange(edit); });
         connect(buttons[i].first, &QToolButton::clicked, this,
                 [this, edit] { SpBtnBrowseSoundClick(edit); });
@@ -36,7 +41,8 @@ AlertSoundsPanel::~AlertSoundsPanel() = default;
 
 QList<QLineEdit*> AlertSoundsPanel::soundEdits() const
 {
-    return {ui_->EdtCallSound, ui_->EdtServisSound, ui_->EdtErrorSound};
+    return {ui_->EdtCallSound, ui_->EdtServisSound, ui_->EdtErrorSound, ui_->EdtSilentLiftSound,
+            ui_->EdtEscalationSound};
 }
 
 QString AlertSoundsPanel::soundPath(const QString& editName) const
@@ -44,7 +50,8 @@ QString AlertSoundsPanel::soundPath(const QString& editName) const
     const QList<QLineEdit*> edits = soundEdits();
     for (const QLineEdit* edit : edits) {
         if (edit->objectName() == editName)
-            return edit->text();
+            return edit->text().trimmed().isEmpty() ? DefaultSounds::fileFor(editName)
+                                                    : edit->text();
     }
     return {};
 }
@@ -66,5 +73,5 @@ void AlertSoundsPanel::SpBtnBrowseSoundClick(QLineEdit* edit)
 
 void AlertSoundsPanel::SpBtnPlaySoundClick(QLineEdit* edit)
 {
-    emit playRequested(playX, playY, edit->text());
+    emit playRequested(playX, playY, soundPath(edit->objectName()));
 }

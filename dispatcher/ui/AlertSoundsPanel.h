@@ -12,9 +12,10 @@ class AlertSoundsPanel;
 }
 
 // "Zvuky" of the settings page: the sound files of an emergency call (EdtCallSound), a service
-// call (EdtServisSound) and an error message (EdtErrorSound), each with a browse and a play
-// button. Each path is stored as this computer's setting named after its edit whenever the text
-// names an existing file.
+// call (EdtServisSound), an error message (EdtErrorSound), a silent lift (EdtSilentLiftSound)
+// and an escalated call (EdtEscalationSound), each with a browse and a play button. Each path is
+// stored as this computer's setting named after its edit whenever the text names an existing
+// file; an empty edit plays the shipped sound, which it shows greyed.
 class AlertSoundsPanel : public QGroupBox
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
 
     Ui::AlertSoundsPanel* ui() const { return ui_.get(); }
 
-    // The path in the sound edit of that name ("EdtCallSound", ...); empty for another name.
+    // The path in the sound edit of that name ("EdtCallSound", ...), the shipped sound when the
+    // edit is empty; empty for another name.
     QString soundPath(const QString& editName) const;
 
     // EdtCallSoundChange and its twins.

@@ -9,6 +9,7 @@
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 #include "LiftGlobal.h"
+#include "MessageBoxes.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
@@ -80,6 +81,9 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     // Calls announced elsewhere may not alarm here: as visible as the journal's warning.
     ui_->PnlSync->setPalette(warning);
     ui_->PnlSync->hide();
+    // An alarm nobody hears: as visible as the journal's warning too.
+    ui_->PnlSound->setPalette(warning);
+    ui_->PnlSound->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -113,7 +117,7 @@ void CallsPage::setEscalated(std::function<bool(qint64 idVolani)> escalated)
 {
     gridDelegate_->setRowMark([this, escalated = std::move(escalated)](int row) {
         return calls_.isOpenCall(row) && escalated(calls_.key(row)) ? QStringLiteral("⚠")
-                                                                   : QString();
+                                                                    : QString();
     });
     ui_->DbGridCalling->viewport()->update();
 }
@@ -123,10 +127,10 @@ void CallsPage::showActions(int row)
     liBCallActions_->clear();
     try {
         for (const CallActions::Entry& entry : calls_.actions(row)) {
-            const QString who = entry.userLogin.isEmpty()
-                                    ? (entry.idUser > 0 ? QString::number(entry.idUser)
-                                                        : QStringLiteral("-"))
-                                    : entry.userLogin;
+            const QString who =
+                entry.userLogin.isEmpty()
+                    ? (entry.idUser > 0 ? QString::number(entry.idUser) : QStringLiteral("-"))
+                    : entry.userLogin;
             liBCallActions_->addItem(QStringLiteral("%1  %2  %3 (%4)")
                                          .arg(DayNumber::formatDateTime(entry.actionTime),
                                               CallActions::actionCaption(entry.action), who,
@@ -229,8 +233,11 @@ bool CallsPage::RefreshCalls(bool saveNoteFirst)
                 tmrRefreshCalls_->start();
             return true;
         }
+        // The text typed so far is written and the operator goes on typing on the same call:
+        // the list reloads under the open editor, and a new call is selected once the note is
+        // left (MoveToCallWhenRefreshed).
         try {
-            calls_.Post();
+            calls_.SaveNote();
         } catch (const std::exception& error) {
             // The note stays in the memo on its call; the list still shows the new call.
             reason = QString::fromUtf8(error.what());
@@ -239,7 +246,10 @@ bool CallsPage::RefreshCalls(bool saveNoteFirst)
     }
     bool listUnread = false;
     try {
-        selectRow(calls_.Reload(currentRow()));
+        const int row = calls_.Reload(currentRow());
+        // Under an open editor the selection stays on the call whose note is typed.
+        const int edited = calls_.isEditing() ? calls_.locate(calls_.editedKey()) : -1;
+        selectRow(edited >= 0 ? edited : row);
     } catch (const std::exception& error) {
         reason = QString::fromUtf8(error.what());
         listUnread = true;
@@ -258,7 +268,8 @@ void CallsPage::refreshSucceeded()
     lastRefreshed_ = Clock::localNow();
     retrySavesNote_ = false;
     tmrRefreshCalls_->stop();
-    if (pendingCallKey_ > 0)
+    // Not under a note being typed: the new call is selected when the operator leaves it.
+    if (pendingCallKey_ > 0 && !calls_.isEditing())
         MoveToCall(std::exchange(pendingCallKey_, 0));
     if (!refreshFailing_)
         return;
@@ -373,12 +384,18 @@ void CallsPage::BtnCloseCallClick()
 {
     if (!calls_.dataSet().isOpen() || calls_.dataSet().rowCount() == 0)
         return;
-    const auto answer = QMessageBox::question(this, window()->windowTitle(), GetMsg(1007),
-                                              QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    // The call is taken before the question: a call that arrives while it is open is selected
+    // meanwhile, and must not be the one resolved.
+    const int row = currentRow();
+    const qint64 key = calls_.key(row);
+    if (key <= 0)
+        return;
+    const QString question = GetMsg(1007) + QStringLiteral("\n\n") + calls_.describe(row);
+    if (ShowMessageBox(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
     try {
-        calls_.CloseCall(currentRow());
+        calls_.CloseCallOfKey(key);
     } catch (const std::exception& error) {
         reportError(error);
     }
@@ -415,7 +432,12 @@ void CallsPage::DBMemoCallPoznamkaExit()
         calls_.Post();
     } catch (const std::exception& error) {
         reportError(error);
+        return;
     }
+    // A call that came while the note was typed is selected now (a click on another row,
+    // which ended the typing, still wins: it follows this).
+    if (pendingCallKey_ > 0 && MoveToCall(pendingCallKey_))
+        pendingCallKey_ = 0;
 }
 
 void CallsPage::DbGridCallingDblClick()
@@ -457,6 +479,12 @@ void CallsPage::ShowJournalState(const QString& text)
 {
     ui_->PnlJournal->setText(text);
     ui_->PnlJournal->setVisible(!text.isEmpty());
+}
+
+void CallsPage::ShowSoundState(const QString& text)
+{
+    ui_->PnlSound->setText(text);
+    ui_->PnlSound->setVisible(!text.isEmpty());
 }
 
 void CallsPage::ShowSyncState(const QString& text)

@@ -56,7 +56,8 @@ public:
     void selectRow(int row);
 
     // Reloads the list and keeps the selected call. While a note is edited nothing reloads,
-    // unless saveNoteFirst (a new call arrives): the note is written, then the list reloads.
+    // unless saveNoteFirst (a new call arrives, an escalation): the text typed so far is
+    // written, the list reloads and the editor stays open on its call.
     // False when the note could not be written or the list not read: the rows stay, the
     // warning PnlCallsWarning says so, refreshFailed is emitted and TmrRefreshCalls tries again
     // until it works. A note that could not be written stays in the memo, on its call.
@@ -64,8 +65,10 @@ public:
     bool refreshFailing() const { return refreshFailing_; }
     // Selects the call; false when it is not in the list.
     bool MoveToCall(qint64 key);
-    // A new call: selected by the next good refresh (this one or a retry).
+    // A new call: selected by the next good refresh (this one or a retry), or when the operator
+    // leaves a note being typed.
     void MoveToCallWhenRefreshed(qint64 key);
+    bool NoteBeingTyped() const { return calls_.isEditing(); }
     qint64 currentKey() const; // the selected call's IdVolani, 0 for none
 
     // The board has dialled the number: shown for displayingMs.
@@ -76,6 +79,8 @@ public:
     void ShowJournalState(const QString& text);
     // What keeps this workstation from synchronising with the others; an empty text hides it.
     void ShowSyncState(const QString& text);
+    // An alarm sound that could not be played; an empty text hides it.
+    void ShowSoundState(const QString& text);
 
     // Handlers, public so that a test drives them as the window does.
     void AQbeCallWithDetAfterScroll();

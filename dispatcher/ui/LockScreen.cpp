@@ -9,6 +9,7 @@ LockScreen::LockScreen(QWidget* covered)
     : QWidget(covered), ui_(std::make_unique<Ui::LockScreen>()), covered_(covered)
 {
     ui_->setupUi(this);
+    ShowCalls({}, false);
     hide();
     covered_->installEventFilter(this);
     // The Enter key is swallowed: it only moves on.
@@ -34,6 +35,18 @@ void LockScreen::Unlock()
 {
     qApp->removeEventFilter(this);
     hide();
+}
+
+void LockScreen::ShowCalls(const QString& text, bool callsOpen)
+{
+    ui_->PnlLockCalls->setText(text);
+    ui_->PnlLockCalls->setVisible(!text.isEmpty());
+    // Red as an open call in the list; a quiet dark panel otherwise.
+    ui_->PnlLockCalls->setStyleSheet(
+        callsOpen ? QStringLiteral("QLabel { background-color: #d00000; color: white; "
+                                   "font-weight: bold; font-size: 20px; }")
+                  : QStringLiteral("QLabel { background-color: #303030; color: white; "
+                                   "font-size: 16px; }"));
 }
 
 void LockScreen::focusChanged(QWidget*, QWidget* now)

@@ -11,7 +11,8 @@ class LockScreen;
 // The lock screen PnlLogout: over the whole window, from back to front, the window's image as
 // it was when locked (ImgNight), a silver cross hatch (ShapeNight), the label PnlLogoutLabel and
 // the log-in box PnlLogin. While it is shown the window behind it takes no input: the mouse
-// meets the screen, the keyboard focus cannot leave it and shortcuts do not fire.
+// meets the screen, the keyboard focus cannot leave it and shortcuts do not fire. The picture is
+// still, but PnlLockCalls over it is not: it shows the open emergency calls as they arrive.
 class LockScreen : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // Shows the screen in front of everything with that text over the image.
     void Lock(const QPixmap& image, const QString& text);
     void Unlock();
+
+    // The open emergency calls over the picture: the text, red while calls are open.
+    void ShowCalls(const QString& text, bool callsOpen);
 
     // Enter in EdtLoginName moves on to EdtPassword; Enter in EdtPassword presses BtnLogin.
     void EdtLoginNameKeyPress();

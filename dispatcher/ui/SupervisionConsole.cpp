@@ -28,8 +28,8 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
         layout->addWidget(panel_);
     if (RefreshRequests* requests = window.dataModule().refreshRequests())
         escalation_ = new CallEscalation(
-            window.dataModule(), *requests,
-            [this] { return window_.userSession().loggedIn(); }, this);
+            window.dataModule(), *requests, [this] { return window_.userSession().loggedIn(); },
+            this);
 
     connect(silentLifts_, &SilentLiftCheck::newlySilent, this,
             &SupervisionConsole::liftsFellSilent);
@@ -38,8 +38,7 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
     connect(panel_, &SilentLiftsPanel::acknowledgeRequested, this,
             &SupervisionConsole::BtnAckSilentLiftClick);
     if (escalation_) {
-        connect(escalation_, &CallEscalation::escalated, this,
-                &SupervisionConsole::callEscalated);
+        connect(escalation_, &CallEscalation::escalated, this, &SupervisionConsole::callEscalated);
         window.alarmConsole().callsPage().setEscalated(
             [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
     }
@@ -81,27 +80,26 @@ void SupervisionConsole::liftsFellSilent(const QList<SilentLift>& lifts)
         const QString lastCall = lift.lastCall.isNull()
                                      ? QStringLiteral("nikdy")
                                      : DayNumber::formatDateTime(lift.lastCall.toDouble());
-        window_.LogEvent(QStringLiteral("Výtah se neozývá: %1, %2, v. č. %3, tel. %4, poslední "
-                                        "volání %5")
-                             .arg(lift.ulice, lift.obec, lift.vyrobniCislo, lift.telefonniCislo,
-                                  lastCall));
+        window_.LogEvent(
+            QStringLiteral("Výtah se neozývá: %1, %2, v. č. %3, tel. %4, poslední "
+                           "volání %5")
+                .arg(lift.ulice, lift.obec, lift.vyrobniCislo, lift.telefonniCislo, lastCall));
     }
     panel_->ShowLifts(silentLifts_->lifts());
-    // The sound and the flashing of an error message, but the page stays: an operator on an
-    // emergency call is not taken away from it by a lift that has been quiet for days.
-    window_.alarmConsole().alertFor(QStringLiteral("Errors"), QStringLiteral("Mobily"),
+    // The silent-lift sound and the flashing, but the page stays: an operator on an emergency
+    // call is not taken away from it by a lift that has been quiet for days.
+    window_.alarmConsole().alertFor(QStringLiteral("SilentLift"), QStringLiteral("Mobily"),
                                     lifts.first().idMobil, true);
 }
 
 void SupervisionConsole::callEscalated(qint64 idVolani, int count)
 {
-    window_.LogEvent(QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.")
-                         .arg(idVolani)
-                         .arg(count));
+    window_.LogEvent(
+        QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.").arg(idVolani).arg(count));
     AlarmConsole& console = window_.alarmConsole();
     console.callsPage().MoveToCallWhenRefreshed(idVolani);
     console.callsPage().RefreshCalls(true);
-    console.alertFor(QStringLiteral("Volani"), QStringLiteral("Volani"), idVolani);
+    console.alertFor(QStringLiteral("Escalation"), QStringLiteral("Volani"), idVolani);
 }
 
 void SupervisionConsole::BtnAckSilentLiftClick(qint64 idMobil)

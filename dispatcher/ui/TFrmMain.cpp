@@ -3,37 +3,38 @@
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
-#include "SupervisionConsole.h"
-#include "CallsPage.h"
+#include "AlertPlayer.h"
 #include "AppIcons.h"
 #include "BoardModeSwitch.h"
 #include "CallList.h"
 #include "CallRegistration.h"
+#include "CallsPage.h"
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
 #include "GridTools.h"
 #include "GuardedApplication.h"
+#include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
 #include "MasterDataPages.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
-#include "UdpCast.h"
-#include "UdpRequest.h"
-#include "LiftGlobal.h"
-#include "MessageBoxes.h"
-#include "ProgramPaths.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
+#include "SupervisionConsole.h"
 #include "SupportMailPanel.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
+#include "UdpCast.h"
+#include "UdpRequest.h"
 #include "UserSession.h"
 #include "UsersPage.h"
 #include "ui_LockScreen.h"
@@ -60,8 +61,7 @@ const QString windowKeyPart = QStringLiteral("Tv7Lq2xW");
 } // namespace
 
 TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule),
-      options_(options)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFrmMain>()), dm_(dataModule), options_(options)
 {
     ui_->setupUi(this);
     SetAppIcon(0);
@@ -88,6 +88,10 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     TmrAnswActPorts = new QTimer(this);
     TmrAnswActPorts->setObjectName(QStringLiteral("TmrAnswActPorts"));
     TmrAnswActPorts->setInterval(10000);
+    tmrNightWait_ = new QTimer(this);
+    tmrNightWait_->setObjectName(QStringLiteral("TmrNightWait"));
+    tmrNightWait_->setInterval(nightAnswerMs);
+    tmrNightWait_->setSingleShot(true);
 
     // The journal is this process's before anything else starts: a second dispatcher on it
     // is refused here, before it opens the database or speaks to the other workstations.
@@ -121,8 +125,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     initGridTools();
 
     bool isNumber = false;
-    const int language =
-        ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
+    const int language = ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
     LiftGlobal::CurrentLanguageId = isNumber ? language : 0;
     fillLanguages();
     translateWindow();
@@ -151,8 +154,7 @@ TFrmMain::~TFrmMain()
 void TFrmMain::initConnections()
 {
     connect(ui_->ChBLoggingToFile, &QCheckBox::clicked, this, &TFrmMain::ChBLoggingToFileClick);
-    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this,
-            &TFrmMain::ChBCallBackEnableClick);
+    connect(ui_->ChBCallBackEnable, &QCheckBox::clicked, this, &TFrmMain::ChBCallBackEnableClick);
     connect(ui_->CmBLanguages, &QComboBox::activated, this, &TFrmMain::CmBLanguagesChange);
     connect(TmrInput, &QTimer::timeout, receivingLines_, &ReceivingLines::InputTick);
     connect(TmrQuActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::QueryTick);
@@ -176,9 +178,8 @@ void TFrmMain::initConnections()
     connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
     connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
-    connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
-        ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
-    });
+    connect(eventLog_, &EventLog::lineAdded, this,
+            [this](int row) { ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row)); });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
     connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
@@ -186,11 +187,12 @@ void TFrmMain::initConnections()
     connect(usersPage_->ui()->BiBtnNight, &QPushButton::clicked, this, &TFrmMain::BiBtnNightClick);
     connect(ui_->PgCtrlSettings, &QTabWidget::currentChanged, this,
             &TFrmMain::PgCtrlSettingsChange);
+    connect(tmrNightWait_, &QTimer::timeout, this, &TFrmMain::TmrNightWaitTimer);
     connect(ui_->PgCtrlMain, &QTabWidget::currentChanged, masterData_,
             &MasterDataPages::PgCtrlMainChange);
     // A board that stops answering is not waited for on the way into night mode.
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
-        if (nightPending_)
+        if (nightPending_ || dayPending_)
             ApplyBoardMode();
     });
 #ifndef QT_NO_SESSIONMANAGER
@@ -265,9 +267,9 @@ void TFrmMain::openCallList()
 
 void TFrmMain::openLineList()
 {
-    dm_.AQbeModem->setStatement(QStringLiteral(
-        "SELECT * FROM Modemy WHERE UPPER(ComputerName) = UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
-        "ComPort"));
+    dm_.AQbeModem->setStatement(QStringLiteral("SELECT * FROM Modemy WHERE UPPER(ComputerName) = "
+                                               "UPPER(:ComputerName) AND Deleted <> TRUE ORDER BY "
+                                               "ComPort"));
     dm_.AQbeModem->setParameter(QStringLiteral("ComputerName"), LiftGlobal::LocalComputerName);
     dm_.AQbeModem->open();
 }
@@ -277,7 +279,7 @@ void TFrmMain::initLineList()
     lineListModel_ = new LineListModel(*dm_.AQbeModem, receivingLines_->lines(), this);
     ui_->DbGridModemy->setModel(lineListModel_);
     ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
-                                               new LineStateDelegate(ui_->DbGridModemy));
+                                                new LineStateDelegate(ui_->DbGridModemy));
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();
@@ -365,8 +367,9 @@ void TFrmMain::ProcessUdpRequest(const QStringList& request)
         masterData_->ProcessRefresh(UdpRequest::Value(request, QStringLiteral("DATASET")));
         return;
     }
-    alarmConsole_->processRefresh(table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
-                                  !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
+    alarmConsole_->processRefresh(
+        table, UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong(),
+        !UdpRequest::Value(request, QStringLiteral("NEWRECORD")).isEmpty());
 }
 
 void TFrmMain::RefreshLineList()
@@ -443,12 +446,72 @@ void TFrmMain::ShowErrorBox(const QString& text)
 void TFrmMain::ApplyBoardMode()
 {
     const std::optional<bool> night = BoardModeSwitch::NightDecision(receivingLines_->lines());
-    if (!night || *night == NightMode)
+    if (!night) {
+        ShowNightWait();
         return;
+    }
+    if (*night == NightMode) {
+        // The wait is over: the boards are where the window already is.
+        nightPending_ = false;
+        ShowNightWait();
+        return;
+    }
     if (*night)
         LockWindow(true);
     else
         UnlockWindow();
+}
+
+void TFrmMain::ShowNightWait()
+{
+    if (!nightPending_ && !dayPending_)
+        tmrNightWait_->stop();
+    QLabel* label = usersPage_->ui()->LblNightWait;
+    label->setVisible(nightPending_);
+    if (nightPending_)
+        label->setText(QStringLiteral("Čeká se na přepnutí ústředen do nočního režimu: %1")
+                           .arg(BoardModeSwitch::BoardsNotInMode(receivingLines_->lines(), 0)
+                                    .join(QStringLiteral(", "))));
+}
+
+void TFrmMain::TmrNightWaitTimer()
+{
+    if (!nightPending_ && !dayPending_)
+        return;
+    const bool day = dayPending_;
+    const QStringList boards =
+        BoardModeSwitch::BoardsNotInMode(receivingLines_->lines(), day ? 1 : 0);
+    if (!boards.isEmpty()) {
+        const QString text =
+            (day ? QStringLiteral("Ústředna neodpověděla na přepnutí do denního režimu: %1")
+                 : QStringLiteral("Ústředna neodpověděla na přepnutí do nočního režimu: %1"))
+                .arg(boards.join(QStringLiteral(", ")));
+        LogEvent(text);
+        ShowStateBox(text, 1);
+    }
+    // The operator who logged in must reach his calls whatever a board does: the window opens.
+    if (day)
+        UnlockWindow();
+}
+
+bool TFrmMain::operatorPresent() const
+{
+    return userSession_ && userSession_->loggedIn() && lockScreen_ &&
+           !lockScreen_->isVisibleTo(const_cast<TFrmMain*>(this));
+}
+
+bool TFrmMain::ConfirmLeavingOpenCalls(const QString& question)
+{
+    alarmConsole_->UpdateLockScreen();
+    const OpenCallsSummary& open = alarmConsole_->openCalls();
+    if (open.count == 0)
+        return true;
+    const QString text =
+        QStringLiteral("Otevřená tísňová volání na tomto pracovišti: %1\nPoslední: %2\n\n%3")
+            .arg(open.count)
+            .arg(open.newestText(), question);
+    return ShowMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void TFrmMain::LockWindow(bool night)
@@ -457,6 +520,10 @@ void TFrmMain::LockWindow(bool night)
     userSession_->Clear();
     pnlActUser_->clear();
     nightPending_ = false;
+    dayPending_ = false;
+    ShowNightWait();
+    // The player's buttons would silence the alarm and its box cover the log-in.
+    alarmConsole_->player().hide();
     // The users page as nobody may use it; its new layout is settled before the image is taken
     // (only layout requests run here, no timer or board input).
     usersPage_->AQbeUsersAfterScroll();
@@ -465,16 +532,22 @@ void TFrmMain::LockWindow(bool night)
     const QPixmap image = lockScreen_->isVisible() ? lockScreen_->ui()->ImgNight->pixmap() : grab();
     lockScreen_->Lock(image, GetMsg(night ? 1043 : 1044));
     NightMode = night;
+    alarmConsole_->UpdateLockScreen();
 }
 
 void TFrmMain::UnlockWindow()
 {
     NightMode = false;
     nightPending_ = false;
+    dayPending_ = false;
+    ShowNightWait();
     if (!userSession_->loggedIn())
         return;
     pnlActUser_->setText(LiftGlobal::CurrentUserLogin);
+    const bool wasLocked = lockScreen_->isVisibleTo(this);
     lockScreen_->Unlock();
+    if (wasLocked)
+        alarmConsole_->ShowWhatArrivedWhileLocked();
 }
 
 void TFrmMain::BtnLoginClick()
@@ -495,14 +568,21 @@ void TFrmMain::BtnLoginClick()
     box->EdtPassword->clear();
     ApplyUserLevel(this, LiftGlobal::CurrentUserLevel);
     usersPage_->Refresh();
-    // From night the boards are switched to day first; the window opens on their report.
-    if (NightMode && BoardModeSwitch::QueueBoardMode(receivingLines_->lines(), 1) > 0)
+    // From night the boards are switched to day first; the window opens on their report, or
+    // after nightAnswerMs without it.
+    if (NightMode && BoardModeSwitch::QueueBoardMode(receivingLines_->lines(), 1) > 0) {
+        dayPending_ = true;
+        tmrNightWait_->start();
         return;
+    }
     UnlockWindow();
 }
 
 void TFrmMain::BtnLogoutClick()
 {
+    if (userSession_->loggedIn() &&
+        !ConfirmLeavingOpenCalls(QStringLiteral("Opravdu se chcete odhlásit?")))
+        return;
     userSession_->LogOut();
     usersPage_->ui()->PnlUserLog->hide();
     LockWindow(false);
@@ -510,11 +590,15 @@ void TFrmMain::BtnLogoutClick()
 
 void TFrmMain::BiBtnNightClick()
 {
+    if (!ConfirmLeavingOpenCalls(QStringLiteral("Opravdu přepnout do nočního režimu?")))
+        return;
     if (BoardModeSwitch::QueueBoardMode(receivingLines_->lines(), 0) == 0) {
         LockWindow(true);
         return;
     }
     nightPending_ = true;
+    tmrNightWait_->start();
+    ShowNightWait();
 }
 
 void TFrmMain::PgCtrlSettingsChange()
@@ -573,6 +657,8 @@ void TFrmMain::BtnDeleteModemClick()
     const int row = selectedModemRow();
     if (row < 0)
         return;
+    // The line is taken before the question: the list may be read again while it is open.
+    const int idModem = dm_.AQbeModem->value(row, QStringLiteral("IdModem")).toInt();
     const QString text =
         GetMsg(1001) + QLatin1Char('\r') +
         dm_.AQbeModem->value(row, QStringLiteral("ModemName")).toString() + GetMsg(1002) +
@@ -581,8 +667,7 @@ void TFrmMain::BtnDeleteModemClick()
         QMessageBox::Yes)
         return;
     try {
-        LineConfiguration(dm_, receivingLines_->lines())
-            .RemoveLine(dm_.AQbeModem->value(row, QStringLiteral("IdModem")).toInt());
+        LineConfiguration(dm_, receivingLines_->lines()).RemoveLine(idModem);
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
         return;

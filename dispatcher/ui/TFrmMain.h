@@ -77,6 +77,15 @@ public:
     void BtnLogoutClick();
     void BiBtnNightClick();
     void PgCtrlSettingsChange();
+    // The boards asked for night (or, at a log-in from night, for day) have not all answered
+    // within nightAnswerMs: a message names them; a log-in is not held back by them.
+    void TmrNightWaitTimer();
+    QTimer* TmrNightWait() const { return tmrNightWait_; }
+    static constexpr int nightAnswerMs = 10000;
+
+    // Somebody is logged in and the window is not locked: only then does anything the operator
+    // does at the window (switching to it, the player's buttons) count as his.
+    bool operatorPresent() const;
 
     // A stop from outside (SIGTERM, Ctrl+C, the desktop session ending): the window closes
     // even with a user logged in, who is logged out.
@@ -124,6 +133,10 @@ private:
     void ShowStateBox(const QString& text, int state);
     void ShowErrorBox(const QString& text);
     void ApplyBoardMode();
+    void ShowNightWait();
+    // With open emergency calls on this workstation, asks whether to leave them (log-out,
+    // night); true to go on.
+    bool ConfirmLeavingOpenCalls(const QString& question);
     void OfferNewBoard(TModemInfo* line, const QString& serial);
     void BtnNewModemClick();
     void BtnEditModemClick();
@@ -155,6 +168,8 @@ private:
     GridTools* gridTools_ = nullptr;
     SupportMailPanel* supportMailPanel_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
+    bool dayPending_ = false;   // a log-in from night asked the boards for day
+    QTimer* tmrNightWait_ = nullptr;
     bool stoppingFromOutside_ = false;
     bool firstActivationDone_ = false;
     bool closed_ = false;

@@ -327,6 +327,8 @@ void UsersPage::BtnUserDelClick()
     const int row = currentRow();
     if (row < 0)
         return;
+    // The user is taken before the question: the list may be read again while it is open.
+    const int idUser = users_->value(row, QStringLiteral("IdUser")).toInt();
     const QString text =
         GetMsg(1046) + QLatin1Char(' ') + users_->value(row, QStringLiteral("FstName")).toString() +
         QLatin1Char(' ') + users_->value(row, QStringLiteral("SecName")).toString() +
@@ -334,7 +336,6 @@ void UsersPage::BtnUserDelClick()
     if (ShowMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    const int idUser = users_->value(row, QStringLiteral("IdUser")).toInt();
     try {
         editor_.Remove(idUser, session_.level());
     } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "CallsPage.h"
 #include "Clock.h"
 #include "DayNumber.h"
+#include "EventLog.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
 #include "MessageBoxes.h"
@@ -29,6 +30,7 @@
 
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <QStringListModel>
 #include <QtTest>
 
 using namespace AlarmRows;
@@ -245,16 +247,22 @@ private slots:
             return window.windowIcon().pixmap(32, 32).toImage().pixelColor(10, 16);
         };
         const QColor quiet = iconCentre();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         c.console().StartAlarm();
         QVERIFY(c.console().alarm().TmrMsgBlink()->isActive());
         const QColor alarm = iconCentre();
         QVERIFY(alarm != quiet);
         QVERIFY(alarm.red() > 200 && alarm.green() < 60);
-        // Switching to the program acknowledges; the next blink tick ends the alarm.
-        window.show();
-        window.activateWindow();
-        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-        QTRY_COMPARE(c.console().alarm().phase(), AlarmState::Phase::Acknowledged);
+        // Switching to the locked program acknowledges nothing: nobody is there to see it.
+        QVERIFY(window.lockScreen().isVisible());
+        c.console().ApplicationActivate();
+        QCOMPARE(c.console().alarm().phase(), AlarmState::Phase::Alarm);
+        // A logged-in operator switching to the program acknowledges; the next blink tick ends
+        // the alarm.
+        c.logIn();
+        c.console().ApplicationActivate();
+        QCOMPARE(c.console().alarm().phase(), AlarmState::Phase::Acknowledged);
         c.console().alarm().TmrMsgBlinkTimer();
         QCOMPARE(c.console().alarm().phase(), AlarmState::Phase::Quiet);
         QCOMPARE(iconCentre(), quiet);
@@ -279,7 +287,10 @@ private slots:
         QString question;
         answerNextBox(confirmed ? QMessageBox::Yes : QMessageBox::No, &question);
         c.pageUi()->BtnCloseCall->click();
-        QCOMPARE(question, QStringLiteral("Opravdu je volání vyřízeno?"));
+        // The question names the call: its time, address and line.
+        QCOMPARE(question, QStringLiteral("Opravdu je volání vyřízeno?\n\n") +
+                               c.page().calls().describe(c.page().calls().locate(open)));
+        QVERIFY2(question.contains(DayNumber::formatDateTime(day + 0.2)), qPrintable(question));
         const QVariant time =
             c.fixture.scalar("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?", {open});
         if (!confirmed) {
@@ -349,19 +360,26 @@ private slots:
         QVERIFY(c.page().calls().isEditing());
         QVERIFY(
             c.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).isNull());
-        // A new call arrives: the note is written, then the list moves to the new call.
+        // A new call arrives: the text typed so far is written, the list shows the new call
+        // and the editor stays open on the call it belongs to.
         const RegisteredRecord record =
             window.callRegistration().RegisterCall("+420123456789", {}, c.line, 0, {}, 0);
-        QTRY_COMPARE(c.page().calls().key(c.page().currentRow()), record.key);
+        QTRY_VERIFY(c.page().calls().locate(record.key) >= 0);
         QCOMPARE(
             c.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).toString(),
             QStringLiteral("rozepsáno"));
-        QVERIFY(!c.page().calls().isEditing());
-        QVERIFY(c.pageUi()->DBMemoCallPoznamka->isReadOnly());
-        QCOMPARE(c.pageUi()->DBMemoCallPoznamka->toPlainText(), QString());
+        QVERIFY(c.page().calls().isEditing());
+        QCOMPARE(c.page().currentKey(), edited);
+        QVERIFY(!c.pageUi()->DBMemoCallPoznamka->isReadOnly());
+        QCOMPARE(c.pageUi()->DBMemoCallPoznamka->toPlainText(), QStringLiteral("rozepsáno"));
+        // The rest of the note goes to the same call; the new call is selected after it.
+        c.pageUi()->DBMemoCallPoznamka->setPlainText("rozepsáno, technik jede");
+        c.page().DBMemoCallPoznamkaExit();
         QCOMPARE(
-            c.page().calls().value(c.page().calls().locate(edited), CallList::Poznamka).toString(),
-            QStringLiteral("rozepsáno"));
+            c.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).toString(),
+            QStringLiteral("rozepsáno, technik jede"));
+        QCOMPARE(c.page().currentKey(), record.key);
+        QVERIFY(c.pageUi()->DBMemoCallPoznamka->isReadOnly());
     }
 
     void rowAndPanelColours_data()
@@ -490,6 +508,7 @@ private slots:
         TFrmMain& window = c.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        c.logIn();
         AlertPlayer& player = c.console().player();
         c.console().sounds().ui()->SpBtnPlayCallSound->click();
         QCOMPARE(c.playedSound(), c.callSound);
@@ -525,6 +544,10 @@ private slots:
         QTRY_COMPARE(c.console().alarm().phase(), AlarmState::Phase::Alarm);
         QCOMPARE(c.playedSound(), QString());
         QVERIFY(c.console().player().isHidden());
+        // No shipped sound beside this program either: the alarm without sound is told.
+        QVERIFY(!c.pageUi()->PnlSound->isHidden());
+        QVERIFY(c.pageUi()->PnlSound->text().startsWith(QStringLiteral("Alarm bez zvuku")));
+        QCOMPARE(window.eventLog().lines()->stringList().filter("Alarm bez zvuku").size(), 1);
     }
 
     void recordListsAndJumpToLift()
@@ -574,10 +597,11 @@ private slots:
         QFETCH(QString, table);
         Console c;
         const qint64 key = addRecord(c.fixture, table, c.line, c.lift, day);
-        c.fixture.dm().ExecuteSql(QStringLiteral("CREATE TRIGGER RefuseNote BEFORE UPDATE OF Poznamka ON %1 "
-                                      "WHEN NEW.Poznamka = 'odmítnout' BEGIN SELECT "
-                                      "RAISE(ABORT, 'poznámka odmítnuta'); END")
-                           .arg(table));
+        c.fixture.dm().ExecuteSql(
+            QStringLiteral("CREATE TRIGGER RefuseNote BEFORE UPDATE OF Poznamka ON %1 "
+                           "WHEN NEW.Poznamka = 'odmítnout' BEGIN SELECT "
+                           "RAISE(ABORT, 'poznámka odmítnuta'); END")
+                .arg(table));
         TFrmMain& window = c.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -603,10 +627,11 @@ private slots:
         QSignalSpy announced(&c.fixture.dm(), &TDmMain::refreshRequested);
         QTest::keyClick(openEditor(), Qt::Key_Return);
         QTRY_COMPARE(announced.count(), 1);
-        QCOMPARE(c.fixture.scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table),
-                                  {key})
-                     .toString(),
-                 QStringLiteral("Technik jede"));
+        QCOMPARE(
+            c.fixture
+                .scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table), {key})
+                .toString(),
+            QStringLiteral("Technik jede"));
         QCOMPARE(announced[0][1].toString(), table);
         QCOMPARE(announced[0][2].toBool(), false);
         QCOMPARE(announced[0][3].toLongLong(), key);
@@ -614,9 +639,9 @@ private slots:
 
         // Refused: the database's message, the stored note unchanged, the cell open as typed.
         QStringList messages;
-        const MessageBoxHandler realBoxes = SetMessageBoxHandler(
-            [&messages](QWidget*, QMessageBox::Icon, const QString& text,
-                        QMessageBox::StandardButtons) {
+        const MessageBoxHandler realBoxes =
+            SetMessageBoxHandler([&messages](QWidget*, QMessageBox::Icon, const QString& text,
+                                             QMessageBox::StandardButtons) {
                 messages << text;
                 return QMessageBox::Ok;
             });
@@ -632,7 +657,8 @@ private slots:
         QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
         QTest::keyClick(openEditor(), Qt::Key_Return);
         QTRY_COMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QStringLiteral("poznámka odmítnuta")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("poznámka odmítnuta")),
+                 qPrintable(messages[0]));
         // The cell reopens as typed. The same text is not offered to the database again (no
         // second message); closed, the cell opens with it once more.
         QTRY_VERIFY(openEditor() && openEditor()->isVisible());
@@ -645,10 +671,11 @@ private slots:
         grid->edit(again);
         QTRY_VERIFY(openEditor() && openEditor()->isVisible());
         QCOMPARE(openEditor()->text(), QStringLiteral("odmítnout"));
-        QCOMPARE(c.fixture.scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table),
-                                  {key})
-                     .toString(),
-                 QStringLiteral("Technik jede"));
+        QCOMPARE(
+            c.fixture
+                .scalar(QStringLiteral("SELECT Poznamka FROM %1 WHERE Id = ?").arg(table), {key})
+                .toString(),
+            QStringLiteral("Technik jede"));
         // Escape drops what was typed.
         QTest::keyClick(openEditor(), Qt::Key_Escape);
         QTRY_VERIFY(!openEditor() || !openEditor()->isVisible());

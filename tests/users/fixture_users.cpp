@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <utility>
+
 UsersFixture::UsersFixture()
 {
     SetMessageBoxHandler([this](QWidget*, QMessageBox::Icon icon, const QString& text,
@@ -19,6 +21,8 @@ UsersFixture::UsersFixture()
         boxes.append({icon, text});
         if (!buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Ok;
+        if (whileQuestionOpen)
+            std::exchange(whileQuestionOpen, {})();
         return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
     });
 }

@@ -43,6 +43,8 @@ public:
     // Boxes shown so far; question boxes get the queued answers, then Yes.
     QList<Box> boxes;
     QList<QMessageBox::StandardButton> answers;
+    // Runs while a question box is open, before it is answered (what happens meanwhile).
+    std::function<void()> whileQuestionOpen;
     QString lastBoxText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
 
     // Types name and password into the lock screen and presses Enter in the password edit;

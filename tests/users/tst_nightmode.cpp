@@ -8,6 +8,8 @@
 #include "UsersPage.h"
 #include "ui_UsersPage.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QtTest>
 
 namespace {
@@ -114,7 +116,33 @@ private slots:
         fixture.logOut();
     }
 
-    void aSilentBoardDoesNotHoldNightBack()
+    void aServiceBoardInDayModeDoesNotHoldNightBack()
+    {
+        UsersFixture fixture;
+        for (const QString& serial : {Board1, ServiceBoard}) {
+            QVERIFY(fixture.boards().addBoard(serial));
+            QVERIFY(fixture.boards().setBoardMode(serial, 1));
+        }
+        fixture.addBoardLine("Tísňová 1", Board1, 0);
+        fixture.addBoardLine("Servisní", ServiceBoard, 1);
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] {
+            return fixture.boardLine(Board1).queueIdle() &&
+                   fixture.boardLine(ServiceBoard).queueIdle();
+        }));
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        fixture.window().BiBtnNightClick();
+        QVERIFY(fixture.pumpUntil([&] { return fixture.locked(); }));
+        QCOMPARE(fixture.lockText(), QStringLiteral("Noční režim"));
+        QCOMPARE(fixture.boards().boardMode(Board1), 0);
+        QCOMPARE(fixture.boards().boardMode(ServiceBoard), 1);
+        QVERIFY(fixture.logIn(admin, initialPassword) ||
+                fixture.pumpUntil([&] { return !fixture.locked(); }));
+        QCOMPARE(fixture.boards().boardMode(Board1), 1);
+        fixture.logOut();
+    }
+
+    void aSilentBoardDoesNotHoldNightBackAndIsNamed()
     {
         UsersFixture fixture;
         for (const QString& serial : {Board1, Board2})
@@ -130,11 +158,36 @@ private slots:
         fixture.window().BiBtnNightClick();
         QVERIFY(fixture.pumpUntil([&] { return fixture.boardLine(Board1).BoardMode == 0; }));
         QVERIFY(!fixture.locked());
-        // Supervision reports the silent board as not responding; night follows.
+        // The users page says what it waits for; after the time-out a message names the board.
+        QLabel* wait = fixture.page().ui()->LblNightWait;
+        QVERIFY(wait->isVisibleTo(&fixture.page()));
+        QVERIFY2(wait->text().contains("Tísňová 2 (HLV0002)"), qPrintable(wait->text()));
+        QVERIFY(!wait->text().contains("Tísňová 1"));
+        QVERIFY(fixture.window().TmrNightWait()->isActive());
+        fixture.window().TmrNightWaitTimer();
+        auto* box = fixture.window().findChild<QMessageBox*>("LineStateBox");
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Ústředna neodpověděla na přepnutí do nočního režimu: "
+                                             "Tísňová 2 (HLV0002)"));
+        box->close();
+        QVERIFY(fixture.pumpUntil(
+            [&] { return !fixture.eventLines().filter("neodpověděla").isEmpty(); }));
+
+        // Supervision reports the silent board as not responding; night follows. Then both
+        // boards stop answering:
+        // a log-in is not held at the lock screen by them.
         fixture.advance(211);
         fixture.window().receivingLines().SupervisionTick();
         QVERIFY(fixture.pumpUntil([&] { return fixture.locked(); }));
         QCOMPARE(fixture.lockText(), QStringLiteral("Noční režim"));
+        QVERIFY(wait->isHidden());
+        QVERIFY(fixture.boards().setAnswer(Board1, BoardAnswer::Silent));
+        QVERIFY(!fixture.logIn(admin, initialPassword));
+        QVERIFY(LiftGlobal::CurrentUserId > 0);
+        fixture.window().TmrNightWaitTimer();
+        QVERIFY(!fixture.locked());
+        QVERIFY(!fixture.window().NightMode);
+        fixture.logOut();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "AlertTarget.h"
 #include "CallActions.h"
 #include "LiftGlobal.h"
+#include "OpenCallsSummary.h"
 #include "ReopenKeepingRecord.h"
 #include "TDmMain.h"
 
@@ -115,9 +116,14 @@ CallList::Shade CallList::shade(int row) const
 
 void CallList::CloseCall(int row)
 {
-    if (!hasRow(row))
+    if (hasRow(row))
+        CloseCallOfKey(key(row));
+}
+
+void CallList::CloseCallOfKey(qint64 idVolani)
+{
+    if (idVolani <= 0)
         return;
-    const qint64 idVolani = key(row);
     CallActions::Record(dm_, QStringLiteral("Volani"), idVolani, CallActions::Action::Resolved,
                         [this, idVolani] {
                             dm_.ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni =  "
@@ -125,6 +131,15 @@ void CallList::CloseCall(int row)
                                            {idVolani});
                         });
     dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+QString CallList::describe(int row) const
+{
+    if (!hasRow(row))
+        return {};
+    return OpenCallsSummary::Describe(
+        value(row, CasPrijmu).toDouble(), value(row, Ulice).toString(), value(row, Obec).toString(),
+        value(row, PrijatyKod).toString(), value(row, ModemName).toString());
 }
 
 void CallList::CallBackStarted(int row)
@@ -159,6 +174,25 @@ void CallList::Post()
     if (!isEditing())
         return;
     const qint64 idVolani = editedKey_;
+    writeNote();
+    editedKey_ = 0;
+    noteText_.clear();
+    emit editingChanged(false);
+    // AQbeCallWithDetAfterPost: the other workstations see the note too.
+    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+void CallList::SaveNote()
+{
+    if (!isEditing())
+        return;
+    writeNote();
+    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, editedKey_);
+}
+
+void CallList::writeNote()
+{
+    const qint64 idVolani = editedKey_;
     const QString note = noteText_.left(noteLength);
     const auto write = [this, &note, idVolani] {
         dm_.ExecuteSql(
@@ -171,11 +205,7 @@ void CallList::Post()
     else
         CallActions::Record(dm_, QStringLiteral("Volani"), idVolani,
                             CallActions::Action::NoteChanged, write);
-    editedKey_ = 0;
-    noteText_.clear();
-    emit editingChanged(false);
-    // AQbeCallWithDetAfterPost: the other workstations see the note too.
-    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+    originalNote_ = note;
 }
 
 void CallList::Cancel()

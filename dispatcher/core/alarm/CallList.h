@@ -81,6 +81,12 @@ public:
     // Resolves the call: CasVyrizeni := Now() with its audit row, then the change is announced.
     // Throws std::runtime_error, with nothing written, when the database refuses.
     void CloseCall(int row);
+    // The same for the call with that key, wherever the list now shows it: what the operator
+    // confirmed is what is resolved.
+    void CloseCallOfKey(qint64 idVolani);
+    // The call as a question or a notice names it: time of receipt, address (or what was
+    // received, for a caller no lift matched) and line.
+    QString describe(int row) const;
 
     // The lift of the call is being dialled back: the audit row of that. Throws
     // std::runtime_error when the database refuses.
@@ -97,6 +103,9 @@ public:
     void setNoteText(const QString& text) { noteText_ = text; }
     QString noteText() const { return noteText_; }
     void Post(); // throws std::runtime_error and stays editing when the database refuses
+    // Writes the note typed so far and goes on editing it (a new call or an escalation must not
+    // take the operator's text away). Throws std::runtime_error when the database refuses.
+    void SaveNote();
     void Cancel();
 
     // Reloads the list and returns the row of the call that was at currentRow (the first row
@@ -114,6 +123,8 @@ signals:
     void editingChanged(bool editing);
 
 private:
+    void writeNote();
+
     TDmMain& dm_;
     qint64 editedKey_ = 0;
     QString noteText_;

@@ -8,6 +8,15 @@
 
 #include <utility>
 
+namespace {
+// Set on a player whose failure has been told already (the time limit killed it).
+constexpr const char* failureReported = "failureReported";
+// What the player wrote to its error output (the last of it), read as it comes so that a
+// talkative audio library can never fill the pipe and hold the player.
+constexpr const char* complaint = "complaint";
+constexpr qsizetype complaintLimit = 2000;
+} // namespace
+
 SoundPlayback::SoundPlayback(QObject* parent) : QObject(parent), program_(defaultPlayerProgram()) {}
 
 SoundPlayback::~SoundPlayback()
@@ -40,22 +49,47 @@ void SoundPlayback::play(const QString& path)
     auto* player = new QProcess(this);
     player->setProgram(program_);
     player->setArguments({source_.toLocalFile()});
-    player->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The player's complaint is the reason a failed sound is reported with.
+    player->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     current_ = player;
-    connect(player, &QProcess::finished, this, [this, player] { playerEnded(player); });
+    connect(player, &QProcess::finished, this,
+            [this, player](int exitCode, QProcess::ExitStatus status) {
+                // A stopped player was killed on purpose; it is no longer current.
+                if (player == current_) {
+                    if (status == QProcess::NormalExit && exitCode == 0) {
+                        emit played();
+                    } else if (!player->property(failureReported).toBool()) {
+                        const QString reason =
+                            QString::fromLocal8Bit(player->property(complaint).toByteArray() +
+                                                   player->readAllStandardError())
+                                .trimmed();
+                        emit failed(reason.isEmpty()
+                                        ? QStringLiteral("player ended with code %1").arg(exitCode)
+                                        : reason);
+                    }
+                }
+                playerEnded(player);
+            });
+    connect(player, &QProcess::readyReadStandardError, this, [player] {
+        const QByteArray text =
+            player->property(complaint).toByteArray() + player->readAllStandardError();
+        player->setProperty(complaint, text.right(complaintLimit));
+    });
     connect(player, &QProcess::errorOccurred, this, [this, player](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         if (player == current_)
-            emit failed(player->errorString());
+            emit failed(player->errorString() + QStringLiteral(" (") + program_ + u')');
         playerEnded(player);
     });
     // The limit holds even for a player that no longer reacts to anything but a kill.
     auto* limit = new QTimer(player);
     limit->setSingleShot(true);
     connect(limit, &QTimer::timeout, player, [this, player] {
-        if (player == current_)
+        if (player == current_) {
+            player->setProperty(failureReported, true);
             emit failed(QStringLiteral("time limit"));
+        }
         player->kill();
     });
     limit->start(timeLimitMs_);

@@ -40,7 +40,11 @@ public:
 signals:
     // The sound ended by itself, could not be played, or ran past the time limit.
     void finished();
+    // Before finished: the player could not be started, could not play the file (no audio
+    // device, a file it cannot read) or ran past the time limit.
     void failed(const QString& reason);
+    // The player reached the end of the sound.
+    void played();
 
 private:
     void playerEnded(QProcess* player);

@@ -1,5 +1,6 @@
 #include "BoardModeSwitch.h"
 
+#include "TModemInfo.h"
 #include "TModems.h"
 
 namespace BoardModeSwitch {
@@ -27,22 +28,49 @@ int QueueBoardMode(TModems& lines, int mode)
     return asked;
 }
 
+namespace {
+
+// The boards night mode is about: those the night button switches.
+bool SwitchedBoard(const TModemInfo& line)
+{
+    return line.Active && line.TypeCall == 0 && line.isBoardLine();
+}
+
+bool StillToReport(const TModemInfo& line)
+{
+    // A board reported as not responding will not answer; it does not hold night back.
+    return (line.BoardMode == modeAskedFor || line.BoardMode == modeAwaited) && line.LineState != 1;
+}
+
+} // namespace
+
 std::optional<bool> NightDecision(const TModems& lines)
 {
     bool waiting = false;
+    bool anyBoard = false;
     for (const auto& line : lines) {
-        if (!line->Active || !line->isBoardLine())
+        if (!SwitchedBoard(*line))
             continue;
+        anyBoard = true;
         if (line->BoardMode == 1)
             return false;
-        // A board reported as not responding will not answer; it does not hold night back.
-        if ((line->BoardMode == modeAskedFor || line->BoardMode == modeAwaited) &&
-            line->LineState != 1)
+        if (StillToReport(*line))
             waiting = true;
     }
-    if (waiting)
+    // Without an emergency board there is nothing to decide: the night button locks at once.
+    if (!anyBoard || waiting)
         return std::nullopt;
     return true;
+}
+
+QStringList BoardsNotInMode(const TModems& lines, int mode)
+{
+    QStringList names;
+    for (const auto& line : lines) {
+        if (SwitchedBoard(*line) && line->BoardMode != mode)
+            names << QStringLiteral("%1 (%2)").arg(line->ModemName, line->DeviceName);
+    }
+    return names;
 }
 
 } // namespace BoardModeSwitch

@@ -356,10 +356,18 @@ void LiftsPage::BtnMobilRemoveClick()
     const int row = currentRow();
     if (lift_.editing() || row < 0)
         return;
-    if (ShowMessageBox(this, QMessageBox::Question, GetMsg(1011),
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    // The lift is taken before the question, which names it: the list may be read again while
+    // it is open.
+    const QSqlRecord lift = lifts_->record(row);
+    const QString text = GetMsg(1011) + QStringLiteral("\n\n") +
+                         QStringList{lift.value(QStringLiteral("Ulice")).toString(),
+                                     lift.value(QStringLiteral("Obec")).toString(),
+                                     lift.value(QStringLiteral("VyrobniCislo")).toString()}
+                             .join(QStringLiteral(", "));
+    if (ShowMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
-    lift_.BeginEdit(lifts_->record(row));
+    lift_.BeginEdit(lift);
     lift_.setValue(QStringLiteral("Ukonceno"), DayNumber::now() - oneSecond);
     if (!postLift()) {
         lift_.Cancel();

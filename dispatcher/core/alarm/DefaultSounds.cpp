@@ -1,0 +1,59 @@
+#include "DefaultSounds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace DefaultSounds {
+namespace {
+
+QString& overriddenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString folder()
+{
+    if (!overriddenFolder().isEmpty())
+        return overriddenFolder();
+    const QDir program(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {program.filePath(QStringLiteral("sounds")),
+                                     program.filePath(QStringLiteral("../share/movexa/sounds"))}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
+void setFolder(const QString& path)
+{
+    overriddenFolder() = path;
+}
+
+QString fileFor(const QString& soundSetting)
+{
+    static const struct
+    {
+        const char* setting;
+        const char* file;
+    } files[] = {
+        {"EdtCallSound", "call.wav"},
+        {"EdtServisSound", "service.wav"},
+        {"EdtErrorSound", "error.wav"},
+        {"EdtSilentLiftSound", "silentlift.wav"},
+        {"EdtEscalationSound", "escalation.wav"},
+    };
+    const QString shipped = folder();
+    if (shipped.isEmpty())
+        return {};
+    for (const auto& entry : files) {
+        if (soundSetting == QLatin1String(entry.setting))
+            return QDir(shipped).filePath(QLatin1String(entry.file));
+    }
+    return {};
+}
+
+} // namespace DefaultSounds

@@ -1,0 +1,92 @@
+#include "OpenCallsSummary.h"
+
+#include "DayNumber.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+
+// Open calls of lines that name this computer or none; a call without a line counts here, as
+// the calls list colours it.
+const QString openHere = QStringLiteral(
+    " FROM (Volani LEFT JOIN Mobily ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON "
+    "Volani.IdModem = Modemy.IdModem WHERE Volani.CasVyrizeni IS NULL AND (Modemy.DstComputer "
+    "IS NULL OR TRIM(Modemy.DstComputer) = '' OR UPPER(TRIM(Modemy.DstComputer)) = UPPER(?))");
+
+QSqlQuery Run(const QSqlDatabase& db, const QString& statement, const QString& localComputer)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw std::runtime_error(query.lastError().text().toStdString());
+    query.addBindValue(localComputer);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return query;
+}
+
+} // namespace
+
+OpenCallsSummary OpenCallsSummary::Read(const QSqlDatabase& db, const QString& localComputer)
+{
+    OpenCallsSummary summary;
+    QSqlQuery count = Run(db, QStringLiteral("SELECT COUNT(*)") + openHere, localComputer);
+    if (count.next())
+        summary.count = count.value(0).toInt();
+    if (summary.count == 0)
+        return summary;
+    QSqlQuery newest =
+        Run(db,
+            QStringLiteral("SELECT Volani.IdVolani, Volani.CasPrijmu, Mobily.Ulice, Mobily.Obec, "
+                           "Modemy.ModemName, Volani.PrijatyKod") +
+                openHere +
+                QStringLiteral(" ORDER BY Volani.CasPrijmu DESC, Volani.IdVolani DESC LIMIT 1"),
+            localComputer);
+    if (newest.next()) {
+        summary.newestKey = newest.value(0).toLongLong();
+        summary.newestTime = newest.value(1).toDouble();
+        summary.ulice = newest.value(2).toString();
+        summary.obec = newest.value(3).toString();
+        summary.modemName = newest.value(4).toString();
+        summary.prijatyKod = newest.value(5).toString();
+    }
+    return summary;
+}
+
+QString OpenCallsSummary::newestText() const
+{
+    return count == 0 ? QString() : Describe(newestTime, ulice, obec, prijatyKod, modemName);
+}
+
+QString OpenCallsSummary::Describe(double casPrijmu, const QString& ulice, const QString& obec,
+                                   const QString& prijatyKod, const QString& modemName)
+{
+    QStringList parts{DayNumber::formatDateTime(casPrijmu)};
+    if (!ulice.trimmed().isEmpty() || !obec.trimmed().isEmpty()) {
+        if (!ulice.trimmed().isEmpty())
+            parts << ulice.trimmed();
+        if (!obec.trimmed().isEmpty())
+            parts << obec.trimmed();
+    } else if (!prijatyKod.simplified().isEmpty()) {
+        parts << prijatyKod.simplified();
+    }
+    if (!modemName.trimmed().isEmpty())
+        parts << QStringLiteral("linka ") + modemName.trimmed();
+    return parts.join(QStringLiteral(", "));
+}
+
+QString OpenCallsSummary::text() const
+{
+    const QString first = QStringLiteral("Otevřená tísňová volání: %1").arg(count);
+    if (count == 0)
+        return first;
+    // One part a line, so that a long address never needs wrapping: time, address, line.
+    QStringList lines{first, QStringLiteral("Poslední: ") + DayNumber::formatDateTime(newestTime)};
+    const QString rest = newestText().section(QStringLiteral(", "), 1);
+    if (!rest.isEmpty())
+        lines << rest;
+    return lines.join(QLatin1Char('\n'));
+}
