@@ -237,12 +237,18 @@ private slots:
             QCOMPARE(s.page().ui()->DBMemoCallPoznamka->toPlainText(), "technik na cestě");
             QVERIFY(s.page().ui()->PnlCallsWarning->text().contains("poznámka"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(s.page().currentKey(), newCall, 10000);
-        QCOMPARE(
+        // The retry writes the note and the operator goes on typing on the same call; the new
+        // call is selected once he leaves the note.
+        QTRY_COMPARE_WITH_TIMEOUT(
             s.fixture.scalar("SELECT Poznamka FROM Volani WHERE IdVolani = ?", {edited}).toString(),
-            "technik na cestě");
-        QVERIFY(!s.page().calls().isEditing());
+            QStringLiteral("technik na cestě"), 10000);
+        QTRY_VERIFY(!s.page().refreshFailing());
         QCOMPARE(s.callRows(), 2);
+        QVERIFY(s.page().calls().isEditing());
+        QCOMPARE(s.page().currentKey(), edited);
+        s.page().DBMemoCallPoznamkaExit();
+        QVERIFY(!s.page().calls().isEditing());
+        QCOMPARE(s.page().currentKey(), newCall);
     }
 
     // A player that hangs holds nothing: the alarm and the list come at once, a new sound

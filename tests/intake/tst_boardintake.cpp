@@ -151,8 +151,11 @@ private slots:
         QTest::addColumn<int>("mode1");
         QTest::addColumn<int>("mode2");
         QTest::addColumn<bool>("night");
+        // Board 1 takes emergency calls, board 2 service calls: only the emergency board, which
+        // the night button switches, decides.
         QTest::newRow("both night") << 0 << 0 << true;
-        QTest::newRow("one day") << 0 << 1 << false;
+        QTest::newRow("service board in day") << 0 << 1 << true;
+        QTest::newRow("emergency board in day") << 1 << 0 << false;
         QTest::newRow("both day") << 1 << 1 << false;
     }
     void modeReports()

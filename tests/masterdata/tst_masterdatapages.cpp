@@ -170,7 +170,9 @@ private slots:
         QVERIFY(lifts.MoveToLift(idMobil));
         fixture.answers = {QMessageBox::No};
         lifts.ui()->BtnMobilRemove->click();
-        QCOMPARE(fixture.lastBoxText(), QStringLiteral("Vyřadit výtah z evidence?"));
+        // The question names the lift it was asked for.
+        QVERIFY2(fixture.lastBoxText().startsWith(QStringLiteral("Vyřadit výtah z evidence?\n\n")),
+                 qPrintable(fixture.lastBoxText()));
         QVERIFY(
             fixture.scalar("SELECT Ukonceno FROM Mobily WHERE IdMobil = ?", {idMobil}).isNull());
         lifts.ui()->BtnMobilRemove->click();
@@ -517,10 +519,9 @@ private slots:
             ShowPage(fixture, page);
             fixture.screenshot(QStringLiteral("admin-%1").arg(page));
         }
-        for (QTableView* grid : {fixture.window().ui()->DBGridServices,
-                                 fixture.window().ui()->DbGridErrors,
-                                 pages.lifts().ui()->DbGridMobily,
-                                 pages.clients().ui()->DBGridKlienti})
+        for (QTableView* grid :
+             {fixture.window().ui()->DBGridServices, fixture.window().ui()->DbGridErrors,
+              pages.lifts().ui()->DbGridMobily, pages.clients().ui()->DBGridKlienti})
             QVERIFY2(CutTitles(grid).isEmpty(),
                      qPrintable(grid->objectName() + ": " + CutTitles(grid).join(", ")));
     }

@@ -14,6 +14,7 @@
 #include "CallsPage.h"
 #include "DayNumber.h"
 #include "DefaultSounds.h"
+#include "LiftGlobal.h"
 #include "LockScreen.h"
 #include "MasterDataPages.h"
 #include "RecordListPage.h"
@@ -219,6 +220,35 @@ private slots:
         QVERIFY(ended(LiftB.serial));
         QVERIFY(!ended(QStringLiteral("SN-0")));
         QVERIFY(!ended(LiftA.serial));
+    }
+
+    void removingALineActsOnTheLineThatWasChosen()
+    {
+        Desk d;
+        QVERIFY(d.startLoggedIn());
+        Ui::TFrmMain* ui = d.f.window().ui();
+        ui->PgCtrlMain->setCurrentWidget(ui->TaShtSettings);
+        ui->PgCtrlSettings->setCurrentWidget(ui->TaShtHardware);
+        ui->DbGridModemy->setCurrentIndex(ui->DbGridModemy->model()->index(0, 0));
+        // Another program adds a line that sorts first; the list is read again meanwhile.
+        d.f.whileQuestionOpen = [&] {
+            d.f.dm().ExecuteSql(
+                QStringLiteral("INSERT INTO Modemy (ModemName, ComputerName, ComPort, TypeCall, "
+                               "DeviceName, Baud, DataBits, StopBits, Parity) VALUES ('Nová', ?, "
+                               "-1, 0, 'HLV0009', 9600, 8, 1, 0)"),
+                {LiftGlobal::LocalComputerName});
+            d.f.window().RefreshLineList();
+        };
+        ui->BtnDeleteModem->click();
+        QVERIFY2(d.f.lastBoxText().contains(QStringLiteral("Tísňová 1")),
+                 qPrintable(d.f.lastBoxText()));
+        const auto deleted = [&](const QString& name) {
+            return d.f
+                .scalar(QStringLiteral("SELECT Deleted FROM Modemy WHERE ModemName = ?"), {name})
+                .toBool();
+        };
+        QVERIFY(deleted(QStringLiteral("Tísňová 1")));
+        QVERIFY(!deleted(QStringLiteral("Nová")));
     }
 
     void aFreshDataFolderSoundsTheShippedAlarm()
