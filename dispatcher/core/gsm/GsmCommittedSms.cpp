@@ -20,9 +20,13 @@ void GsmCommittedSms::remember(const GsmSms& sms)
 {
     if (contains(sms))
         return;
-    if (m_entries.size() >= Capacity)
-        m_entries.removeFirst();
-    m_entries.append({sms.index, key(sms)});
+    // A joined message is held by each of its SIM places until each deletion is confirmed.
+    const QStringList indexes = sms.indexes.isEmpty() ? QStringList{sms.index} : sms.indexes;
+    for (const QString& index : indexes) {
+        if (m_entries.size() >= Capacity)
+            m_entries.removeFirst();
+        m_entries.append({index, key(sms)});
+    }
 }
 
 void GsmCommittedSms::deleted(const QString& index)

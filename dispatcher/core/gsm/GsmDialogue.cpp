@@ -1,5 +1,6 @@
 #include "GsmDialogue.h"
 
+#include "GsmRegistration.h"
 #include "GsmResultCodes.h"
 #include "NormalizeLineBreaks.h"
 
@@ -52,8 +53,7 @@ GsmReaction GsmDialogue::receive(const QByteArray& chunk, const std::optional<Gs
     if (hasRingLine(m_rxText)) {
         reaction.ringing = true;
         reaction.alive = true;
-    } else if (m_rxText.contains(u"+CREG: 0,1", Qt::CaseInsensitive) ||
-               m_rxText.contains(u"+CREG: 0,5", Qt::CaseInsensitive)) {
+    } else if (GsmRegistration::anyLineRegistered(m_rxText)) {
         reaction.alive = true;
     }
     handleClip(reaction);
@@ -67,6 +67,12 @@ void GsmDialogue::clearRxText()
     m_rxText.clear();
     m_skipRestOfLine = false;
     m_listing.discardAll();
+}
+
+void GsmDialogue::commandSent()
+{
+    m_rxText.remove(0, m_rxText.lastIndexOf(u'\r') + 1);
+    m_listing.reset();
 }
 
 void GsmDialogue::appendToRxText(QStringView text)
@@ -158,16 +164,40 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
         // the text that would have followed it: sent as a command line, it would only meet
         // another error, or be taken for a command.
         reaction.skipNextCommand = current.Answer == QLatin1String("> ");
-    } else if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
-        reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
-    } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&
-               m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
-        if (m_rxText.contains(u"+CPIN: READY", Qt::CaseInsensitive))
-            reaction.skipNextCommand = true;
-        else
-            reaction.nextCommandText = GsmCommands::enterPin(m_pin);
+    } else {
+        if (GsmCommands::isRegistrationQuery(current))
+            handleRegistrationAnswer(reaction, current, answer);
+        if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
+            reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
+        } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&
+                   m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
+            if (m_rxText.contains(u"+CPIN: READY", Qt::CaseInsensitive))
+                reaction.skipNextCommand = true;
+            else
+                reaction.nextCommandText = GsmCommands::enterPin(m_pin);
+        }
     }
     consumeAnsweredText();
+}
+
+// The answer of a registration query is its own line ("+CREG: <n>,<stat>…"), not an unsolicited
+// report that happened to arrive with it. A module that is not registered by "+CREG" may be by
+// "+CEREG" (LTE only) or "+CGREG": those are asked next.
+void GsmDialogue::handleRegistrationAnswer(GsmReaction& reaction, const GsmCommand& current,
+                                           const QString& answer)
+{
+    const QString name = current.Command.mid(2).chopped(1).toUpper();
+    for (const QStringView line : QStringView(answer).split(u'\r')) {
+        const std::optional<GsmRegistration::Report> report = GsmRegistration::read(line);
+        if (report && report->answer && report->name == name &&
+            GsmRegistration::isRegistered(report->stat)) {
+            reaction.registered = true;
+            reaction.alive = true;
+            return;
+        }
+    }
+    if (name == u"+CREG")
+        reaction.commandsToInsert = GsmCommands::otherRegistrationQueries();
 }
 
 // The messages go out last listed first, each followed by its deletion, so that every listed

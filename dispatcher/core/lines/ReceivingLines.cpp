@@ -587,8 +587,11 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
     if (reaction.ringing || reaction.caller)
         ringingSeen(line, reaction);
     if (!reaction.messages.isEmpty()) {
-        // A message whose record is neither committed nor journaled stays on the SIM.
-        const QStringList kept = registerSmsListing(line, reaction.messages);
+        // Parts waiting for the rest of their message, and messages whose record is neither
+        // committed nor journaled, stay on the SIM.
+        QStringList kept;
+        reaction.messages = line.SmsParts.assemble(reaction.messages, nowMs(), kept);
+        kept += registerSmsListing(line, reaction.messages);
         reaction.commandsToAppend.removeIf([&kept](const GsmCommand& command) {
             for (const QString& index : kept) {
                 if (command == GsmCommands::deleteSms(index))
@@ -604,23 +607,35 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
     line.LastSendTime = -1;
 }
 
-// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue;
-// the rings that follow before the hang-up is confirmed only hang up again when no hang-up is
-// waiting in the queue.
+// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue.
+// The episode lasts until the line has been quiet for the ringing gap, also after the hang-up
+// was answered "OK": some modems answer "ATH" without rejecting the call, which goes on ringing
+// at its cadence; those rings get "AT+CHUP" once, and no further call. Rings before the hang-up
+// is confirmed only hang up again when no hang-up is waiting in the queue.
 void ReceivingLines::ringingSeen(TModemInfo& line, GsmReaction& reaction)
 {
     const qint64 now = nowMs();
     const bool sameEpisode = line.RingingEpisode && now - line.LastRingTime <= ringingEpisodeGapMs;
     line.LastRingTime = now;
-    if (!reaction.caller)
-        return;
     if (sameEpisode) {
         const qsizetype from = std::max(line.CommandIndex, 0);
-        if (line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0)
-            reaction.hangUp = false;
+        const bool hangUpWaiting = line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0 ||
+                                   line.Commands.indexOf(GsmCommands::rejectCall(), from) >= 0;
+        reaction.hangUp = false;
+        if (line.HangUpConfirmed && !line.CallRejectSent && !hangUpWaiting) {
+            line.CallRejectSent = true;
+            reaction.hangUp = true;
+            reaction.hangUpCommand = GsmCommands::rejectCall();
+        } else if (reaction.caller && !line.HangUpConfirmed && !hangUpWaiting) {
+            reaction.hangUp = true;
+        }
         return;
     }
+    if (!reaction.caller)
+        return;
     line.RingingEpisode = true;
+    line.HangUpConfirmed = false;
+    line.CallRejectSent = false;
     // A withheld number names no lift.
     if (!reaction.caller->isEmpty())
         writeRingingCall(line, *reaction.caller);
@@ -639,7 +654,7 @@ void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
     } else if (command.Command.startsWith(deletion)) {
         line.CommittedSms.deleted(command.Command.mid(deletion.size()));
     } else if (command == GsmCommands::hangUp()) {
-        line.RingingEpisode = false;
+        line.HangUpConfirmed = true;
     }
 }
 
@@ -683,7 +698,7 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (record.outcome == Outcome::Failed)
             eventLog_.LogEvent(sms->badSmsEvent(), line.IdModem, line.ModemName);
         if (record.outcome == Outcome::Lost || record.outcome == Outcome::Failed)
-            kept << sms->index;
+            kept << sms->indexes;
         else
             line.CommittedSms.remember(*sms);
     }
