@@ -14,6 +14,7 @@
 #include "ui_TFrmMain.h"
 
 #include <QMessageBox>
+#include <QSerialPort>
 #include <QtTest>
 
 namespace {
@@ -557,6 +558,57 @@ private slots:
                      .startsWith("error"));
         QVERIFY(query());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 3);
+    }
+
+    // A modem that stops answering is closed and opened again, which restarts it; the whole
+    // initialisation runs again (the storage choice too), and what was stored meanwhile is read.
+    void silentModemIsOpenedAgain()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(PowerLost).startsWith("error"));
+        QVERIFY(!script.execute("hang").startsWith("error"));
+        modem->clearReceivedCommands();
+        for (int period = 0; period < 8 && line().ReopenAtMs < 0; ++period) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().awaitingAnswer(); }, 500);
+        }
+        QVERIFY(line().ReopenAtMs >= 0);
+        QVERIFY(!line().Port->isOpen());
+        QTRY_VERIFY(!modem->isHanging());
+        QCOMPARE(modem->restarts(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 0);
+        modem->clearReceivedCommands();
+
+        fixture->supervisionPeriod();
+        QVERIFY(fixture->pumpUntil(
+            [&] { return line().Port->isOpen() && line().queueIdle() && line().LineState == 0; }));
+        QVERIFY(modem->receivedCommands().contains("AT+CPMS=SM"));
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"POWER LOST"});
+        for (const QString& event :
+             {QStringLiteral("No answer [GSM1]: port closed, opened again in 10 s"),
+              QStringLiteral("Opening again [GSM1]"), QStringLiteral("GSM1: modem answers again")})
+            QCOMPARE(
+                fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                1);
+    }
+
+    // A modem that stays silent is opened again and again, the pause doubling up to 5 minutes.
+    void silentModemPauseGrows()
+    {
+        QVERIFY(start());
+        modem->setSilent(true);
+        QStringList pauses;
+        for (int period = 0; period < 100; ++period) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().awaitingAnswer(); }, 20);
+        }
+        for (const QString& event : fixture->eventLines().filter("No answer [GSM1]"))
+            pauses << event.section(' ', -2, -2);
+        QCOMPARE(pauses.mid(0, 7), (QStringList{"10", "20", "40", "80", "160", "300", "300"}));
+        QCOMPARE(fixture->eventLines().filter("modem answers again").size(), 0);
+        QCOMPARE(line().LineState, 1);
     }
 
     // A healthy modem queried every IntervalSms seconds is never reported without network, also

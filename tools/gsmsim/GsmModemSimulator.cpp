@@ -103,17 +103,10 @@ bool GsmModemSimulator::open()
         return false;
     }
     m_portName = QString::fromLocal8Bit(name);
-    // Holding the terminal open keeps the master readable (no EIO) while no client has it, and
-    // raw mode from the start keeps the line discipline from echoing our output back to us.
-    m_slaveKeeper = ::open(name, O_RDWR | O_NOCTTY);
-    termios settings{};
-    if (m_slaveKeeper < 0 || tcgetattr(m_slaveKeeper, &settings) != 0) {
-        m_errorString = QString::fromLocal8Bit(strerror(errno));
+    if (!holdTerminal()) {
         close();
         return false;
     }
-    cfmakeraw(&settings);
-    tcsetattr(m_slaveKeeper, TCSANOW, &settings);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
 
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
@@ -122,6 +115,41 @@ bool GsmModemSimulator::open()
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &GsmModemSimulator::writePieces);
     return true;
+}
+
+// Holding the terminal open keeps the master readable (no EIO) while no client has it, and raw
+// mode from the start keeps the line discipline from echoing our output back to us.
+bool GsmModemSimulator::holdTerminal()
+{
+    m_slaveKeeper = ::open(qPrintable(m_portName), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (m_slaveKeeper < 0 || tcgetattr(m_slaveKeeper, &settings) != 0) {
+        m_errorString = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    cfmakeraw(&settings);
+    tcsetattr(m_slaveKeeper, TCSANOW, &settings);
+    return true;
+}
+
+// Without the terminal held here, the client's closing is seen: the master reads EIO.
+void GsmModemSimulator::hangUntilReopened()
+{
+    m_hanging = true;
+    if (m_slaveKeeper >= 0)
+        ::close(m_slaveKeeper);
+    m_slaveKeeper = -1;
+}
+
+void GsmModemSimulator::restartAfterClose()
+{
+    m_hanging = false;
+    ++m_restarts;
+    m_input.clear();
+    m_pieces.clear();
+    m_textEntry = false;
+    factoryDefaults();
+    holdTerminal();
 }
 
 void GsmModemSimulator::close()
@@ -321,6 +349,8 @@ void GsmModemSimulator::readMaster()
         }
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && errno == EIO && m_hanging)
+            restartAfterClose();
         break;
     }
     // A command line ends with CR; a LF after it and anything before "AT" is line noise.
@@ -402,7 +432,7 @@ void GsmModemSimulator::handleCommandLine(const QString& commandLine)
 {
     m_receivedCommands.append(commandLine);
     emit commandReceived(commandLine);
-    if (m_silent)
+    if (m_silent || m_hanging)
         return;
     QByteArray echo;
     if (m_echo)

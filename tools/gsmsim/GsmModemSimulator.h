@@ -143,6 +143,11 @@ public:
 
     // Faults.
     void setSilent(bool silent) { m_silent = silent; } // logs commands, answers nothing
+    // The modem hangs: it answers nothing until its port is closed (by the last client that has
+    // it open), which restarts it with its factory settings, as a USB modem restarts.
+    void hangUntilReopened();
+    bool isHanging() const { return m_hanging; }
+    int restarts() const { return m_restarts; }
     // "ATH" answers "OK" but leaves a ringing call ringing; "AT+CHUP" still rejects it.
     void setHangUpIgnored(bool ignored) { m_hangUpIgnored = ignored; }
     void setChunking(int pieceSize, int delayMs); // write in pieces, delayMs apart; 0: whole
@@ -196,6 +201,8 @@ signals:
 
 private:
     void readMaster();
+    bool holdTerminal();
+    void restartAfterClose();
     void handleCommandLine(const QString& line);
     QByteArray execute(const QString& body);
     QByteArray executeExtended(const QString& name, const QString& argument, bool query);
@@ -263,6 +270,8 @@ private:
 
     bool m_silent = false;
     bool m_hangUpIgnored = false;
+    bool m_hanging = false;
+    int m_restarts = 0;
     int m_pieceSize = 0;
     int m_pieceDelayMs = 0;
     bool m_splitLineEnds = false;

@@ -180,6 +180,8 @@ QString GsmSimulatorScript::executeFault(const QStringList& words)
         m_modem.sendGarbage(*number(words[1]));
     } else if (command == u"silent" && onOff(words)) {
         m_modem.setSilent(*onOff(words));
+    } else if (command == u"hang" && words.size() == 1) {
+        m_modem.hangUntilReopened();
     } else if (command == u"athignored" && onOff(words)) {
         m_modem.setHangUpIgnored(*onOff(words));
     } else if (command == u"chunk" && (words.size() == 2 || words.size() == 3) &&

@@ -25,6 +25,7 @@ class GsmModemSimulator;
 //   raw <hex>                         bytes as they are
 //   garbage <count>                   reproducible random bytes
 //   silent on|off                     log commands, answer nothing
+//   hang                              answer nothing until the port is closed (then restart)
 //   athignored on|off                 ATH answers OK but the call goes on ringing
 //   chunk <size> [<delay ms>]         write output in pieces (0: whole)
 //   splitcrlf on|off                  cut every CR LF between two pieces

@@ -23,6 +23,10 @@ constexpr qint64 keepAliveAfterMs = 120 * 1000;
 constexpr qint64 boardSilentMs = 210 * 1000;
 constexpr qint64 answerTimeoutMs = 15 * 1000;
 constexpr qint64 noNetworkMs = 60 * 1000;
+// A silent modem's port stays closed this long before the first new opening; every opening that
+// stays unanswered doubles the pause, up to the longest.
+constexpr qint64 firstReopenPauseMs = 10 * 1000;
+constexpr qint64 longestReopenPauseMs = 5 * 60 * 1000;
 // A modem repeats RING about every five seconds while a call rings; a longer pause ends the
 // episode even when no hang-up was confirmed.
 constexpr qint64 ringingEpisodeGapMs = 15 * 1000;
@@ -153,7 +157,7 @@ QString ReceivingLines::portDeviceName(int port)
     return mapped.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : mapped;
 }
 
-bool ReceivingLines::openSerialPort(TModemInfo& line)
+bool ReceivingLines::openSerialPort(TModemInfo& line, bool announce)
 {
     QSerialPort& port = *line.Port;
     if (port.isOpen())
@@ -169,9 +173,12 @@ bool ReceivingLines::openSerialPort(TModemInfo& line)
                    : line.Parity == 2 ? QSerialPort::EvenParity
                                       : QSerialPort::NoParity);
     if (port.open(QIODevice::ReadWrite)) {
-        PostLineState(line.Index, 0);
+        if (announce)
+            PostLineState(line.Index, 0);
         return true;
     }
+    if (!announce)
+        return false;
     PostLineState(line.Index, 1);
     emit errorBoxRequested(GetMsg(1013) + QString::number(line.ComPort) + GetMsg(1014));
     return false;
@@ -179,10 +186,20 @@ bool ReceivingLines::openSerialPort(TModemInfo& line)
 
 bool ReceivingLines::PrepareLine(TModemInfo& line)
 {
+    // An opening by hand or by a new configuration ends any restart of a silent modem.
+    line.ReopenAtMs = -1;
+    line.ReopenPauseMs = 0;
+    return prepareLine(line, true);
+}
+
+// announce: report the opened port as connected, or the failure with its box; a silent modem's
+// new opening says nothing until the modem answers.
+bool ReceivingLines::prepareLine(TModemInfo& line, bool announce)
+{
     line.Active = false;
     line.CallBackPending = false;
     if (!line.isBoardLine()) {
-        if (!line.Port || !openSerialPort(line))
+        if (!line.Port || !openSerialPort(line, announce))
             return false;
         line.Commands = GsmCommands::initialisation();
     } else {
@@ -551,8 +568,12 @@ void ReceivingLines::SupervisionTick()
         if (!line.Active)
             continue;
         if (!line.isBoardLine()) {
-            if (line.LineState == 1 ||
-                (line.LastSendTime > 0 && now - line.LastSendTime > answerTimeoutMs)) {
+            if (line.ReopenAtMs >= 0) {
+                if (now >= line.ReopenAtMs)
+                    reopenSilentModem(line, now);
+            } else if (line.LastSendTime > 0 && now - line.LastSendTime > answerTimeoutMs) {
+                closeSilentModem(line, now);
+            } else if (line.LineState == 1 && line.ReopenPauseMs == 0) {
                 line.Commands.clear();
                 line.CommandIndex = -1;
                 line.SendCountdown = 0;
@@ -570,10 +591,56 @@ void ReceivingLines::SupervisionTick()
     }
 }
 
+// Some USB modems stop answering now and then; only closing the port, which resets them, brings
+// them back. The queue is dropped, so that nothing is sent to the closed port, and the line stays
+// active: the supervision opens it again after the pause.
+void ReceivingLines::closeSilentModem(TModemInfo& line, qint64 now)
+{
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.SendCountdown = 0;
+    line.LastSendTime = -1;
+    line.Gsm.clearRxText();
+    if (line.Port)
+        line.Port->close();
+    line.ReopenPauseMs = line.ReopenPauseMs == 0
+                             ? firstReopenPauseMs
+                             : std::min(2 * line.ReopenPauseMs, longestReopenPauseMs);
+    line.ReopenAtMs = now + line.ReopenPauseMs;
+    eventLog_.LogEvent(QStringLiteral("No answer [%1]: port closed, opened again in %2 s")
+                           .arg(line.ModemName)
+                           .arg(line.ReopenPauseMs / 1000),
+                       line.IdModem, line.ModemName);
+    PostLineState(line.Index, 1);
+}
+
+// A new opening runs the whole initialisation, the storage choice too: a modem that restarted
+// has forgotten it. Unanswered, the supervision closes the port again with a longer pause.
+void ReceivingLines::reopenSilentModem(TModemInfo& line, qint64 now)
+{
+    line.ReopenAtMs = -1;
+    eventLog_.LogEvent(QStringLiteral("Opening again [%1]").arg(line.ModemName), line.IdModem,
+                       line.ModemName);
+    if (prepareLine(line, false)) {
+        line.Active = true;
+        line.SendNextCommand();
+        return;
+    }
+    line.Active = true;
+    line.ReopenPauseMs = std::min(2 * line.ReopenPauseMs, longestReopenPauseMs);
+    line.ReopenAtMs = now + line.ReopenPauseMs;
+}
+
 void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
+    if (line.ReopenPauseMs > 0) {
+        line.ReopenPauseMs = 0;
+        eventLog_.LogEvent(line.ModemName + QStringLiteral(": modem answers again"), line.IdModem,
+                           line.ModemName);
+        MarkLineAlive(line);
+    }
     // Only a command that went out can be answered: what came before it belongs to no command.
     const bool sent = line.awaitingAnswer();
     const std::optional<GsmCommand> current =

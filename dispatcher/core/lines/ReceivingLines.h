@@ -78,10 +78,13 @@ signals:
     void boardModeReported();                                    // evaluate day/night
     void callBackCompleted();                                    // message 1042 in PnlCallingInfo
     void listingError(const QString& text); // a USB device listing failed (already logged)
-    void beepRequested(); // message 1126: "RING" received
+    void beepRequested();                   // message 1126: "RING" received
 
 private:
-    bool openSerialPort(TModemInfo& line);
+    bool openSerialPort(TModemInfo& line, bool announce = true);
+    bool prepareLine(TModemInfo& line, bool announce);
+    void closeSilentModem(TModemInfo& line, qint64 now);
+    void reopenSilentModem(TModemInfo& line, qint64 now);
     void stopLine(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
     void ringingSeen(TModemInfo& line, GsmReaction& reaction);

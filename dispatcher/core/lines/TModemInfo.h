@@ -81,7 +81,11 @@ public:
     bool RingingEpisode = false;  // a ringing call was registered; its rings may still follow
     qint64 LastRingTime = 0;      // Clock::elapsedMs() of the episode's last RING or CLIP
     bool HangUpConfirmed = false; // the episode's "ATH" was answered "OK"
-    bool CallRejectSent = false;  // the episode's "AT+CHUP" went into the queue
+    // A modem that stopped answering: its port is closed and opened again after ReopenPauseMs,
+    // which grows with every attempt that stays unanswered (0: the modem answers).
+    qint64 ReopenAtMs = -1; // Clock::elapsedMs() of the next opening; -1 when none is due
+    qint64 ReopenPauseMs = 0;
+    bool CallRejectSent = false; // the episode's "AT+CHUP" went into the queue
     int ComPort = 0;
     QString DeviceName;
     int DeviceIndex = -1;
