@@ -611,6 +611,28 @@ private slots:
         QCOMPARE(line().LineState, 1);
     }
 
+    // A message whose deletion the modem refused is remembered in the database: after a
+    // restart it is deleted, not registered again; the memory goes with the confirmed deletion.
+    void refusedDeletionOutlivesARestart()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(DoorFault).startsWith("error"));
+        modem->refuse("AT+CMGD=", "+CMS ERROR: 500");
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QCOMPARE(modem->storedSms().size(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM SmsRegistered").toInt(), 1);
+
+        modem->clearCommandRules();
+        QVERIFY(fixture->restartWindow());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM SmsRegistered").toInt(), 0);
+    }
+
     // A healthy modem queried every IntervalSms seconds is never reported without network, also
     // with intervals beyond 60 seconds; one that loses the network still is, one period later.
     void supervisionOutlastsTheQueryPeriod_data()

@@ -8,6 +8,7 @@
 #include "FTDeviceList.h"
 #include "FTStatus.h"
 #include "GsmCommand.h"
+#include "GsmSmsListing.h"
 #include "LiftGlobal.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
@@ -148,6 +149,8 @@ TModemInfo* ReceivingLines::AddLineFromRow(const QSqlRecord& row)
         return nullptr;
     }
     line->LoadLineConfig(row, [this](const QString& key) { return dm_.GetSetting(key); });
+    if (!line->isBoardLine())
+        restoreSmsMemory(*line);
     return line;
 }
 
@@ -653,6 +656,14 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
         MarkLineAlive(line);
     if (reaction.ringing || reaction.caller)
         ringingSeen(line, reaction);
+    if (reaction.answered && current && !reaction.refusal &&
+        current->Command == GsmCommands::periodicQuery().last().Command &&
+        reaction.messages.size() < GsmSmsListing::MaxMessages) {
+        QStringList listed;
+        for (const GsmSms& sms : std::as_const(reaction.messages))
+            listed << sms.index;
+        forgetSms(line, line.CommittedSms.keepListed(listed));
+    }
     if (!reaction.messages.isEmpty()) {
         // Parts waiting for the rest of their message, and messages whose record is neither
         // committed nor journaled, stay on the SIM.
@@ -719,7 +730,9 @@ void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
                                command.Command + QStringLiteral(" -> ") + *refusal,
                            line.IdModem, line.ModemName);
     } else if (command.Command.startsWith(deletion)) {
-        line.CommittedSms.deleted(command.Command.mid(deletion.size()));
+        const QString index = command.Command.mid(deletion.size());
+        line.CommittedSms.deleted(index);
+        forgetSms(line, {index});
     } else if (command == GsmCommands::hangUp()) {
         line.HangUpConfirmed = true;
     }
@@ -749,7 +762,7 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (!sms.readable) {
             // A header that cannot be read is reported and deleted: it would come back forever.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
-            line.CommittedSms.remember(sms);
+            rememberSms(line, sms);
             continue;
         }
         queued.insert(registration_.QueueSms(sms.sender, line.IdModem, line.TypeCall, sms.text,
@@ -767,7 +780,51 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (record.outcome == Outcome::Lost || record.outcome == Outcome::Failed)
             kept << sms->indexes;
         else
-            line.CommittedSms.remember(*sms);
+            rememberSms(line, *sms);
     }
     return kept;
+}
+
+// The memory of registered SMS outlives a restart in the database. A write that fails leaves
+// the message remembered here, as before: it is only at risk if the program also restarts.
+void ReceivingLines::rememberSms(TModemInfo& line, const GsmSms& sms)
+{
+    for (const GsmCommittedSms::Entry& entry : line.CommittedSms.remember(sms)) {
+        try {
+            dm_.ExecuteSql(
+                QStringLiteral("INSERT INTO SmsRegistered (IdModem, SimIndex, SmsKey, "
+                               "ComputerName) VALUES (?, ?, ?, ?)"),
+                {line.IdModem, entry.first, entry.second, LiftGlobal::LocalComputerName});
+        } catch (const std::exception& error) {
+            eventLog_.LogEvent(QStringLiteral("SMS memory [%1]: %2")
+                                   .arg(line.ModemName, QString::fromUtf8(error.what())),
+                               line.IdModem, line.ModemName);
+        }
+    }
+}
+
+void ReceivingLines::forgetSms(TModemInfo& line, const QStringList& indexes)
+{
+    for (const QString& index : indexes) {
+        try {
+            dm_.ExecuteSql(
+                QStringLiteral("DELETE FROM SmsRegistered WHERE IdModem = ? AND SimIndex = ?"),
+                {line.IdModem, index});
+        } catch (const std::exception&) {
+            // Left behind, the row is forgotten after the next listing without that place.
+        }
+    }
+}
+
+void ReceivingLines::restoreSmsMemory(TModemInfo& line)
+{
+    QList<GsmCommittedSms::Entry> entries;
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(QStringLiteral("SELECT SimIndex, SmsKey FROM SmsRegistered WHERE IdModem = ?"));
+    query.addBindValue(line.IdModem);
+    if (!query.exec())
+        return;
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString()});
+    line.CommittedSms.restore(entries);
 }

@@ -94,6 +94,9 @@ private:
     // Registers the readable messages of a listing; returns the SIM indexes of those whose
     // record was neither committed nor journaled, which must not be deleted.
     QStringList registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);
+    void rememberSms(TModemInfo& line, const GsmSms& sms);
+    void forgetSms(TModemInfo& line, const QStringList& indexes);
+    void restoreSmsMemory(TModemInfo& line);
     void readBoard(TModemInfo& line, bool& anyRead);
     void takeBoardLines(TModemInfo& line);
     QString portDeviceName(int port);
