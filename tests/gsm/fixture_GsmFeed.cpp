@@ -21,6 +21,8 @@ bool GsmFeed::feed(const QByteArray& chunk)
     rings += reaction.ringing ? 1 : 0;
     alive = alive || reaction.alive;
     registered = registered || reaction.registered;
+    if (reaction.simFull)
+        simFull = reaction.simFull;
     answers += reaction.answered ? 1 : 0;
     if (reaction.caller)
         callers.append(*reaction.caller);

@@ -37,7 +37,8 @@ struct GsmFeed
     int rings = 0;
     int answers = 0;
     bool alive = false;
-    bool registered = false; // some registration query was answered "registered"
+    bool registered = false;     // some registration query was answered "registered"
+    std::optional<bool> simFull; // as the last reaction that said anything about it
 };
 
 // The chunks of data cut at the given positions (ascending, inside the data).

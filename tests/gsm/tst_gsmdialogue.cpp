@@ -308,6 +308,31 @@ private slots:
         QCOMPARE(wentOut, sent);
     }
 
+    // The SIM's store as "+CPMS" shows it, in both forms, and the error of a full memory.
+    void simStorage_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("full"); // -1: nothing said
+        QTest::newRow("room") << QByteArray("\r\n+CPMS: 3,50,3,50,3,50\r\n\r\nOK\r\n") << 0;
+        QTest::newRow("full") << QByteArray("\r\n+CPMS: 50,50,50,50,50,50\r\n\r\nOK\r\n") << 1;
+        QTest::newRow("query form, full")
+            << QByteArray("\r\n+CPMS: \"SM\",20,20,\"SM\",20,20,\"SM\",20,20\r\n\r\nOK\r\n") << 1;
+        QTest::newRow("memory full error") << QByteArray("\r\n+CMS ERROR: 322\r\n") << 1;
+        QTest::newRow("other error") << QByteArray("\r\n+CMS ERROR: 321\r\n") << -1;
+        QTest::newRow("plain OK") << QByteArray("\r\nOK\r\n") << -1;
+    }
+    void simStorage()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, full);
+        GsmFeed feed(GsmCommands::initialisation(), 6);
+        feed.feed(answer);
+        QCOMPARE(feed.answers, 1);
+        QCOMPARE(feed.simFull.has_value(), full >= 0);
+        if (full >= 0)
+            QCOMPARE(*feed.simFull, full == 1);
+    }
+
     // A final error answer ends the command it answers; the queue goes on with the next one.
     void refusals_data()
     {

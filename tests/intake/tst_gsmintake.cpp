@@ -633,6 +633,32 @@ private slots:
         QCOMPARE(fixture->scalar("SELECT count(*) FROM SmsRegistered").toInt(), 0);
     }
 
+    // A full SIM is an event and a warning on the hardware page; its messages are read and
+    // deleted as usual, and the first deletion makes room again.
+    void fullSim()
+    {
+        for (int i = 0; i < GsmModemSimulator::SmsCapacity; ++i)
+            QVERIFY(modem->storeSms("602111222", "26/03/01,08:30:00+04",
+                                    QStringLiteral("Zprava %1").arg(i)) > 0);
+        QVERIFY(start());
+        const auto stateCell = [&] {
+            return fixture->window().ui()->DbGridModemy->model()->index(0, 3).data().toString();
+        };
+        QVERIFY(line().SimFull);
+        QTRY_VERIFY(stateCell().endsWith(", SIM plná"));
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(),
+                 GsmModemSimulator::SmsCapacity);
+        QVERIFY(!line().SimFull);
+        QTRY_VERIFY(!stateCell().contains("SIM"));
+        for (const QString& event :
+             {QStringLiteral("SIM full [GSM1]"), QStringLiteral("SIM has room [GSM1]")})
+            QCOMPARE(
+                fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                1);
+    }
+
     // A healthy modem queried every IntervalSms seconds is never reported without network, also
     // with intervals beyond 60 seconds; one that loses the network still is, one period later.
     void supervisionOutlastsTheQueryPeriod_data()

@@ -8,6 +8,27 @@
 
 namespace {
 const QString clipStart = QStringLiteral("+CLIP: \"");
+const QString memoryFull = QStringLiteral("+CMS ERROR: 322");
+
+// "+CPMS: <used>,<total>,…" (the answer of the set command) or "+CPMS: "<mem>",<used>,<total>,…"
+// (of the query): whether the first store is full; none for another line.
+std::optional<bool> storageFull(QStringView line)
+{
+    if (!line.startsWith(u"+CPMS:", Qt::CaseInsensitive))
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QStringView field : line.mid(6).split(u',')) {
+        bool number = false;
+        const int value = field.trimmed().toInt(&number);
+        if (number)
+            numbers.append(value);
+        else if (!numbers.isEmpty())
+            break;
+        if (numbers.size() == 2)
+            return numbers[1] > 0 && numbers[0] >= numbers[1];
+    }
+    return std::nullopt;
+}
 
 // Start of the line that contains position, in a text whose lines end with CR.
 qsizetype lineStart(const QString& text, qsizetype position)
@@ -157,6 +178,12 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
         reaction.refusal = last;
     }
     reaction.answered = true;
+    if (reaction.refusal && reaction.refusal->compare(memoryFull, Qt::CaseInsensitive) == 0)
+        reaction.simFull = true;
+    for (const QStringView line : QStringView(answer).split(u'\r')) {
+        if (const std::optional<bool> full = storageFull(line); full && !reaction.refusal)
+            reaction.simFull = full;
+    }
     if (m_listing.sawHeader()) {
         handleListing(reaction);
     } else if (reaction.refusal) {

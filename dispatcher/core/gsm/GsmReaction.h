@@ -41,6 +41,10 @@ struct GsmReaction
     // "AT+CREG?" did not say registered).
     QList<GsmCommand> commandsToInsert;
 
+    // The SIM's message store: full ("+CPMS" with as many used as there are places, or
+    // "+CMS ERROR: 322"), or with room again (a "+CPMS" with free places, a confirmed deletion).
+    std::optional<bool> simFull;
+
     bool answered = false;          // the current command's answer arrived: advance the queue
     std::optional<QString> refusal; // with answered: the final error result that ended it
     // "+CPIN: READY": the following "AT+CPIN=" is not needed; a refused "> " prompt: the text

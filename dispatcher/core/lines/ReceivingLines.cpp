@@ -17,7 +17,9 @@
 #include <QSerialPort>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 constexpr qint64 keepAliveAfterMs = 120 * 1000;
@@ -65,6 +67,8 @@ ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registrati
 {
     // A board that cannot be listed takes no calls: the operator must learn of it.
     SetFTListingErrorReporter([this](const QString& text) {
+        if (watchingBoards_ && std::exchange(watchListingFailed_, true))
+            return;
         eventLog_.LogEvent(text);
         emit listingError(text);
     });
@@ -251,6 +255,8 @@ void ReceivingLines::OpenComLines()
 
 void ReceivingLines::OpenBoards()
 {
+    boardsOpened_ = true;
+    lastBoardWatch_ = nowMs();
     int status = FTStatus::Ok;
     const int count = GetFTDeviceCount(&status);
     for (int i = 0; i < count; ++i) {
@@ -396,6 +402,10 @@ void ReceivingLines::InputTick()
                 line->SendNextCommand();
         }
     }
+    if (const qint64 now = nowMs(); boardsOpened_ && now - lastBoardWatch_ >= BoardWatchMs) {
+        lastBoardWatch_ = now;
+        WatchBoards();
+    }
     bool anyRead = true;
     for (int pass = 0; anyRead && pass < maxPassesPerTick; ++pass) {
         anyRead = false;
@@ -423,8 +433,7 @@ void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
     for (int n = 0; n < std::max(waiting, 1); ++n) {
         char byte = 0;
         if (waiting < 0 || !line.Usb->readByte(&byte)) {
-            line.UsbLinkOk = false;
-            PostLineState(line.Index, 1);
+            boardLost(line);
             return;
         }
         anyRead = true;
@@ -432,6 +441,58 @@ void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
         if (!line.Usb)
             return;
     }
+}
+
+// A board that fails to read has left the bus (a cable knocked out, a hub reset): its device
+// is closed, and WatchBoards opens it again when it is listed again.
+void ReceivingLines::boardLost(TModemInfo& line)
+{
+    line.UsbLinkOk = false;
+    line.closeUsbBoard();
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.LastSendTime = -1;
+    line.CallBackPending = false;
+    eventLog_.LogEvent(QStringLiteral("Board lost [%1]: %2").arg(line.ModemName, line.DeviceName),
+                       line.IdModem, line.ModemName);
+    PostLineState(line.Index, 1);
+}
+
+void ReceivingLines::WatchBoards()
+{
+    watchingBoards_ = true;
+    int status = FTStatus::Ok;
+    const int count = GetFTDeviceCount(&status);
+    QStringList listed;
+    for (int i = 0; status == FTStatus::Ok && i < count; ++i) {
+        if (GetFTDeviceDescription(i, &status) == QLatin1String("Halvox"))
+            listed << GetFTDeviceSerialNo(i, &status);
+    }
+    watchingBoards_ = false;
+    if (status != FTStatus::Ok)
+        return;
+    watchListingFailed_ = false;
+    for (const auto& linePointer : modems_) {
+        TModemInfo& line = *linePointer;
+        // Only boards configured in a row of this computer; a dismissed new board waits for the
+        // next start, as before.
+        if (!line.isBoardLine() || line.Usb || line.IdModem <= 0 ||
+            !listed.contains(line.DeviceName, Qt::CaseInsensitive))
+            continue;
+        if (!PrepareLine(line))
+            continue;
+        eventLog_.LogEvent(
+            QStringLiteral("Board back [%1]: %2").arg(line.ModemName, line.DeviceName),
+            line.IdModem, line.ModemName);
+        line.SendNextCommand();
+    }
+    // A board no line knows is offered as at start; the offer opens a dialog, so not in the
+    // middle of the input timer's work.
+    const bool unknown = std::any_of(listed.begin(), listed.end(), [this](const QString& serial) {
+        return !serial.isEmpty() && !modems_.FindLineByDevice(serial);
+    });
+    if (unknown)
+        QMetaObject::invokeMethod(this, &ReceivingLines::DetectNewBoards, Qt::QueuedConnection);
 }
 
 void ReceivingLines::BoardByteReceived(TModemInfo& line, char byte)
@@ -679,7 +740,9 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
         });
     }
     if (reaction.answered && current)
-        commandEnded(line, *current, reaction.refusal);
+        commandEnded(line, *current, reaction.refusal, reaction.simFull);
+    if (reaction.simFull)
+        setSimFull(line, *reaction.simFull);
     if (reaction.applyTo(line.Commands, line.CommandIndex, sent))
         line.SendCountdown = reaction.hangUp ? 0 : 300;
     line.LastSendTime = -1;
@@ -719,8 +782,23 @@ void ReceivingLines::ringingSeen(TModemInfo& line, GsmReaction& reaction)
         writeRingingCall(line, *reaction.caller);
 }
 
+// A full SIM takes no more SMS: the lifts' error reports wait at the service centre. Listing
+// and deleting go on as usual; the first confirmed deletion makes room again.
+void ReceivingLines::setSimFull(TModemInfo& line, bool full)
+{
+    if (line.SimFull == full)
+        return;
+    line.SimFull = full;
+    eventLog_.LogEvent(
+        (full ? QStringLiteral("SIM full [%1]") : QStringLiteral("SIM has room [%1]"))
+            .arg(line.ModemName),
+        line.IdModem, line.ModemName);
+    emit lineStateChanged(line.Index);
+}
+
 void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
-                                  const std::optional<QString>& refusal)
+                                  const std::optional<QString>& refusal,
+                                  std::optional<bool>& simFull)
 {
     const QString deletion = GsmCommands::deleteSms({}).Command;
     if (refusal) {
@@ -733,6 +811,8 @@ void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
         const QString index = command.Command.mid(deletion.size());
         line.CommittedSms.deleted(index);
         forgetSms(line, {index});
+        if (!simFull)
+            simFull = false;
     } else if (command == GsmCommands::hangUp()) {
         line.HangUpConfirmed = true;
     }

@@ -85,6 +85,7 @@ public:
     // which grows with every attempt that stays unanswered (0: the modem answers).
     qint64 ReopenAtMs = -1; // Clock::elapsedMs() of the next opening; -1 when none is due
     qint64 ReopenPauseMs = 0;
+    bool SimFull = false;        // the SIM has no room for another SMS
     bool CallRejectSent = false; // the episode's "AT+CHUP" went into the queue
     int ComPort = 0;
     QString DeviceName;
