@@ -59,8 +59,10 @@ LineListModel::StateCell LineListModel::stateCell(int row) const
     if (!line)
         return {GetMsg(1009), grey};
     if (line->hasOpenDevice()) {
+        // A full SIM takes no more SMS: said after the state, which it does not change.
         return {GetMsg(1010) + QStringLiteral(", ") + GetMsg(1003) +
-                    ReceivingLines::stateText(line->LineState),
+                    ReceivingLines::stateText(line->LineState) +
+                    (line->SimFull ? QStringLiteral(", SIM plná") : QString()),
                 stateColour(line->LineState)};
     }
     return {GetMsg(1023), grey};

@@ -48,11 +48,11 @@ private slots:
     {
         DispatcherFixture fixture;
         const QSqlDatabase db = fixture.dm().ADOConnMain();
-        const QStringList expected = {"Settings",   "Udalosti",   "Klienti",  "Mobily",
-                                      "Revize",     "InterLngs",  "Modemy",   "TypSluzby",
-                                      "TypObjektu", "InterTexts", "Volani",   "Services",
-                                      "Errors",     "Users",      "UsersLog", "JournalReplays",
-                                      "CallActions", "LiftSilence"};
+        const QStringList expected = {
+            "Settings",       "Udalosti",    "Klienti",     "Mobily",       "Revize",
+            "InterLngs",      "Modemy",      "TypSluzby",   "TypObjektu",   "InterTexts",
+            "Volani",         "Services",    "Errors",      "Users",        "UsersLog",
+            "JournalReplays", "CallActions", "LiftSilence", "SmsRegistered"};
         QStringList tables = db.tables();
         tables.sort();
         QStringList sortedExpected = expected;
@@ -64,14 +64,26 @@ private slots:
         query.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
         while (query.next())
             indexes << query.value(0).toString();
-        for (const char* index :
-             {"Klienti_Firma", "Mobily_MobilCislo", "Mobily_IdKlient", "Revize_IdMobil",
-              "Modemy_ComputerName", "TypSluzby_Nazev", "TypObjektu_Nazev",
-              "InterTexts_IdLanguage", "InterTexts_IdLanguageControlName", "Volani_IdModem",
-              "Volani_IdMobil", "Volani_CasPrijmu", "Services_CasPrijmu",
-              "Services_IdMobilControlName", "Errors_CasPrijmu", "Errors_IdMobilControlName",
-              "Mobily_TelefonniTail", "Mobily_VyrobniCisloUpper", "Modemy_ComputerNameUpper",
-              "Settings_ComputerVariableUpper"})
+        for (const char* index : {"Klienti_Firma",
+                                  "Mobily_MobilCislo",
+                                  "Mobily_IdKlient",
+                                  "Revize_IdMobil",
+                                  "Modemy_ComputerName",
+                                  "TypSluzby_Nazev",
+                                  "TypObjektu_Nazev",
+                                  "InterTexts_IdLanguage",
+                                  "InterTexts_IdLanguageControlName",
+                                  "Volani_IdModem",
+                                  "Volani_IdMobil",
+                                  "Volani_CasPrijmu",
+                                  "Services_CasPrijmu",
+                                  "Services_IdMobilControlName",
+                                  "Errors_CasPrijmu",
+                                  "Errors_IdMobilControlName",
+                                  "Mobily_TelefonniTail",
+                                  "Mobily_VyrobniCisloUpper",
+                                  "Modemy_ComputerNameUpper",
+                                  "Settings_ComputerVariableUpper"})
             QVERIFY2(indexes.contains(QLatin1String(index)), index);
 
         QStringList languages;
@@ -123,11 +135,13 @@ private slots:
         DispatcherFixture fixture;
         // Take the five late columns away, as in a database of an older version.
         for (const char* statement :
-             {"ALTER TABLE Modemy DROP COLUMN DstComputer", "ALTER TABLE Volani DROP COLUMN Poznamka",
-              "ALTER TABLE Volani DROP COLUMN VyrizenoZ", "ALTER TABLE Services DROP COLUMN Poznamka",
+             {"ALTER TABLE Modemy DROP COLUMN DstComputer",
+              "ALTER TABLE Volani DROP COLUMN Poznamka", "ALTER TABLE Volani DROP COLUMN VyrizenoZ",
+              "ALTER TABLE Services DROP COLUMN Poznamka",
               "ALTER TABLE Errors DROP COLUMN Poznamka"})
             fixture.dm().ExecuteSql(QLatin1String(statement));
-        fixture.dm().ExecuteSql("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (1, 2, 3)");
+        fixture.dm().ExecuteSql(
+            "INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (1, 2, 3)");
         fixture.restart();
         {
             const QSqlDatabase db = fixture.dm().ADOConnMain();

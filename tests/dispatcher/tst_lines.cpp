@@ -85,9 +85,8 @@ private slots:
         registration = std::make_unique<CallRegistration>(fixture->dm());
         lines = std::make_unique<ReceivingLines>(fixture->dm(), *registration, *eventLog);
         events.clear();
-        SetStringPacketReceiver(lines.get(), [this](std::unique_ptr<TStringPacket> packet) {
-            events << packet->text;
-        });
+        SetStringPacketReceiver(
+            lines.get(), [this](std::unique_ptr<TStringPacket> packet) { events << packet->text; });
     }
 
     void cleanup()
@@ -114,8 +113,8 @@ private slots:
         QStringList listing;
         for (int i = 0; i < 3; ++i)
             listing << GetFTDeviceDescription(i) + '/' + GetFTDeviceSerialNo(i);
-        QCOMPARE(listing, QStringList({"Halvox/HLV0001", "USB Serial Converter/FT9X1",
-                                       "Halvox/HLV0002"}));
+        QCOMPARE(listing,
+                 QStringList({"Halvox/HLV0001", "USB Serial Converter/FT9X1", "Halvox/HLV0002"}));
 
         QSignalSpy offered(lines.get(), &ReceivingLines::newBoardFound);
         QSignalSpy boxes(lines.get(), &ReceivingLines::stateBoxRequested);
@@ -131,9 +130,8 @@ private slots:
         // Each command goes out only after the previous answer was read.
         QCOMPARE(sim().commandLog(Board1), QStringList({"AT@RESET"}));
         QVERIFY(pumpUntil([&] { return board(Board1).queueIdle(); }));
-        QCOMPARE(sim().commandLog(Board1),
-                 QStringList({"AT@RESET", "AT@AUTO", "AT@TYPE0", "AT@TIME12", "AT@MOD?",
-                              "AT@GLW1"}));
+        QCOMPARE(sim().commandLog(Board1), QStringList({"AT@RESET", "AT@AUTO", "AT@TYPE0",
+                                                        "AT@TIME12", "AT@MOD?", "AT@GLW1"}));
         QCoreApplication::processEvents();
         QCOMPARE(board(Board1).LineState, 0);
         QCOMPARE(board(Board1).BoardMode, 1);
@@ -141,8 +139,9 @@ private slots:
         // The absent board is shown; the board that came up connected is only logged.
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.first().at(0).toString().endsWith("modem Chybí neodpovídá"));
-        QCOMPARE(fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = 'modem Deska1 "
-                                 "připojen do sítě'")
+        QCOMPARE(fixture
+                     ->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = 'modem Deska1 "
+                              "připojen do sítě'")
                      .toInt(),
                  1);
         QVERIFY(events.contains("Send to [Deska1]: (0/5) AT@RESET"));
@@ -153,8 +152,8 @@ private slots:
         QTest::addColumn<int>("typeCall");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expectedText");
-        QTest::newRow("emergency") << 0 << QByteArray("CLIP 123456789\r\nID 4711\r\n")
-                                   << "CLIP: 123456789, SNo: 4711";
+        QTest::newRow("emergency")
+            << 0 << QByteArray("CLIP 123456789\r\nID 4711\r\n") << "CLIP: 123456789, SNo: 4711";
         QTest::newRow("service") << 1 << QByteArray("CLIP 123456789\r\nID 4711\r\n")
                                  << "CLIP: 123456789, SNo: 4711";
         QTest::newRow("ID without CLIP") << 0 << QByteArray("ID 4711\r\n") << "SNo: 4711";
@@ -167,7 +166,8 @@ private slots:
         QByteArray binary;
         for (int b = 0; b < 256; ++b)
             binary.append(char(b == '\r' ? 'x' : b));
-        QTest::newRow("bytes that are not text") << 1 << binary + "\r\nID 4711\r\n" << "SNo: 4711";
+        QTest::newRow("bytes that are not text") << 1 << binary + "\r\nID 4711\r\n"
+                                                 << "SNo: 4711";
     }
     void boardCallsAreRegistered()
     {
@@ -188,13 +188,15 @@ private slots:
         QVERIFY(board(Board1).UsbRxBuffer.size() <= 2048);
         QVERIFY(sim().sendBytes(Board1, bytes.mid(split)));
         const QString table = typeCall == 0 ? "Volani" : "Services";
-        QVERIFY(pumpUntil([&] { return fixture->scalar("SELECT count(*) FROM " + table).toInt() > 0; }));
+        QVERIFY(pumpUntil(
+            [&] { return fixture->scalar("SELECT count(*) FROM " + table).toInt() > 0; }));
         for (int i = 0; i < 5; ++i)
             lines->InputTick();
         QCOMPARE(fixture->scalar("SELECT count(*) FROM " + table).toInt(), 1);
         QCOMPARE(fixture->scalar("SELECT IdModem FROM " + table).toInt(), idModem);
-        QCOMPARE(fixture->scalar(QStringLiteral("SELECT %1 FROM %2")
-                                     .arg(typeCall == 0 ? "PrijatyKod" : "Poznamka", table))
+        QCOMPARE(fixture
+                     ->scalar(QStringLiteral("SELECT %1 FROM %2")
+                                  .arg(typeCall == 0 ? "PrijatyKod" : "Poznamka", table))
                      .toString(),
                  expectedText);
         QVERIFY(board(Board1).UsbRxBuffer.isEmpty());
@@ -291,9 +293,9 @@ private slots:
         QList<int> querySeconds;
         for (int tick = 1; tick <= 12; ++tick) {
             advance(10);
-            const qsizetype before = line.Commands.count({"AT+CMGL=\"ALL\"", "OK\r"});
+            const qsizetype before = line.Commands.count({"AT+CMGL=4", "OK\r"});
             lines->QueryTick();
-            if (line.Commands.count({"AT+CMGL=\"ALL\"", "OK\r"}) > before)
+            if (line.Commands.count({"AT+CMGL=4", "OK\r"}) > before)
                 querySeconds << tick * 10;
         }
         QCOMPARE(querySeconds, QList<int>({20, 70, 120}));

@@ -20,13 +20,16 @@ bool GsmFeed::feed(const QByteArray& chunk)
     const GsmReaction reaction = dialogue.receive(chunk, currentCommand());
     rings += reaction.ringing ? 1 : 0;
     alive = alive || reaction.alive;
+    registered = registered || reaction.registered;
+    if (reaction.simFull)
+        simFull = reaction.simFull;
     answers += reaction.answered ? 1 : 0;
     if (reaction.caller)
         callers.append(*reaction.caller);
     messages.append(reaction.messages);
     appended.append(reaction.commandsToAppend);
     if (reaction.hangUp)
-        appended.append(GsmCommands::hangUp());
+        appended.append(reaction.hangUpCommand);
     if (reaction.refusal)
         refusals.append(*reaction.refusal);
     const bool due = reaction.applyTo(commands, commandIndex, currentSent);

@@ -15,7 +15,11 @@ struct GsmFeed
 
     // The current command once it was sent; none while idle or while it waits to be sent.
     std::optional<GsmCommand> currentCommand() const;
-    void send() { currentSent = true; } // the current command went out
+    void send() // the current command went out
+    {
+        currentSent = true;
+        dialogue.commandSent();
+    }
     // Returns true when the next command is due.
     bool feed(const QByteArray& chunk);
     void feedAll(const QList<QByteArray>& chunks);
@@ -33,6 +37,8 @@ struct GsmFeed
     int rings = 0;
     int answers = 0;
     bool alive = false;
+    bool registered = false;     // some registration query was answered "registered"
+    std::optional<bool> simFull; // as the last reaction that said anything about it
 };
 
 // The chunks of data cut at the given positions (ascending, inside the data).

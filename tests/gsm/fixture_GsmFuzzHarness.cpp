@@ -1,5 +1,6 @@
 #include "fixture_GsmFuzzHarness.h"
 
+#include "GsmSmsParts.h"
 #include "NormalizeLineBreaks.h"
 #include "fixture_GsmFeed.h"
 
@@ -49,6 +50,27 @@ QString checkMessages(const QList<GsmSms>& messages, const QList<GsmCommand>& ap
     return {};
 }
 
+// Joining the parts of concatenated SMS loses no SIM place: each readable message's place is
+// either handed out (whole or in a joined message) or held back to wait for the other parts.
+QString checkParts(GsmSmsParts& parts, const QList<GsmSms>& messages, qint64 nowMs)
+{
+    QStringList withheld;
+    const QList<GsmSms> joined = parts.assemble(messages, nowMs, withheld);
+    QStringList out = withheld;
+    for (const GsmSms& sms : joined) {
+        out += sms.indexes;
+        if (sms.part)
+            return QStringLiteral("a part handed out unjoined");
+    }
+    for (const GsmSms& sms : messages) {
+        for (const QString& index : sms.indexes) {
+            if (!out.contains(index))
+                return QStringLiteral("SIM place lost when joining parts: ") + index;
+        }
+    }
+    return {};
+}
+
 // Normalising a text grown in two pieces gives what normalising it whole gives.
 QString checkNormalisation(const QByteArray& input, qsizetype cut)
 {
@@ -66,6 +88,7 @@ QString RunGsmFuzzInput(const QByteArray& input)
     const QByteArray data = input.mid(PlanLength);
     QString failure = checkNormalisation(data, uchar(plan[0]) % (data.size() + 1));
     GsmFeed feed(GsmCommands::initialisation(), 0, QStringLiteral("1234"));
+    GsmSmsParts parts;
     qsizetype offset = 0;
     for (int step = 0; failure.isEmpty() && offset < data.size(); ++step) {
         const uchar control = uchar(plan[step % PlanLength]);
@@ -88,6 +111,10 @@ QString RunGsmFuzzInput(const QByteArray& input)
         if (failure.isEmpty())
             failure =
                 checkMessages(feed.messages.mid(messagesBefore), feed.appended.mid(appendedBefore));
+        // Ten minutes pass with every step, so waiting parts go out too.
+        if (failure.isEmpty())
+            failure = checkParts(parts, feed.messages.mid(messagesBefore),
+                                 step * GsmSmsParts::WaitMs / 2);
     }
     return failure;
 }

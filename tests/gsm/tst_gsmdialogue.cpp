@@ -153,11 +153,10 @@ private slots:
             << 3 << "" << QByteArray("\r\n+CME ERROR: 16\r\n") << 4 << "AT+CLIP=1" << QStringList();
         QTest::newRow("home network ends the initialisation")
             << 9 << "" << QByteArray("\r\n+CREG: 0,1\r\n\r\nOK\r\n") << -1 << "" << QStringList();
-        QTest::newRow("roaming is no awaited answer")
-            << 9 << "" << QByteArray("\r\n+CREG: 0,5\r\n\r\nOK\r\n") << 9 << "AT+CREG?"
-            << QStringList();
+        QTest::newRow("roaming ends the initialisation too")
+            << 9 << "" << QByteArray("\r\n+CREG: 0,5\r\n\r\nOK\r\n") << -1 << "" << QStringList();
         QTest::newRow("unsolicited +CREG: 1 switches reports off")
-            << 4 << "" << QByteArray("\r\n+CREG: 1\r\n\r\nOK\r\n") << 5 << "AT+CMGF=1"
+            << 4 << "" << QByteArray("\r\n+CREG: 1\r\n\r\nOK\r\n") << 5 << "AT+CMGF=0"
             << QStringList{"AT+CREG=0"};
         QTest::newRow("report slipped into the registration answer")
             << 9 << "" << QByteArray("\r\n+CREG: 0,1\r\n\r\n+CREG: 1\r\n\r\nOK\r\n") << 10
@@ -184,7 +183,7 @@ private slots:
             << QByteArray("\r\nOK\r\n\r\n+CMT: \"+4201\",,\"26/03/01,08:30:00+04\"\r\nHello\r\n")
             << 1 << "ATE" << QStringList();
         QTest::newRow("SIM ready report does not skip a command")
-            << 4 << "" << QByteArray("\r\nOK\r\n\r\n+CPIN: READY\r\n") << 5 << "AT+CMGF=1"
+            << 4 << "" << QByteArray("\r\nOK\r\n\r\n+CPIN: READY\r\n") << 5 << "AT+CMGF=0"
             << QStringList();
         QTest::newRow("CLIP inside the answer")
             << 9 << ""
@@ -218,6 +217,12 @@ private slots:
         QTest::newRow("home") << QByteArray("\r\n+CREG: 0,1\r\n") << true;
         QTest::newRow("roaming") << QByteArray("\r\n+CREG: 0,5\r\n") << true;
         QTest::newRow("searching") << QByteArray("\r\n+CREG: 0,2\r\n") << false;
+        QTest::newRow("SMS only, report") << QByteArray("\r\n+CREG: 6\r\n") << true;
+        QTest::newRow("LTE report with cell")
+            << QByteArray("\r\n+CEREG: 5,\"1A2B\",\"01A2B3C4\",7\r\n") << true;
+        QTest::newRow("denied report with cell")
+            << QByteArray("\r\n+CGREG: 3,\"1A2B\",\"3C4D\"\r\n") << false;
+        QTest::newRow("emergency only") << QByteArray("\r\n+CEREG: 0,8\r\n") << false;
         QTest::newRow("ring") << QByteArray("\r\nRING\r\n") << true;
         QTest::newRow("plain answer") << QByteArray("\r\nOK\r\n") << false;
     }
@@ -228,6 +233,104 @@ private slots:
         GsmFeed feed;
         feed.feed(stream);
         QCOMPARE(feed.alive, alive);
+    }
+
+    // Every <stat> that can receive SMS counts, in every form of the answer; a "+CREG" that does
+    // not say so asks "+CEREG" and "+CGREG" next, which are enough on their own, also when the
+    // other one is refused.
+    void registrationAnswers_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers"); // of "AT+CREG?" and what it asks next
+        QTest::addColumn<bool>("registered");           // by the answer to a query
+        QTest::addColumn<bool>("alive");
+        QTest::addColumn<QStringList>("sent"); // the commands that went out after "AT+CREG?"
+
+        const QByteArray ok = "\r\n\r\nOK\r\n";
+        const QStringList listing{"AT+CMGF=0"};
+        const QStringList others{"AT+CEREG?", "AT+CGREG?", "AT+CMGF=0"};
+        QTest::newRow("home") << QList<QByteArray>{"\r\n+CREG: 0,1" + ok} << true << true
+                              << listing;
+        QTest::newRow("roaming") << QList<QByteArray>{"\r\n+CREG: 0,5" + ok} << true << true
+                                 << listing;
+        QTest::newRow("SMS only, home")
+            << QList<QByteArray>{"\r\n+CREG: 0,6" + ok} << true << true << listing;
+        QTest::newRow("SMS only, roaming, with cell and technology")
+            << QList<QByteArray>{"\r\n+CREG: 2,7,\"1A2B\",\"3C4D\",2" + ok} << true << true
+            << listing;
+        QTest::newRow("roaming with cell, blanks")
+            << QList<QByteArray>{"\r\n+CREG: 2, 5, \"1A2B\", \"3C4D\"" + ok} << true << true
+            << listing;
+        QTest::newRow("echoed, report mode 1")
+            << QList<QByteArray>{"AT+CREG?\r\r\n+CREG: 1,1" + ok} << true << true
+            << QStringList{"AT+CMGF=0", "AT+CMGL=4", "AT+CREG=0"};
+        QTest::newRow("LTE only") << QList<QByteArray>{"\r\n+CREG: 0,0" + ok,
+                                                       "\r\n+CEREG: 0,1" + ok,
+                                                       "\r\n+CGREG: 0,0" + ok}
+                                  << true << true << others;
+        QTest::newRow("LTE only with cell, packet query refused")
+            << QList<QByteArray>{"\r\n+CREG: 0,2" + ok,
+                                 "\r\n+CEREG: 2,5,\"1A2B\",\"01A2B3C4\",7" + ok, "\r\nERROR\r\n"}
+            << true << true << others;
+        QTest::newRow("packet only, LTE refused")
+            << QList<QByteArray>{"\r\n+CREG: 0,3" + ok, "\r\n+CME ERROR: 4\r\n",
+                                 "\r\n+CGREG: 0,1,\"1A2B\",\"3C4D\"" + ok}
+            << true << true << others;
+        QTest::newRow("nowhere") << QList<QByteArray>{"\r\n+CREG: 0,0" + ok, "\r\n+CEREG: 0,2" + ok,
+                                                      "\r\n+CGREG: 0,4" + ok}
+                                 << false << false << others;
+        QTest::newRow("an unsolicited report beside the answer is not the answer")
+            << QList<QByteArray>{"\r\n+CREG: 0,0\r\n\r\n+CEREG: 1" + ok, "\r\n+CEREG: 0,0" + ok,
+                                 "\r\n+CGREG: 0,0" + ok}
+            << false << true << others;
+    }
+    void registrationAnswers()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(bool, registered);
+        QFETCH(bool, alive);
+        QFETCH(QStringList, sent);
+        GsmFeed feed(GsmCommands::periodicQuery(), 0);
+        QStringList wentOut;
+        for (const QByteArray& answer : answers) {
+            QVERIFY(feed.feed(answer));
+            feed.send();
+            wentOut << feed.commands[feed.commandIndex].Command;
+        }
+        QCOMPARE(feed.registered, registered);
+        QCOMPARE(feed.alive, alive);
+        for (int i = 0; i < 3 && feed.commandIndex >= 0 && wentOut.size() < sent.size(); ++i) {
+            feed.feed("\r\nOK\r\n");
+            if (feed.commandIndex >= 0) {
+                feed.send();
+                wentOut << feed.commands[feed.commandIndex].Command;
+            }
+        }
+        QCOMPARE(wentOut, sent);
+    }
+
+    // The SIM's store as "+CPMS" shows it, in both forms, and the error of a full memory.
+    void simStorage_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("full"); // -1: nothing said
+        QTest::newRow("room") << QByteArray("\r\n+CPMS: 3,50,3,50,3,50\r\n\r\nOK\r\n") << 0;
+        QTest::newRow("full") << QByteArray("\r\n+CPMS: 50,50,50,50,50,50\r\n\r\nOK\r\n") << 1;
+        QTest::newRow("query form, full")
+            << QByteArray("\r\n+CPMS: \"SM\",20,20,\"SM\",20,20,\"SM\",20,20\r\n\r\nOK\r\n") << 1;
+        QTest::newRow("memory full error") << QByteArray("\r\n+CMS ERROR: 322\r\n") << 1;
+        QTest::newRow("other error") << QByteArray("\r\n+CMS ERROR: 321\r\n") << -1;
+        QTest::newRow("plain OK") << QByteArray("\r\nOK\r\n") << -1;
+    }
+    void simStorage()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, full);
+        GsmFeed feed(GsmCommands::initialisation(), 6);
+        feed.feed(answer);
+        QCOMPARE(feed.answers, 1);
+        QCOMPARE(feed.simFull.has_value(), full >= 0);
+        if (full >= 0)
+            QCOMPARE(*feed.simFull, full == 1);
     }
 
     // A final error answer ends the command it answers; the queue goes on with the next one.
@@ -242,7 +345,7 @@ private slots:
         QTest::newRow("echoed and refused")
             << 7 << QByteArray("AT^SSMSS=1\r\r\nERROR\r\n") << "AT&W"
             << "ERROR";
-        QTest::newRow("equipment error") << 4 << QByteArray("\r\n+CME ERROR: 10\r\n") << "AT+CMGF=1"
+        QTest::newRow("equipment error") << 4 << QByteArray("\r\n+CME ERROR: 10\r\n") << "AT+CMGF=0"
                                          << "+CME ERROR: 10";
         QTest::newRow("message service error")
             << 6 << QByteArray("\r\n+CMS ERROR: 310\r\n") << "AT^SSMSS=1"
@@ -273,7 +376,7 @@ private slots:
     // A refused listing ends too; a refused deletion leaves the queue going on.
     void refusedListingAndDeletion()
     {
-        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        GsmFeed feed(GsmCommands::periodicQuery(), 2);
         feed.feed("\r\n+CMS ERROR: 302\r\n");
         QCOMPARE(feed.refusals, QStringList{"+CMS ERROR: 302"});
         QCOMPARE(feed.commandIndex, -1);
@@ -295,6 +398,29 @@ private slots:
         QCOMPARE(feed.answers, 1);
     }
 
+    // What arrives while no command waits is handled on its own and joins no later answer: a
+    // "+CPIN: READY" report before "AT+CPIN?" went out does not hide the SIM's PIN request, and
+    // a stray listing before a registration query registers nothing.
+    void textBetweenCommandsJoinsNoAnswer()
+    {
+        GsmFeed feed(GsmCommands::initialisation(), 2, QStringLiteral("1234"));
+        feed.currentSent = false;
+        feed.feed("\r\n+CPIN: READY\r\n\r\nRING\r\n");
+        QCOMPARE(feed.rings, 1);
+        feed.send();
+        feed.feed("\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
+        QCOMPARE(feed.commands.value(feed.commandIndex).Command, QString("AT+CPIN=1234"));
+
+        GsmFeed query(GsmCommands::periodicQuery(), 0);
+        query.currentSent = false;
+        query.feed("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\nstray\r\n");
+        query.send();
+        query.feed("\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+        QCOMPARE(query.answers, 1);
+        QVERIFY(query.messages.isEmpty());
+        QVERIFY(query.appended.isEmpty());
+    }
+
     // "RING" is a line of its own: inside a text it neither beeps nor marks the line alive.
     void ringOnlyAsALine_data()
     {
@@ -313,7 +439,7 @@ private slots:
         QFETCH(QByteArray, stream);
         QFETCH(bool, ringing);
         for (const QList<qsizetype>& cut : everyCut(stream)) {
-            GsmFeed feed(GsmCommands::periodicQuery(), 1);
+            GsmFeed feed(GsmCommands::periodicQuery(), 2);
             feed.feedAll(SplitAt(stream, cut));
             QVERIFY(sameOrReport(feed.rings > 0, ringing, cut));
             QVERIFY(sameOrReport(feed.alive, ringing, cut));
@@ -491,7 +617,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QStringList, deletions);
         for (const QList<qsizetype>& cut : everyCut(stream)) {
-            GsmFeed feed(GsmCommands::periodicQuery(), 1);
+            GsmFeed feed(GsmCommands::periodicQuery(), 2);
             feed.feedAll(SplitAt(stream, cut));
             QVERIFY(sameOrReport(DescribeAll(feed.messages), messages, cut));
             QVERIFY(sameOrReport(CommandTexts(feed.appended), deletions, cut));
@@ -512,7 +638,7 @@ private slots:
                                    "1|004201|OK|2026-03-01 08:30:00"};
         for (qsizetype first = 1; first < stream.size(); ++first) {
             for (qsizetype second = first + 1; second < stream.size(); ++second) {
-                GsmFeed feed(GsmCommands::periodicQuery(), 1);
+                GsmFeed feed(GsmCommands::periodicQuery(), 2);
                 feed.feedAll(SplitAt(stream, {first, second}));
                 QVERIFY(sameOrReport(DescribeAll(feed.messages), expected, {first, second}));
             }
@@ -522,16 +648,16 @@ private slots:
     // Until the final answer, "OK" after a header is the message's text: the listing is not cut.
     void listingWaitsForItsFinalAnswer()
     {
-        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        GsmFeed feed(GsmCommands::periodicQuery(), 2);
         feed.feed("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\nOK\r\n");
         QCOMPARE(feed.answers, 0);
-        QCOMPARE(feed.commandIndex, 1);
+        QCOMPARE(feed.commandIndex, 2);
         feed.feed("\r\nOK\r\n");
         QCOMPARE(feed.answers, 1);
         QCOMPARE(DescribeAll(feed.messages), QStringList{"1|111|OK|2026-03-01 08:30:00"});
 
         // A later line "OK" of a text, with the read ending right after it.
-        GsmFeed later(GsmCommands::periodicQuery(), 1);
+        GsmFeed later(GsmCommands::periodicQuery(), 2);
         later.feed(
             "\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\nStatus:\r\nOK\r\n");
         QCOMPARE(later.answers, 0);
@@ -544,7 +670,7 @@ private slots:
     // on the SIM for the next listing, none is registered twice.
     void clearedListingGivesOnlyWhatFollows()
     {
-        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        GsmFeed feed(GsmCommands::periodicQuery(), 2);
         const qsizetype middle = twoMessages.indexOf("door");
         feed.feed(twoMessages.left(middle));
         feed.dialogue.clearRxText();
@@ -584,7 +710,7 @@ private slots:
 
     void overlongSmsTextIsCut()
     {
-        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        GsmFeed feed(GsmCommands::periodicQuery(), 2);
         feed.feed("\r\n+CMGL: 1,\"REC READ\",\"111\",,\"26/03/01,08:30:00+04\"\r\n" +
                   QByteArray(3 * GsmSmsListing::MaxLineLength, 'y') + "\r\n\r\nOK\r\n");
         QCOMPARE(feed.messages.size(), 1);
@@ -596,7 +722,7 @@ private slots:
         QByteArray stream = "\r\n";
         for (int index = 1; index <= GsmSmsListing::MaxMessages + 20; ++index)
             stream += "+CMGL: " + QByteArray::number(index) + ",\"REC READ\",\"1\",\r\nx\r\n";
-        GsmFeed feed(GsmCommands::periodicQuery(), 1);
+        GsmFeed feed(GsmCommands::periodicQuery(), 2);
         feed.feed(stream + "\r\nOK\r\n");
         QCOMPARE(feed.messages.size(), GsmSmsListing::MaxMessages);
         QCOMPARE(feed.messages.first().index, QString::number(GsmSmsListing::MaxMessages));
@@ -607,12 +733,12 @@ private slots:
     {
         // Deletions appended to the finished listing keep the queue going.
         QList<GsmCommand> commands = GsmCommands::periodicQuery();
-        int index = 1;
+        int index = 2;
         GsmReaction listing;
         listing.answered = true;
         listing.commandsToAppend = {GsmCommands::deleteSms(QStringLiteral("3"))};
         QVERIFY(listing.applyTo(commands, index));
-        QCOMPARE(index, 2);
+        QCOMPARE(index, 3);
         QCOMPARE(commands[index].Command, QStringLiteral("AT+CMGD=3"));
         // The last answer empties the queue.
         GsmReaction last;

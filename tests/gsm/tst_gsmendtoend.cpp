@@ -57,44 +57,41 @@ private slots:
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QStringList>("sent");
-        QTest::addColumn<QString>("stuckAt"); // empty: the queue ran out
+        QTest::addColumn<bool>("registered");
 
         QTest::newRow("SIM without PIN")
-            << QStringList() << "1234" << initialisationWithPin({}) << "";
+            << QStringList() << "1234" << initialisationWithPin({}) << true;
         QTest::newRow("SIM with PIN")
-            << QStringList{"pin 1234"} << "1234" << initialisationWithPin("AT+CPIN=1234") << "";
-        // The refused PIN is not tried again; the SIM stays locked, so no network.
-        QTest::newRow("wrong PIN") << QStringList{"pin 1234"} << "9999"
-                                   << initialisationWithPin("AT+CPIN=9999") << "AT+CREG?";
+            << QStringList{"pin 1234"} << "1234" << initialisationWithPin("AT+CPIN=1234") << true;
+        // The refused PIN is not tried again; the SIM stays locked, so no network anywhere.
+        QTest::newRow("wrong PIN")
+            << QStringList{"pin 1234"} << "9999"
+            << initialisationWithPin("AT+CPIN=9999") + QStringList{"AT+CEREG?", "AT+CGREG?"}
+            << false;
         QTest::newRow("roaming") << QStringList{"register roaming"} << ""
-                                 << initialisationWithPin({}) << "AT+CREG?";
+                                 << initialisationWithPin({}) << true;
         QTest::newRow("echo off before AT&F")
-            << QStringList{"echo off"} << "" << initialisationWithPin({}) << "";
+            << QStringList{"echo off"} << "" << initialisationWithPin({}) << true;
         QTest::newRow("answers in pieces, CR LF cut")
             << QStringList{"pin 1", "chunk 3 1", "splitcrlf on"} << "1"
-            << initialisationWithPin("AT+CPIN=1") << "";
+            << initialisationWithPin("AT+CPIN=1") << true;
     }
     void initialisation()
     {
         QFETCH(QStringList, setup);
         QFETCH(QString, pin);
         QFETCH(QStringList, sent);
-        QFETCH(QString, stuckAt);
+        QFETCH(bool, registered);
         runScript(setup);
         GsmLineDriver line(pin);
         QVERIFY(line.open(modem->portName()));
         line.queue(GsmCommands::initialisation());
         QTRY_COMPARE(modem->receivedCommands(), sent);
-        if (stuckAt.isEmpty()) {
-            QTRY_VERIFY(line.isIdle());
-            QVERIFY(!modem->isSimLocked());
-            QVERIFY(!modem->echo());
-            return;
-        }
-        // The answer arrived but is not the awaited one: the line stays on that command.
-        QTRY_VERIFY(line.feed.dialogue.rxText().endsWith(u"OK\r"));
-        QCOMPARE(line.currentCommand(), stuckAt);
-        QCOMPARE(line.feed.alive, !modem->isSimLocked());
+        // Whatever the registration, the queue runs out.
+        QTRY_VERIFY(line.isIdle());
+        QVERIFY(!modem->echo());
+        QCOMPARE(modem->isSimLocked(), !registered);
+        QCOMPARE(line.feed.registered, registered);
     }
 
     void listing_data()
@@ -122,23 +119,23 @@ private slots:
              QString::fromUtf8("sms 222 26/03/04,11:00:00+04 \"V\xc3\xbdtah stoj\xc3\xad\"")});
         runScript(faults);
         line.periodicQuery();
-        QTRY_VERIFY(line.isIdle() && modem->storedSms().isEmpty());
+        // Byte by byte, a millisecond apart, the PDUs take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(line.isIdle() && modem->storedSms().isEmpty(), 30000);
         QCOMPARE(
             DescribeAll(line.feed.messages),
             (QStringList{QString::fromUtf8("5|222|V\xc3\x9dTAH STOJ\xc3\x8d|2026-03-04 11:00:00"),
-                         "4|111|LINE1|2026-03-03 10:00:00",
-                         "bad|+CMGL: 3,\"REC UNREAD\",\"602111222\",,\"26/13/45,99:00:00+04\"",
+                         "4|111|LINE1\nLINE2|2026-03-03 10:00:00", "bad|+CMGL: 3,0,,26",
                          "2|LIFT, INC|OK|2026-03-02 09:00:00",
                          "1|00420123456789|DOOR FAULT, FLOOR 3|2026-03-01 08:30:00"}));
-        QCOMPARE(modem->receivedCommands().mid(2),
+        QCOMPARE(modem->receivedCommands().mid(3),
                  (QStringList{"AT+CMGD=5", "AT+CMGD=4", "AT+CMGD=3", "AT+CMGD=2", "AT+CMGD=1"}));
 
         // The next listing is empty: nothing is handed out twice.
         line.periodicQuery();
         QTRY_VERIFY(line.isIdle());
         QCOMPARE(line.feed.messages.size(), 5);
-        // Nine preparation answers ("AT+CPIN=" skipped), two queries with five deletions, two.
-        QCOMPARE(line.feed.answers, 9 + 2 + 5 + 2);
+        // Nine preparation answers ("AT+CPIN=" skipped), three queries with five deletions, three.
+        QCOMPARE(line.feed.answers, 9 + 3 + 5 + 3);
     }
 
     void ringingCall_data()
@@ -164,7 +161,7 @@ private slots:
 
         line.periodicQuery();
         QTRY_VERIFY(line.isIdle());
-        QCOMPARE(modem->receivedCommands(), (QStringList{"AT+CREG?", "AT+CMGL=\"ALL\""}));
+        QCOMPARE(modem->receivedCommands(), (QStringList{"AT+CREG?", "AT+CMGF=0", "AT+CMGL=4"}));
     }
 
     // Unsolicited registration reports: the next matched answer switches them off.

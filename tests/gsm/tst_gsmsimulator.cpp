@@ -141,9 +141,9 @@ private slots:
             << QByteArray(ok +
                           "\r\n+CMGL: 1,\"REC UNREAD\",\"1\",,\"26/03/01,08:30:00+04\"\r\na\r\n" +
                           ok + ok);
-        QTest::newRow("listing needs text mode")
+        QTest::newRow("a text-mode filter in PDU mode")
             << QStringList{"echo off", "sms 1 \"\" a"} << QStringList{"AT+CMGL=\"ALL\""}
-            << info("+CMS ERROR: 302");
+            << info("+CMS ERROR: 304");
         QTest::newRow("listing needs the PIN")
             << QStringList{"echo off", "pin 1"} << QStringList{"AT+CMGF=1", "AT+CMGL=\"ALL\""}
             << QByteArray(ok + info("+CMS ERROR: 311"));

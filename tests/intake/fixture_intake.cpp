@@ -94,6 +94,13 @@ bool IntakeFixture::startWindow()
     return true;
 }
 
+bool IntakeFixture::restartWindow()
+{
+    window_->close();
+    window_.reset();
+    return startWindow();
+}
+
 TModemInfo& IntakeFixture::boardLine(const QString& serial)
 {
     return *window_->receivingLines().lines().FindLineByDevice(serial);

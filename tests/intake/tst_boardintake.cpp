@@ -9,6 +9,7 @@
 
 #include "TDmMain.h"
 
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -144,6 +145,76 @@ private slots:
                      .toString(),
                  QStringLiteral("CLIP: 600000199, SNo: SN199"));
         QVERIFY(fixture.eventLines().filter("without a line end").isEmpty());
+    }
+
+    // A board that drops off USB for 8 s is opened and prepared again once it is listed again,
+    // with one event for the loss and one for the return, and its next call is registered
+    // within seconds of its return.
+    void boardComesBack()
+    {
+        IntakeFixture fixture;
+        const int lift = fixture.addLift("123456789", "4711");
+        QVERIFY(fixture.boards().addBoard(Board1));
+        const int idModem = fixture.addBoardLine("Deska1", Board1, 0);
+        QVERIFY(fixture.startWindow());
+        TModemInfo& line = fixture.boardLine(Board1);
+        QVERIFY(fixture.pumpUntil([&] { return line.queueIdle() && line.LineState == 0; }));
+
+        QVERIFY(fixture.boards().unplug(Board1));
+        QVERIFY(fixture.pumpUntil([&] { return !line.Usb && line.LineState == 1; }));
+        for (int second = 0; second < 8; second += 2) {
+            fixture.advance(2);
+            fixture.pumpUntil([] { return false; }, 50);
+        }
+        QVERIFY(!line.Usb);
+        QVERIFY(fixture.boards().clearCommandLog(Board1));
+
+        QVERIFY(fixture.boards().plug(Board1));
+        fixture.advance(2);
+        QVERIFY(
+            fixture.pumpUntil([&] { return line.Usb && line.queueIdle() && line.LineState == 0; }));
+        QCOMPARE(fixture.boards().commandLog(Board1).value(0), QStringLiteral("AT@RESET"));
+        QVERIFY(fixture.boards().placeCall(Board1, "123456789", "4711"));
+        QVERIFY(fixture.pumpUntil(
+            [&] { return fixture.scalar("SELECT count(*) FROM Volani").toInt() == 1; }));
+        QCOMPARE(fixture.rows("SELECT IdModem, IdMobil FROM Volani"),
+                 QStringList{QStringLiteral("%1|%2").arg(idModem).arg(lift)});
+        for (const QString& event : {QStringLiteral("Board lost [Deska1]: HLV0001"),
+                                     QStringLiteral("Board back [Deska1]: HLV0001")})
+            QCOMPARE(
+                fixture.scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                1);
+    }
+
+    // A board plugged in for the first time while the dispatcher runs is offered for
+    // configuration, as at start, and only once.
+    void newBoardIsOffered()
+    {
+        IntakeFixture fixture;
+        QVERIFY(fixture.boards().addBoard(Board1));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] { return fixture.boardLine(Board1).queueIdle(); }));
+        QSignalSpy offered(&fixture.window().receivingLines(), &ReceivingLines::newBoardFound);
+        QStringList dialogs;
+        QTimer dismiss;
+        QObject::connect(&dismiss, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialogs << dialog->objectName();
+                dialog->close();
+            }
+        });
+        dismiss.start(20);
+
+        QVERIFY(fixture.boards().addBoard(Board2));
+        for (int second = 0; second < 6; second += 2) {
+            fixture.advance(2);
+            fixture.pumpUntil([&] { return false; }, 200);
+        }
+        QCOMPARE(offered.count(), 1);
+        QCOMPARE(offered.first().at(1).toString(), Board2);
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(!fixture.window().receivingLines().lines().FindLineByDevice(Board2)->Active);
     }
 
     void modeReports_data()

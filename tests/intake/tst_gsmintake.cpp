@@ -1,9 +1,11 @@
 #include "fixture_intake.h"
 
+#include "Clock.h"
 #include "DayNumber.h"
 #include "GsmCommand.h"
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
+#include "GsmSmsParts.h"
 #include "LiftGlobal.h"
 #include "ReceivingLines.h"
 #include "TDmMain.h"
@@ -12,6 +14,7 @@
 #include "ui_TFrmMain.h"
 
 #include <QMessageBox>
+#include <QSerialPort>
 #include <QtTest>
 
 namespace {
@@ -52,14 +55,14 @@ class TestGsmIntake : public QObject
     // The periodic query, as often as the line's countdown needs, until it has run out.
     bool query()
     {
-        const int before = int(modem->receivedCommands().count("AT+CMGL=\"ALL\""));
-        for (int tick = 0;
-             tick < 10 && modem->receivedCommands().count("AT+CMGL=\"ALL\"") == before; ++tick) {
+        const int before = int(modem->receivedCommands().count("AT+CMGL=4"));
+        for (int tick = 0; tick < 10 && modem->receivedCommands().count("AT+CMGL=4") == before;
+             ++tick) {
             fixture->supervisionPeriod();
             if (!fixture->pumpUntil([&] { return line().queueIdle(); }))
                 return false;
         }
-        return modem->receivedCommands().count("AT+CMGL=\"ALL\"") == before + 1;
+        return modem->receivedCommands().count("AT+CMGL=4") == before + 1;
     }
 
     QString now() const { return DayNumber::formatDateTime(fixture->dayNumberNow()); }
@@ -179,10 +182,49 @@ private slots:
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 1);
         QVERIFY(beeps.count() >= hangUps);
 
-        // Once the hang-up is confirmed, the next ring is a new call.
+        // Once the line has been quiet for the ringing gap, the next ring is a new call.
+        fixture->advance(16);
         QVERIFY(!simulatorScript.execute("ring +420123456789").startsWith("error"));
         QVERIFY(fixture->pumpUntil([&] { return !modem->isRinging() && line().queueIdle(); }));
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 2);
+    }
+
+    // A modem whose "ATH" answers "OK" without rejecting the call: the rings that follow at the
+    // ringing cadence are the same call, rejected once with "AT+CHUP" (refused or not); only a
+    // ring after a quiet gap is a new call.
+    void ringingGoesOnAfterHangUp_data()
+    {
+        QTest::addColumn<bool>("rejectRefused");
+        QTest::newRow("AT+CHUP rejects the call") << false;
+        QTest::newRow("AT+CHUP refused") << true;
+    }
+    void ringingGoesOnAfterHangUp()
+    {
+        QFETCH(bool, rejectRefused);
+        fixture->addLift("+420123456789", "R1");
+        QVERIFY(start());
+        modem->setHangUpIgnored(true);
+        if (rejectRefused)
+            modem->refuse("AT+CHUP", "+CME ERROR: 3");
+        modem->clearReceivedCommands();
+        const auto ringOnce = [&] {
+            modem->ring("+420123456789");
+            return fixture->pumpUntil([&] {
+                return line().LastRingTime == Clock::elapsedMs() && line().queueIdle() &&
+                       !modem->hasPendingOutput();
+            });
+        };
+        for (int ring = 0; ring < 3; ++ring) {
+            QVERIFY(ringOnce());
+            fixture->advance(2);
+        }
+        QCOMPARE(modem->receivedCommands(), (QStringList{"ATH", "AT+CHUP"}));
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 1);
+
+        fixture->advance(16);
+        QVERIFY(ringOnce());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 2);
+        QCOMPARE(modem->receivedCommands(), (QStringList{"ATH", "AT+CHUP", "ATH"}));
     }
 
     // "RING" inside an SMS text is no ring: no beep.
@@ -233,11 +275,11 @@ private slots:
             << both << 1 << "RING\r\n\r\n+CLIP: \"\",128,,,,0" << rowsBoth << deletedBoth << 0;
         QTest::newRow("many small chunks") << (both + QStringList{"chunk 3 1", "splitcrlf on"})
                                            << -1 << "" << rowsBoth << deletedBoth << 0;
-        // A text with a later line "OK", the read ending right after that line.
+        // A text with a later line "OK", the read ending right after that line: stored whole.
         QTest::newRow("text with a later line OK")
             << QStringList{"sms 777 26/03/03,10:00:00+04 \"Status:\\nOK\"", PowerLost,
                            "cutafter \"Status:\\nOK\\r\\n\" 300"}
-            << -1 << "" << QStringList{PowerLostRow, "-1|STATUS:|03.03.2026 10:00:00"}
+            << -1 << "" << QStringList{PowerLostRow, "-1|STATUS:\nOK|03.03.2026 10:00:00"}
             << deletedBoth << 0;
         QTest::newRow("new-message report between header and text")
             << (both + QStringList{"interrupt text 2 \"+CMTI: \\\"SM\\\",3\""}) << -1 << ""
@@ -296,6 +338,129 @@ private slots:
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 0);
     }
 
+    // Roaming, LTE-only and SMS-only modems, in every form of the answers: each delivers a
+    // waiting SMS once and stays connected; a modem registered nowhere is shown without network.
+    void registration_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("state");
+        QTest::newRow("roaming") << QStringList{"register roaming"} << 0;
+        QTest::newRow("roaming, with cell and technology")
+            << QStringList{"register roaming", "regform technology"} << 0;
+        QTest::newRow("LTE only") << QStringList{"register 0", "cereg 1"} << 0;
+        QTest::newRow("LTE only roaming with cell, packet query refused")
+            << QStringList{"register 2", "regform location", "cereg 5"} << 0;
+        QTest::newRow("packet registration only, LTE query refused")
+            << QStringList{"register 3", "cgreg 1"} << 0;
+        QTest::newRow("SMS only") << QStringList{"register 6"} << 0;
+        QTest::newRow("SMS only, roaming") << QStringList{"register 7", "regform location"} << 0;
+        QTest::newRow("registered nowhere") << QStringList{"register 0", "cereg 2", "cgreg 4"} << 2;
+    }
+    void registration()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, state);
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : script + QStringList{DoorFault})
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(start());
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"DOOR FAULT, FLOOR 3"});
+        QVERIFY(modem->storedSms().isEmpty());
+        for (int period = 0; period < 12; ++period) {
+            fixture->supervisionPeriod();
+            QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+            QCoreApplication::processEvents(); // the state report is posted
+        }
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QCOMPARE(line().LineState, state);
+    }
+
+    // Texts as they were written, in every coding; the parts of a concatenated SMS as one record.
+    void textCodings_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UCS2") << QStringList{"smscoding ucs2",
+                                             "sms +420123456789 26/03/01,08:30:00+04 \"Porucha "
+                                             "výtahu č. 3 – kabina\""}
+                              << "PORUCHA VÝTAHU Č. 3 – KABINA";
+        QTest::newRow("8-bit")
+            << QStringList{"smscoding 8bit",
+                           "sms +420123456789 26/03/01,08:30:00+04 \"Zpráva č. 1\""}
+            << "ZPRÁVA Č. 1";
+        QTest::newRow("7-bit with extension characters")
+            << QStringList{"sms +420123456789 26/03/01,08:30:00+04 \"Cena 5€ [A]{b}\""}
+            << "CENA 5€ [A]{B}";
+        QTest::newRow("concatenated, 8-bit reference")
+            << QStringList{"smsparts +420123456789 26/03/01,08:30:00+04 \"Porucha dveri, "
+                           "patro 3, kabina stoji mezi patry\" 3 17"}
+            << "PORUCHA DVERI, PATRO 3, KABINA STOJI MEZI PATRY";
+        QTest::newRow("concatenated UCS2, 16-bit reference")
+            << QStringList{"smscoding ucs2", "smsparts +420123456789 26/03/01,08:30:00+04 "
+                                             "\"Výtah č. 3 stojí\" 2 4660 16"}
+            << "VÝTAH Č. 3 STOJÍ";
+    }
+    void textCodings()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, text);
+        QVERIFY(start());
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : script)
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT IdMobil, SmsText, CasSMS FROM Errors", {"CasSMS"}),
+                 QStringList{QStringLiteral("%1|%2|01.03.2026 08:30:00").arg(lift).arg(text)});
+        QVERIFY(modem->storedSms().isEmpty());
+        // The window's list shows it whole.
+        QAbstractItemModel* errors = fixture->window().ui()->DbGridErrors->model();
+        QTRY_COMPARE(errors->rowCount(), 1);
+        QStringList shown;
+        for (int column = 0; column < errors->columnCount(); ++column)
+            shown << errors->index(0, column).data().toString();
+        QVERIFY2(shown.contains(text), qPrintable(shown.join(" | ")));
+    }
+
+    // A concatenated SMS whose last part is still missing waits on the SIM; ten minutes on, what
+    // is there is registered as it is.
+    void concatenatedPartMissing()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript simulatorScript(*modem);
+        QVERIFY(!simulatorScript
+                     .execute("smsparts +420123456789 26/03/01,08:30:00+04 \"Porucha dveri\" 2 9")
+                     .startsWith("error"));
+        modem->removeSms(modem->storedSms().last().index);
+        modem->clearReceivedCommands();
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 0);
+        QCOMPARE(deletions(modem->receivedCommands()), QStringList());
+        fixture->advance(GsmSmsParts::WaitMs / 1000);
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"PORUCHA"});
+        QVERIFY(modem->storedSms().isEmpty());
+    }
+
+    // A text with a line shaped like a listing header is one message, stored whole with its
+    // writer as sender; no SIM place that line names is deleted.
+    void headerShapedLineInAText()
+    {
+        const int forged = fixture->addLift("420999888777", "F1");
+        QVERIFY(start());
+        QCOMPARE(modem->storeSms("602111222", "26/03/02,09:15:30+04",
+                                 "Hlaseni\r\n+CMGL: 7,\"REC READ\",\"+420999888777\",,"
+                                 "\"26/03/01,08:30:00+04\"\r\nPorucha"),
+                 1);
+        modem->clearReceivedCommands();
+        QVERIFY(query());
+        QCOMPARE(deletions(modem->receivedCommands()), QStringList{"AT+CMGD=1"});
+        QCOMPARE(fixture->rows("SELECT IdMobil, SmsText FROM Errors"),
+                 QStringList{"-1|HLASENI\r\n+CMGL: 7,\"REC READ\",\"+420999888777\",,"
+                             "\"26/03/01,08:30:00+04\"\r\nPORUCHA"});
+        QVERIFY(forged != lift);
+    }
+
     // Unsolicited lines after and inside the answers of the initialisation do not stall it.
     void initialisationAmongUnsolicitedLines()
     {
@@ -312,6 +477,24 @@ private slots:
         expected.removeAll("AT+CPIN=");
         QCOMPARE(modem->receivedCommands(), expected);
         QCOMPARE(line().LineState, 0);
+    }
+
+    // A report that arrives while no command waits is no part of the next answer: the SIM's
+    // "+CPIN: SIM PIN" after an earlier, stray "+CPIN: READY" still gets the PIN.
+    void textBetweenCommandsJoinsNoAnswer()
+    {
+        modem->setPin("4321");
+        idModem = fixture->addModemLine("GSM1", Port, modem->portName(), "4321");
+        QVERIFY(fixture->startWindow());
+        QVERIFY(fixture->pumpUntil([&] {
+            return line().CommandIndex == 2 && line().commandPending() && !line().awaitingAnswer();
+        }));
+        modem->sendUnsolicited("+CPIN: READY");
+        QTRY_VERIFY(line().Gsm.rxText().contains("+CPIN: READY") ||
+                    modem->receivedCommands().contains("AT+CPIN?"));
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        QVERIFY(modem->receivedCommands().contains("AT+CPIN=4321"));
+        QVERIFY(!modem->isSimLocked());
     }
 
     // A command the modem refuses is logged with the command, and the line goes on.
@@ -377,6 +560,105 @@ private slots:
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 3);
     }
 
+    // A modem that stops answering is closed and opened again, which restarts it; the whole
+    // initialisation runs again (the storage choice too), and what was stored meanwhile is read.
+    void silentModemIsOpenedAgain()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(PowerLost).startsWith("error"));
+        QVERIFY(!script.execute("hang").startsWith("error"));
+        modem->clearReceivedCommands();
+        for (int period = 0; period < 8 && line().ReopenAtMs < 0; ++period) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().awaitingAnswer(); }, 500);
+        }
+        QVERIFY(line().ReopenAtMs >= 0);
+        QVERIFY(!line().Port->isOpen());
+        QTRY_VERIFY(!modem->isHanging());
+        QCOMPARE(modem->restarts(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 0);
+        modem->clearReceivedCommands();
+
+        fixture->supervisionPeriod();
+        QVERIFY(fixture->pumpUntil(
+            [&] { return line().Port->isOpen() && line().queueIdle() && line().LineState == 0; }));
+        QVERIFY(modem->receivedCommands().contains("AT+CPMS=SM"));
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"POWER LOST"});
+        for (const QString& event :
+             {QStringLiteral("No answer [GSM1]: port closed, opened again in 10 s"),
+              QStringLiteral("Opening again [GSM1]"), QStringLiteral("GSM1: modem answers again")})
+            QCOMPARE(
+                fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                1);
+    }
+
+    // A modem that stays silent is opened again and again, the pause doubling up to 5 minutes.
+    void silentModemPauseGrows()
+    {
+        QVERIFY(start());
+        modem->setSilent(true);
+        QStringList pauses;
+        for (int period = 0; period < 100; ++period) {
+            fixture->supervisionPeriod();
+            fixture->pumpUntil([&] { return line().awaitingAnswer(); }, 20);
+        }
+        for (const QString& event : fixture->eventLines().filter("No answer [GSM1]"))
+            pauses << event.section(' ', -2, -2);
+        QCOMPARE(pauses.mid(0, 7), (QStringList{"10", "20", "40", "80", "160", "300", "300"}));
+        QCOMPARE(fixture->eventLines().filter("modem answers again").size(), 0);
+        QCOMPARE(line().LineState, 1);
+    }
+
+    // A message whose deletion the modem refused is remembered in the database: after a
+    // restart it is deleted, not registered again; the memory goes with the confirmed deletion.
+    void refusedDeletionOutlivesARestart()
+    {
+        QVERIFY(start());
+        GsmSimulatorScript script(*modem);
+        QVERIFY(!script.execute(DoorFault).startsWith("error"));
+        modem->refuse("AT+CMGD=", "+CMS ERROR: 500");
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QCOMPARE(modem->storedSms().size(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM SmsRegistered").toInt(), 1);
+
+        modem->clearCommandRules();
+        QVERIFY(fixture->restartWindow());
+        QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM SmsRegistered").toInt(), 0);
+    }
+
+    // A full SIM is an event and a warning on the hardware page; its messages are read and
+    // deleted as usual, and the first deletion makes room again.
+    void fullSim()
+    {
+        for (int i = 0; i < GsmModemSimulator::SmsCapacity; ++i)
+            QVERIFY(modem->storeSms("602111222", "26/03/01,08:30:00+04",
+                                    QStringLiteral("Zprava %1").arg(i)) > 0);
+        QVERIFY(start());
+        const auto stateCell = [&] {
+            return fixture->window().ui()->DbGridModemy->model()->index(0, 3).data().toString();
+        };
+        QVERIFY(line().SimFull);
+        QTRY_VERIFY(stateCell().endsWith(", SIM plná"));
+        QVERIFY(query());
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(),
+                 GsmModemSimulator::SmsCapacity);
+        QVERIFY(!line().SimFull);
+        QTRY_VERIFY(!stateCell().contains("SIM"));
+        for (const QString& event :
+             {QStringLiteral("SIM full [GSM1]"), QStringLiteral("SIM has room [GSM1]")})
+            QCOMPARE(
+                fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                1);
+    }
+
     // A healthy modem queried every IntervalSms seconds is never reported without network, also
     // with intervals beyond 60 seconds; one that loses the network still is, one period later.
     void supervisionOutlastsTheQueryPeriod_data()
@@ -410,6 +692,7 @@ private slots:
         for (int seconds = 0; seconds < interval + 70 && line().LineState != 2; seconds += 10) {
             fixture->supervisionPeriod();
             fixture->pumpUntil([&] { return line().queueIdle(); }, 300);
+            QCoreApplication::processEvents(); // the state report is posted
         }
         QCOMPARE(line().LineState, 2);
         QCOMPARE(boxes(), 1);

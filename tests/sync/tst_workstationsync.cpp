@@ -392,6 +392,34 @@ private slots:
         QTest::qWait(500);
     }
 
+    // The emergency board drops off USB for 8 seconds and comes back: PC1 opens and prepares it
+    // again by itself, and the next call reaches every workstation, PC1 within 10 seconds of
+    // the board's return.
+    void boardBackAfterEightSeconds()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(boardReady(EmergencyBoard), WaitMs);
+        QTest::qWait(300);
+        QVERIFY(bus->simulator().unplug(EmergencyBoard));
+        QTest::qWait(8000);
+        QVERIFY(!bus->simulator().isOpen(EmergencyBoard));
+        QVERIFY(bus->simulator().clearCommandLog(EmergencyBoard));
+        const qsizetype pc1From = pc("PC1").traceCount();
+        QVERIFY(bus->simulator().plug(EmergencyBoard));
+        const qint64 back = nowMs();
+        QTRY_VERIFY_WITH_TIMEOUT(boardReady(EmergencyBoard), 8000);
+        QTest::qWait(300);
+        QVERIFY(bus->simulator().placeCall(EmergencyBoard, LiftPhone, LiftSerial));
+        const std::optional<TraceLine> writer =
+            pc("PC1").waitFor("request", newRecordOf("Volani"), WaitMs, pc1From);
+        QVERIFY(writer);
+        QVERIFY2(
+            writer->t - back < 10000,
+            qPrintable(QStringLiteral("registered %1 ms after the return").arg(writer->t - back)));
+        const auto lines =
+            requestLines(Computers, requestFor("Volani", writer->number("key"), true));
+        QCOMPARE(lines.size(), size_t(3));
+    }
+
     // PC9 and PC3 stop; the others keep them, then forget them after 20 minutes of silence.
     // PC3 comes back at once as never heard from, because the database names it; PC9 does not.
     void stoppedWorkstationIsPurged()

@@ -1,11 +1,14 @@
 #include "GsmModemSimulator.h"
 
+#include "GsmAlphabet.h"
+
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,6 +46,23 @@ QString unquoted(QString text)
 QString quoted(const QString& text)
 {
     return u'"' + text + u'"';
+}
+
+// A text as a modem in text mode prints it: 8-bit and UCS2 data as hexadecimal digits.
+QByteArray textAsListed(const GsmModemSimulator::StoredSms& sms)
+{
+    using Coding = GsmModemSimulator::Coding;
+    if (sms.coding == Coding::EightBit)
+        return sms.text.toUtf8().toHex().toUpper();
+    if (sms.coding == Coding::Ucs2) {
+        QByteArray units;
+        for (const QChar c : sms.text) {
+            units.append(char(c.unicode() >> 8));
+            units.append(char(c.unicode() & 0xFF));
+        }
+        return units.toHex().toUpper();
+    }
+    return sms.text.toUtf8();
 }
 
 int clipType(const QString& number)
@@ -83,17 +103,10 @@ bool GsmModemSimulator::open()
         return false;
     }
     m_portName = QString::fromLocal8Bit(name);
-    // Holding the terminal open keeps the master readable (no EIO) while no client has it, and
-    // raw mode from the start keeps the line discipline from echoing our output back to us.
-    m_slaveKeeper = ::open(name, O_RDWR | O_NOCTTY);
-    termios settings{};
-    if (m_slaveKeeper < 0 || tcgetattr(m_slaveKeeper, &settings) != 0) {
-        m_errorString = QString::fromLocal8Bit(strerror(errno));
+    if (!holdTerminal()) {
         close();
         return false;
     }
-    cfmakeraw(&settings);
-    tcsetattr(m_slaveKeeper, TCSANOW, &settings);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
 
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
@@ -102,6 +115,41 @@ bool GsmModemSimulator::open()
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &GsmModemSimulator::writePieces);
     return true;
+}
+
+// Holding the terminal open keeps the master readable (no EIO) while no client has it, and raw
+// mode from the start keeps the line discipline from echoing our output back to us.
+bool GsmModemSimulator::holdTerminal()
+{
+    m_slaveKeeper = ::open(qPrintable(m_portName), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (m_slaveKeeper < 0 || tcgetattr(m_slaveKeeper, &settings) != 0) {
+        m_errorString = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    cfmakeraw(&settings);
+    tcsetattr(m_slaveKeeper, TCSANOW, &settings);
+    return true;
+}
+
+// Without the terminal held here, the client's closing is seen: the master reads EIO.
+void GsmModemSimulator::hangUntilReopened()
+{
+    m_hanging = true;
+    if (m_slaveKeeper >= 0)
+        ::close(m_slaveKeeper);
+    m_slaveKeeper = -1;
+}
+
+void GsmModemSimulator::restartAfterClose()
+{
+    m_hanging = false;
+    ++m_restarts;
+    m_input.clear();
+    m_pieces.clear();
+    m_textEntry = false;
+    factoryDefaults();
+    holdTerminal();
 }
 
 void GsmModemSimulator::close()
@@ -159,10 +207,42 @@ int GsmModemSimulator::storeSms(const QString& sender, const QString& timeStamp,
     }
     if (index > SmsCapacity)
         return -1;
-    m_sms.append({index, status, sender, timeStamp, text});
+    StoredSms sms{index, status, sender, timeStamp, text};
+    sms.coding = m_smsCoding.value_or(
+        GsmAlphabet::decode(GsmAlphabet::encode(text)) == text ? Coding::Default : Coding::Ucs2);
+    m_sms.append(sms);
     std::sort(m_sms.begin(), m_sms.end(),
               [](const StoredSms& a, const StoredSms& b) { return a.index < b.index; });
     return index;
+}
+
+void GsmModemSimulator::removeSms(int index)
+{
+    m_sms.removeIf([index](const StoredSms& sms) { return sms.index == index; });
+}
+
+QList<int> GsmModemSimulator::storeConcatenated(const QString& sender, const QString& timeStamp,
+                                                const QString& text, int partCount, int reference,
+                                                bool longReference)
+{
+    partCount = std::clamp(partCount, 1, 255);
+    if (m_sms.size() + partCount > SmsCapacity)
+        return {};
+    QList<int> indexes;
+    const qsizetype size = (text.size() + partCount - 1) / partCount;
+    for (int number = 1; number <= partCount; ++number) {
+        const int index = storeSms(sender, timeStamp, text.mid((number - 1) * size, size));
+        for (StoredSms& sms : m_sms) {
+            if (sms.index == index) {
+                sms.partReference = reference;
+                sms.partCount = partCount;
+                sms.partNumber = number;
+                sms.longReference = longReference;
+            }
+        }
+        indexes.append(index);
+    }
+    return indexes;
 }
 
 void GsmModemSimulator::ring(const QString& number, int times, int intervalMs)
@@ -269,6 +349,8 @@ void GsmModemSimulator::readMaster()
         }
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && errno == EIO && m_hanging)
+            restartAfterClose();
         break;
     }
     // A command line ends with CR; a LF after it and anything before "AT" is line noise.
@@ -350,7 +432,7 @@ void GsmModemSimulator::handleCommandLine(const QString& commandLine)
 {
     m_receivedCommands.append(commandLine);
     emit commandReceived(commandLine);
-    if (m_silent)
+    if (m_silent || m_hanging)
         return;
     QByteArray echo;
     if (m_echo)
@@ -403,6 +485,13 @@ QByteArray GsmModemSimulator::execute(const QString& body)
         return ok;
     }
     if (command == u"H" || command == u"H0") {
+        if (!m_hangUpIgnored) {
+            m_ringing = false;
+            m_ringTimer.stop();
+        }
+        return ok;
+    }
+    if (command == u"+CHUP") {
         m_ringing = false;
         m_ringTimer.stop();
         return ok;
@@ -426,6 +515,8 @@ QByteArray GsmModemSimulator::executeExtended(const QString& name, const QString
                      : enterPin(argument);
     if (name == u"+CREG")
         return query ? registrationReport() + ok : setRegistrationReports(argument);
+    if ((name == u"+CGREG" || name == u"+CEREG") && query)
+        return otherRegistrationReport(name);
     if (name == u"+CLIP" && !query) {
         m_clip = argument.trimmed() == u"1";
         return ok;
@@ -473,11 +564,32 @@ QByteArray GsmModemSimulator::setRegistrationReports(const QString& argument)
     return ok;
 }
 
-// "<stat>", and in mode 2 while registered also the location area and cell.
+void GsmModemSimulator::setOtherRegistration(const QString& name, std::optional<int> stat)
+{
+    (name.compare(u"+CEREG", Qt::CaseInsensitive) == 0 ? m_lteRegistration : m_packetRegistration) =
+        stat;
+}
+
+// ",<lac>,<ci>" (",<tac>,<ci>" for LTE), and ",<AcT>" in the fullest form.
+QString GsmModemSimulator::locationFields(const QString& name) const
+{
+    if (m_registrationForm == RegistrationForm::Plain)
+        return {};
+    const bool lte = name == u"+CEREG";
+    QString fields =
+        lte ? QStringLiteral(",\"1A2B\",\"01A2B3C4\"") : QStringLiteral(",\"1A2B\",\"3C4D\"");
+    if (m_registrationForm == RegistrationForm::LocationAndTechnology)
+        fields += lte ? QStringLiteral(",7") : QStringLiteral(",2");
+    return fields;
+}
+
+// "<stat>", and in mode 2 while registered (or in a fuller form) also the location area and cell.
 QString GsmModemSimulator::registrationParameters() const
 {
     const Registration state = registration();
     const bool registered = state == Registration::Home || state == Registration::Roaming;
+    if (m_registrationForm != RegistrationForm::Plain)
+        return QString::number(int(state)) + locationFields(QStringLiteral("+CREG"));
     return QString::number(int(state)) + (m_registrationReportMode == 2 && registered
                                               ? QStringLiteral(",\"1A2B\",\"3C4D\"")
                                               : QString());
@@ -488,6 +600,15 @@ QByteArray GsmModemSimulator::registrationReport() const
 {
     return line(QStringLiteral("+CREG: ") + QString::number(m_registrationReportMode) + u',' +
                 registrationParameters());
+}
+
+QByteArray GsmModemSimulator::otherRegistrationReport(const QString& name) const
+{
+    const std::optional<int> stat = name == u"+CEREG" ? m_lteRegistration : m_packetRegistration;
+    if (!stat)
+        return error;
+    const int state = isSimLocked() ? 0 : *stat;
+    return line(name + QStringLiteral(": 0,") + QString::number(state) + locationFields(name)) + ok;
 }
 
 void GsmModemSimulator::emitRegistrationChange(Registration before)
@@ -501,30 +622,69 @@ QByteArray GsmModemSimulator::listSms(const QString& argument)
     if (isSimLocked())
         return cmsError(311);
     if (!m_textMode)
-        return cmsError(302);
+        return listSmsAsPdu(argument);
     const QString filter =
         argument.isEmpty() ? QStringLiteral("REC UNREAD") : unquoted(argument).toUpper();
+    return listing(
+        [&filter](const StoredSms& sms) { return filter == u"ALL" || sms.status == filter; },
+        [](const StoredSms& sms) {
+            QString header = QStringLiteral("+CMGL: ") + QString::number(sms.index) + u',' +
+                             quoted(sms.status) + u',' + quoted(sms.sender) + QStringLiteral(",,");
+            if (!sms.timeStamp.isEmpty())
+                header += quoted(sms.timeStamp);
+            return std::pair(header.toUtf8(), textAsListed(sms));
+        });
+}
+
+// "+CMGL: <index>,<stat>,,<length>" and the PDU; the filter is a number (4: all).
+QByteArray GsmModemSimulator::listSmsAsPdu(const QString& argument)
+{
+    static const QStringList statuses{QStringLiteral("REC UNREAD"), QStringLiteral("REC READ"),
+                                      QStringLiteral("STO UNSENT"), QStringLiteral("STO SENT")};
+    bool valid = false;
+    const int filter = argument.isEmpty() ? 0 : argument.trimmed().toInt(&valid);
+    if (!argument.isEmpty() && (!valid || filter < 0 || filter > 4))
+        return cmsError(304);
+    return listing(
+        [filter](const StoredSms& sms) {
+            return filter == 4 || statuses.indexOf(sms.status) == filter;
+        },
+        [](const StoredSms& sms) {
+            int length = 0;
+            const QByteArray pdu = pduOf(sms, &length);
+            return std::pair(QStringLiteral("+CMGL: %1,%2,,%3")
+                                 .arg(sms.index)
+                                 .arg(statuses.indexOf(sms.status))
+                                 .arg(length)
+                                 .toUtf8(),
+                             pdu);
+        });
+}
+
+// The messages that pass the filter, each a header line and its text line, with the lines
+// slipped in as the faults ask; an unread message is read from now on.
+QByteArray GsmModemSimulator::listing(
+    const std::function<bool(const StoredSms&)>& listed,
+    const std::function<std::pair<QByteArray, QByteArray>(const StoredSms&)>& entry)
+{
     QByteArray bytes = "\r\n";
-    int listed = 0;
+    int count = 0;
     const auto interrupt = [&] {
-        if (listed == m_interruptAfter)
+        if (count == m_interruptAfter)
             bytes += line(m_interruptLine);
     };
     interrupt();
     for (StoredSms& sms : m_sms) {
-        if (filter != u"ALL" && sms.status != filter)
+        if (!listed(sms))
             continue;
-        QString header = QStringLiteral("+CMGL: ") + QString::number(sms.index) + u',' +
-                         quoted(sms.status) + u',' + quoted(sms.sender) + QStringLiteral(",,");
-        if (!sms.timeStamp.isEmpty())
-            header += quoted(sms.timeStamp);
-        bytes += header.toUtf8() + "\r\n";
-        if (listed + 1 == m_textInterruptMessage)
+        const auto [header, text] = entry(sms);
+        bytes += header + "\r\n";
+        if (count + 1 == m_textInterruptMessage)
             bytes += line(m_textInterruptLine);
-        bytes += sms.text.toUtf8() + "\r\n";
+        bytes += text + "\r\n";
         if (sms.status == u"REC UNREAD")
             sms.status = QStringLiteral("REC READ");
-        ++listed;
+        ++count;
         interrupt();
     }
     return bytes.size() == 2 ? ok : bytes + ok;

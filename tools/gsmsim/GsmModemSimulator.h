@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -18,7 +20,8 @@ class QSocketNotifier;
 // It answers the AT commands a dispatcher sends, framed as a modem in verbose mode does
 // (CR LF before and after each line, the echo with CR): "AT", "ATE"/"ATE0"/"ATE1", "AT&F",
 // "AT&W", "ATZ", "ATH", "AT+CPIN?", "AT+CPIN=", "AT+CLIP=", "AT+CMGF=", "AT+CPMS=",
-// "AT^SSMSS=", "AT+CREG?", "AT+CREG=", "AT+CMGL", "AT+CMGD=", "AT+CMGS="; anything else gives
+// "AT^SSMSS=", "AT+CREG?", "AT+CREG=", "AT+CGREG?", "AT+CEREG?", "AT+CHUP", "AT+CMGL" (text and
+// PDU mode), "AT+CMGD=", "AT+CMGS="; anything else gives
 // "ERROR". "AT+CMGS=<number>" (text mode) prompts with "> " and takes the message's text up to
 // Ctrl+Z, which sends it ("+CMGS: <reference>", "OK"), or Esc, which drops it; sent messages
 // are recorded.
@@ -35,7 +38,29 @@ public:
         Home = 1,
         Searching = 2,
         Denied = 3,
+        Unknown = 4,
         Roaming = 5,
+        SmsOnlyHome = 6,
+        SmsOnlyRoaming = 7,
+        EmergencyOnly = 8,
+    };
+    // How much a registration answer holds after "<n>,<stat>": nothing, the location (area and
+    // cell) or the location and the access technology.
+    enum class RegistrationForm
+    {
+        Plain,
+        Location,
+        LocationAndTechnology,
+    };
+
+    // How a message's text travels (TS 23.038): the 7-bit default alphabet (with its extension
+    // table), 8-bit data (UTF-8 here) or UCS2. In text mode a modem prints 8-bit and UCS2 texts
+    // as hexadecimal digits; in PDU mode every message is its PDU.
+    enum class Coding
+    {
+        Default,
+        EightBit,
+        Ucs2,
     };
 
     struct StoredSms
@@ -45,6 +70,12 @@ public:
         QString sender;
         QString timeStamp; // as listed, e.g. "26/03/01,08:30:00+04"; empty lists none
         QString text;      // may hold line breaks; sent as it is
+        Coding coding = Coding::Default;
+        // Part partNumber of partCount of a concatenated SMS (partCount 0: a whole message).
+        int partReference = 0;
+        int partCount = 0;
+        int partNumber = 0;
+        bool longReference = false; // a 16-bit reference
     };
 
     struct SentSms
@@ -74,12 +105,31 @@ public:
     void setRegistration(Registration registration);
     Registration registration() const; // what the modem reports: none while the SIM is locked
     void setRegistrationReportMode(int mode); // 0 quiet, 1 and 2 unsolicited "+CREG"
+    // Any <stat> 0 to 10 may be set, also those without a name above.
+    void setRegistrationState(int stat) { setRegistration(Registration(stat)); }
+    void setRegistrationForm(RegistrationForm form) { m_registrationForm = form; }
+    // The <stat> that "AT+CGREG?" (name "+CGREG") or "AT+CEREG?" ("+CEREG") answers; none: the
+    // modem refuses the query with "ERROR" (the default).
+    void setOtherRegistration(const QString& name, std::optional<int> stat);
     int registrationReportMode() const { return m_registrationReportMode; }
 
     // Stored SMS: returns the index given, -1 when the SIM is full.
     int storeSms(const QString& sender, const QString& timeStamp, const QString& text,
                  const QString& status = QStringLiteral("REC UNREAD"));
+    // The coding of the messages stored from now on (storeSms and storeConcatenated); none (the
+    // default) chooses as a phone does: the 7-bit alphabet when it holds every character of the
+    // text, else UCS2.
+    void setSmsCoding(std::optional<Coding> coding) { m_smsCoding = coding; }
+    // The text cut into partCount parts of a concatenated SMS with that reference, each stored
+    // on its own (listed in PDU mode with their user data header); returns their indexes, none
+    // when the SIM has no room for all.
+    QList<int> storeConcatenated(const QString& sender, const QString& timeStamp,
+                                 const QString& text, int partCount, int reference,
+                                 bool longReference = false);
+    // The PDU line of a stored message as "AT+CMGL" lists it in PDU mode, and its TPDU length.
+    static QByteArray pduOf(const StoredSms& sms, int* tpduLength);
     QList<StoredSms> storedSms() const { return m_sms; }
+    void removeSms(int index); // as if it had never come
 
     // Events: RING and, when "AT+CLIP=1" was given, "+CLIP: "number",type,,,,0" (type 145 for
     // "+…", 128 for an empty (withheld) number, 129 otherwise). The call rings until "ATH"; one
@@ -93,7 +143,14 @@ public:
 
     // Faults.
     void setSilent(bool silent) { m_silent = silent; } // logs commands, answers nothing
-    void setChunking(int pieceSize, int delayMs);      // write in pieces, delayMs apart; 0: whole
+    // The modem hangs: it answers nothing until its port is closed (by the last client that has
+    // it open), which restarts it with its factory settings, as a USB modem restarts.
+    void hangUntilReopened();
+    bool isHanging() const { return m_hanging; }
+    int restarts() const { return m_restarts; }
+    // "ATH" answers "OK" but leaves a ringing call ringing; "AT+CHUP" still rejects it.
+    void setHangUpIgnored(bool ignored) { m_hangUpIgnored = ignored; }
+    void setChunking(int pieceSize, int delayMs); // write in pieces, delayMs apart; 0: whole
     void setSplitLineEnds(bool split) { m_splitLineEnds = split; } // cut every CR LF in two
     // In every listing, this line goes between the afterMessage-th message and the next
     // (0: before the first); afterMessage < 0 switches it off.
@@ -144,16 +201,24 @@ signals:
 
 private:
     void readMaster();
+    bool holdTerminal();
+    void restartAfterClose();
     void handleCommandLine(const QString& line);
     QByteArray execute(const QString& body);
     QByteArray executeExtended(const QString& name, const QString& argument, bool query);
     QByteArray enterPin(const QString& argument);
     QByteArray setRegistrationReports(const QString& argument);
     QByteArray listSms(const QString& argument);
+    QByteArray listSmsAsPdu(const QString& argument);
+    QByteArray
+    listing(const std::function<bool(const StoredSms&)>& listed,
+            const std::function<std::pair<QByteArray, QByteArray>(const StoredSms&)>& entry);
     QByteArray deleteSms(const QString& argument);
     QByteArray startSmsText(const QString& argument);
     void takeSmsText();
     QString registrationParameters() const;
+    QByteArray otherRegistrationReport(const QString& name) const;
+    QString locationFields(const QString& name) const;
     QByteArray registrationReport() const;
     void factoryDefaults();
     void emitRegistrationChange(Registration before);
@@ -190,6 +255,9 @@ private:
     bool m_pinEntered = false;
     Registration m_registration = Registration::Home;
     int m_registrationReportMode = 0;
+    RegistrationForm m_registrationForm = RegistrationForm::Plain;
+    std::optional<int> m_packetRegistration;
+    std::optional<int> m_lteRegistration;
     bool m_clip = false;
     bool m_textMode = false;
     bool m_ringing = false;
@@ -197,9 +265,13 @@ private:
     int m_ringsLeft = 0;
     QTimer m_ringTimer;
     QList<StoredSms> m_sms;
+    std::optional<Coding> m_smsCoding;
     quint32 m_garbageSeed = 1;
 
     bool m_silent = false;
+    bool m_hangUpIgnored = false;
+    bool m_hanging = false;
+    int m_restarts = 0;
     int m_pieceSize = 0;
     int m_pieceDelayMs = 0;
     bool m_splitLineEnds = false;

@@ -89,6 +89,16 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
         {QStringLiteral("searching"), GsmModemSimulator::Registration::Searching},
         {QStringLiteral("denied"), GsmModemSimulator::Registration::Denied},
     };
+    static const QMap<QString, GsmModemSimulator::RegistrationForm> registrationForms{
+        {QStringLiteral("plain"), GsmModemSimulator::RegistrationForm::Plain},
+        {QStringLiteral("location"), GsmModemSimulator::RegistrationForm::Location},
+        {QStringLiteral("technology"), GsmModemSimulator::RegistrationForm::LocationAndTechnology},
+    };
+    static const QMap<QString, GsmModemSimulator::Coding> codings{
+        {QStringLiteral("7bit"), GsmModemSimulator::Coding::Default},
+        {QStringLiteral("8bit"), GsmModemSimulator::Coding::EightBit},
+        {QStringLiteral("ucs2"), GsmModemSimulator::Coding::Ucs2},
+    };
     const QString& command = words[0];
     if (command == u"echo") {
         const std::optional<bool> on = onOff(words);
@@ -99,6 +109,15 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
         m_modem.setPin(words[1] == u"none" ? QString() : words[1]);
     } else if (command == u"register" && words.size() == 2 && registrations.contains(words[1])) {
         m_modem.setRegistration(registrations.value(words[1]));
+    } else if (command == u"register" && words.size() == 2 && number(words[1]) &&
+               *number(words[1]) >= 0 && *number(words[1]) <= 10) {
+        m_modem.setRegistrationState(*number(words[1]));
+    } else if ((command == u"cgreg" || command == u"cereg") && words.size() == 2 &&
+               (words[1] == u"off" ||
+                (number(words[1]) && *number(words[1]) >= 0 && *number(words[1]) <= 10))) {
+        m_modem.setOtherRegistration(u'+' + command.toUpper(), number(words[1]));
+    } else if (command == u"regform" && words.size() == 2 && registrationForms.contains(words[1])) {
+        m_modem.setRegistrationForm(registrationForms.value(words[1]));
     } else if (command == u"cregmode" && words.size() == 2 && number(words[1])) {
         m_modem.setRegistrationReportMode(*number(words[1]));
     } else if (command == u"sms" && (words.size() == 4 || words.size() == 5)) {
@@ -106,6 +125,20 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
                               ? m_modem.storeSms(words[1], words[2], words[3], words[4])
                               : m_modem.storeSms(words[1], words[2], words[3]);
         return index < 0 ? QStringLiteral("error: SIM full") : QString::number(index);
+    } else if (command == u"smscoding" && words.size() == 2 && words[1] == u"auto") {
+        m_modem.setSmsCoding(std::nullopt);
+    } else if (command == u"smscoding" && words.size() == 2 && codings.contains(words[1])) {
+        m_modem.setSmsCoding(codings.value(words[1]));
+    } else if (command == u"smsparts" && (words.size() == 6 || words.size() == 7) &&
+               number(words[4]) && number(words[5]) && (words.size() == 6 || words[6] == u"16")) {
+        const QList<int> indexes = m_modem.storeConcatenated(
+            words[1], words[2], words[3], *number(words[4]), *number(words[5]), words.size() == 7);
+        if (indexes.isEmpty())
+            return QStringLiteral("error: SIM full");
+        QStringList texts;
+        for (const int index : indexes)
+            texts << QString::number(index);
+        return texts.join(u' ');
     } else if (command == u"list" && words.size() == 1) {
         QStringList lines;
         for (const GsmModemSimulator::StoredSms& sms : m_modem.storedSms())
@@ -147,6 +180,10 @@ QString GsmSimulatorScript::executeFault(const QStringList& words)
         m_modem.sendGarbage(*number(words[1]));
     } else if (command == u"silent" && onOff(words)) {
         m_modem.setSilent(*onOff(words));
+    } else if (command == u"hang" && words.size() == 1) {
+        m_modem.hangUntilReopened();
+    } else if (command == u"athignored" && onOff(words)) {
+        m_modem.setHangUpIgnored(*onOff(words));
     } else if (command == u"chunk" && (words.size() == 2 || words.size() == 3) &&
                number(words[1]) && number(words.value(2, QStringLiteral("0")))) {
         m_modem.setChunking(*number(words[1]), *number(words.value(2, QStringLiteral("0"))));

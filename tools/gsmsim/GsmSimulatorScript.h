@@ -9,15 +9,24 @@ class GsmModemSimulator;
 // texts ("\n", "\"" and "\\" inside quotes). execute() returns the reply line.
 //
 //   echo on|off                       pin <code>|none
-//   register home|roaming|none|searching|denied
+//   register home|roaming|none|searching|denied|<stat 0-10>   what "AT+CREG?" answers
+//   cgreg <stat>|off                  what "AT+CGREG?" answers (off: ERROR, the default)
+//   cereg <stat>|off                  what "AT+CEREG?" answers (off: ERROR, the default)
+//   regform plain|location|technology  fields after <stat> in registration answers
 //   cregmode 0|1|2                    unsolicited registration reports
 //   sms <sender> <stamp> <text> [<status>]   store an SMS ("" stamp: none); replies its index
+//   smscoding auto|7bit|8bit|ucs2     coding of the SMS stored from now on (auto: 7-bit when
+//                                     the alphabet holds the text, else UCS2)
+//   smsparts <sender> <stamp> <text> <parts> <reference> [16]   a concatenated SMS, its text
+//                                     cut into parts stored one by one; replies their indexes
 //   list                              stored SMS, one a line
 //   ring [<number> [<times> [<interval ms>]]]   RING and +CLIP, repeated until ATH; "": withheld
 //   send <line>                       an unsolicited line
 //   raw <hex>                         bytes as they are
 //   garbage <count>                   reproducible random bytes
 //   silent on|off                     log commands, answer nothing
+//   hang                              answer nothing until the port is closed (then restart)
+//   athignored on|off                 ATH answers OK but the call goes on ringing
 //   chunk <size> [<delay ms>]         write output in pieces (0: whole)
 //   splitcrlf on|off                  cut every CR LF between two pieces
 //   interrupt <after> <line> | interrupt off   a line slipped into every listing

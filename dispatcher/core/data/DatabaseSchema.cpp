@@ -132,6 +132,14 @@ const std::vector<Table>& tables()
           QStringLiteral("CREATE  INDEX TableNameRecordKey ON CallActions (TableName, "
                          "RecordKey)")},
          {}},
+        // SMS registered from a line's SIM whose deletion the modem has not confirmed yet, by
+        // the SIM place and a hash of sender, time stamp and text: after a restart such a
+        // message is deleted, not registered again.
+        {QStringLiteral("SmsRegistered"),
+         {QStringLiteral("CREATE TABLE SmsRegistered (IdModem LONG, SimIndex TEXT(10), SmsKey "
+                         "TEXT(64), ComputerName TEXT(50))"),
+          QStringLiteral("CREATE  INDEX IdModem ON SmsRegistered (IdModem)")},
+         {}},
         // The silence supervision of a lift: when a check first saw it (the creation of a lift
         // that never called and has no installation date) and the acknowledged silence, named
         // by the time it is counted from, with who acknowledged it, when and where.
@@ -243,7 +251,8 @@ QString translate(const QString& jet, DatabaseConnection::Dialect dialect)
         QStringLiteral("^(?:CREATE TABLE|ALTER TABLE)\\s+(\\w+)"));
     const QString table = tableName.match(sql).captured(1);
 
-    static const QRegularExpression index(QStringLiteral("^(CREATE\\s+INDEX)\\s+(\\w+)\\s+ON\\s+(\\w+)"));
+    static const QRegularExpression index(
+        QStringLiteral("^(CREATE\\s+INDEX)\\s+(\\w+)\\s+ON\\s+(\\w+)"));
     sql.replace(index, QStringLiteral("\\1 \\3_\\2 ON \\3"));
     if (!table.isEmpty()) {
         static const QRegularExpression constraint(QStringLiteral("CONSTRAINT\\s+(\\w+)"));
@@ -265,8 +274,8 @@ QString translate(const QString& jet, DatabaseConnection::Dialect dialect)
         {"DATETIME", "DOUBLE", "DOUBLE PRECISION"},
     };
     for (const Mapping& m : mappings) {
-        const QRegularExpression word(QStringLiteral("(?<=\\w )%1(?=[,)\\s]|$)")
-                                          .arg(QLatin1String(m.jetType)));
+        const QRegularExpression word(
+            QStringLiteral("(?<=\\w )%1(?=[,)\\s]|$)").arg(QLatin1String(m.jetType)));
         sql.replace(word, QLatin1String(postgres ? m.postgres : m.sqlite));
     }
     if (postgres) {

@@ -1,5 +1,7 @@
 #include "GsmCommand.h"
 
+#include <QStringList>
+
 namespace GsmCommands {
 namespace {
 const QString ok = QStringLiteral("OK\r");
@@ -19,20 +21,36 @@ QList<GsmCommand> initialisation()
         answeredByOk(QStringLiteral("AT+CPIN?")),
         answeredByOk(QStringLiteral("AT+CPIN=")),
         answeredByOk(QStringLiteral("AT+CLIP=1")),
-        answeredByOk(QStringLiteral("AT+CMGF=1")),
+        // PDU mode: texts in every coding, and bounded by their declared length.
+        answeredByOk(QStringLiteral("AT+CMGF=0")),
         answeredByOk(QStringLiteral("AT+CPMS=SM")),
         answeredByOk(QStringLiteral("AT^SSMSS=1")),
         answeredByOk(QStringLiteral("AT&W")),
-        {QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")},
+        // Any registration state ends the command; the dialogue reads the state from the answer.
+        answeredByOk(QStringLiteral("AT+CREG?")),
     };
 }
 
 QList<GsmCommand> periodicQuery()
 {
     return {
-        {QStringLiteral("AT+CREG?"), QStringLiteral("0,1\rOK\r")},
-        answeredByOk(QStringLiteral("AT+CMGL=\"ALL\"")),
+        answeredByOk(QStringLiteral("AT+CREG?")),
+        // Sending an SMS switches the modem to text mode; the listing needs PDU mode again.
+        answeredByOk(QStringLiteral("AT+CMGF=0")),
+        answeredByOk(QStringLiteral("AT+CMGL=4")),
     };
+}
+
+QList<GsmCommand> otherRegistrationQueries()
+{
+    return {answeredByOk(QStringLiteral("AT+CEREG?")), answeredByOk(QStringLiteral("AT+CGREG?"))};
+}
+
+bool isRegistrationQuery(const GsmCommand& command)
+{
+    static const QStringList queries{QStringLiteral("AT+CREG?"), QStringLiteral("AT+CGREG?"),
+                                     QStringLiteral("AT+CEREG?")};
+    return queries.contains(command.Command, Qt::CaseInsensitive);
 }
 
 GsmCommand deleteSms(const QString& index)
@@ -43,6 +61,11 @@ GsmCommand deleteSms(const QString& index)
 GsmCommand hangUp()
 {
     return answeredByOk(QStringLiteral("ATH"));
+}
+
+GsmCommand rejectCall()
+{
+    return answeredByOk(QStringLiteral("AT+CHUP"));
 }
 
 GsmCommand registrationReportsOff()

@@ -22,9 +22,16 @@ QList<GsmCommand> initialisation();
 // Registration query and SMS listing, appended every IntervalSms seconds.
 QList<GsmCommand> periodicQuery();
 
+// "AT+CEREG?" and "AT+CGREG?": asked when "AT+CREG?" does not say registered, since an LTE-only
+// module may register there alone. A modem that refuses one of them is fine.
+QList<GsmCommand> otherRegistrationQueries();
+// "AT+CREG?", "AT+CGREG?" or "AT+CEREG?".
+bool isRegistrationQuery(const GsmCommand& command);
+
 GsmCommand deleteSms(const QString& index); // "AT+CMGD=" + index
 GsmCommand hangUp();                        // "ATH" after a ringing call was seen
-GsmCommand registrationReportsOff();        // "AT+CREG=0" after an unsolicited "+CREG: 1"
+GsmCommand rejectCall(); // "AT+CHUP" when the ringing goes on after "ATH" was answered "OK"
+GsmCommand registrationReportsOff(); // "AT+CREG=0" after an unsolicited "+CREG: 1"
 
 // "AT+CPIN=" followed by the PIN, cut to MaxCommandLength characters.
 QString enterPin(const QString& pin);

@@ -1,5 +1,6 @@
 #include "GsmDialogue.h"
 
+#include "GsmRegistration.h"
 #include "GsmResultCodes.h"
 #include "NormalizeLineBreaks.h"
 
@@ -7,6 +8,27 @@
 
 namespace {
 const QString clipStart = QStringLiteral("+CLIP: \"");
+const QString memoryFull = QStringLiteral("+CMS ERROR: 322");
+
+// "+CPMS: <used>,<total>,…" (the answer of the set command) or "+CPMS: "<mem>",<used>,<total>,…"
+// (of the query): whether the first store is full; none for another line.
+std::optional<bool> storageFull(QStringView line)
+{
+    if (!line.startsWith(u"+CPMS:", Qt::CaseInsensitive))
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QStringView field : line.mid(6).split(u',')) {
+        bool number = false;
+        const int value = field.trimmed().toInt(&number);
+        if (number)
+            numbers.append(value);
+        else if (!numbers.isEmpty())
+            break;
+        if (numbers.size() == 2)
+            return numbers[1] > 0 && numbers[0] >= numbers[1];
+    }
+    return std::nullopt;
+}
 
 // Start of the line that contains position, in a text whose lines end with CR.
 qsizetype lineStart(const QString& text, qsizetype position)
@@ -52,8 +74,7 @@ GsmReaction GsmDialogue::receive(const QByteArray& chunk, const std::optional<Gs
     if (hasRingLine(m_rxText)) {
         reaction.ringing = true;
         reaction.alive = true;
-    } else if (m_rxText.contains(u"+CREG: 0,1", Qt::CaseInsensitive) ||
-               m_rxText.contains(u"+CREG: 0,5", Qt::CaseInsensitive)) {
+    } else if (GsmRegistration::anyLineRegistered(m_rxText)) {
         reaction.alive = true;
     }
     handleClip(reaction);
@@ -67,6 +88,12 @@ void GsmDialogue::clearRxText()
     m_rxText.clear();
     m_skipRestOfLine = false;
     m_listing.discardAll();
+}
+
+void GsmDialogue::commandSent()
+{
+    m_rxText.remove(0, m_rxText.lastIndexOf(u'\r') + 1);
+    m_listing.reset();
 }
 
 void GsmDialogue::appendToRxText(QStringView text)
@@ -151,6 +178,12 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
         reaction.refusal = last;
     }
     reaction.answered = true;
+    if (reaction.refusal && reaction.refusal->compare(memoryFull, Qt::CaseInsensitive) == 0)
+        reaction.simFull = true;
+    for (const QStringView line : QStringView(answer).split(u'\r')) {
+        if (const std::optional<bool> full = storageFull(line); full && !reaction.refusal)
+            reaction.simFull = full;
+    }
     if (m_listing.sawHeader()) {
         handleListing(reaction);
     } else if (reaction.refusal) {
@@ -158,16 +191,40 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
         // the text that would have followed it: sent as a command line, it would only meet
         // another error, or be taken for a command.
         reaction.skipNextCommand = current.Answer == QLatin1String("> ");
-    } else if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
-        reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
-    } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&
-               m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
-        if (m_rxText.contains(u"+CPIN: READY", Qt::CaseInsensitive))
-            reaction.skipNextCommand = true;
-        else
-            reaction.nextCommandText = GsmCommands::enterPin(m_pin);
+    } else {
+        if (GsmCommands::isRegistrationQuery(current))
+            handleRegistrationAnswer(reaction, current, answer);
+        if (m_rxText.contains(u"+CREG: 1", Qt::CaseInsensitive)) {
+            reaction.commandsToAppend.append(GsmCommands::registrationReportsOff());
+        } else if (current.Command.startsWith(u"AT+CPIN?", Qt::CaseInsensitive) &&
+                   m_rxText.contains(u"+CPIN:", Qt::CaseInsensitive)) {
+            if (m_rxText.contains(u"+CPIN: READY", Qt::CaseInsensitive))
+                reaction.skipNextCommand = true;
+            else
+                reaction.nextCommandText = GsmCommands::enterPin(m_pin);
+        }
     }
     consumeAnsweredText();
+}
+
+// The answer of a registration query is its own line ("+CREG: <n>,<stat>…"), not an unsolicited
+// report that happened to arrive with it. A module that is not registered by "+CREG" may be by
+// "+CEREG" (LTE only) or "+CGREG": those are asked next.
+void GsmDialogue::handleRegistrationAnswer(GsmReaction& reaction, const GsmCommand& current,
+                                           const QString& answer)
+{
+    const QString name = current.Command.mid(2).chopped(1).toUpper();
+    for (const QStringView line : QStringView(answer).split(u'\r')) {
+        const std::optional<GsmRegistration::Report> report = GsmRegistration::read(line);
+        if (report && report->answer && report->name == name &&
+            GsmRegistration::isRegistered(report->stat)) {
+            reaction.registered = true;
+            reaction.alive = true;
+            return;
+        }
+    }
+    if (name == u"+CREG")
+        reaction.commandsToInsert = GsmCommands::otherRegistrationQueries();
 }
 
 // The messages go out last listed first, each followed by its deletion, so that every listed

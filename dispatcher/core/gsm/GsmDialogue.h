@@ -55,6 +55,11 @@ public:
     // RxText := empty (periodic query, supervision); a listing in progress is forgotten.
     void clearRxText();
 
+    // A command was written: what came before it was handled on its own as it arrived (rings,
+    // CLIPs, registration reports) and answers nothing, so its complete lines are dropped; only a
+    // line still arriving stays.
+    void commandSent();
+
     const QString& rxText() const { return m_rxText; }
 
 private:
@@ -65,6 +70,8 @@ private:
     void removeRingLines();
     void handleAnswer(GsmReaction& reaction, const GsmCommand& current);
     void handleListing(GsmReaction& reaction);
+    void handleRegistrationAnswer(GsmReaction& reaction, const GsmCommand& current,
+                                  const QString& answer);
     // RxText without its unsolicited lines; the last line may still be unfinished.
     QString answerText() const;
     void consumeAnsweredText();

@@ -9,6 +9,8 @@ bool GsmReaction::applyTo(QList<GsmCommand>& commands, int& commandIndex, bool c
     }
     bool due = false;
     if (answered && commandIndex >= 0) {
+        for (qsizetype i = 0; i < commandsToInsert.size(); ++i)
+            commands.insert(commandIndex + 1 + i, commandsToInsert[i]);
         if (nextCommandText && commandIndex + 1 < commands.size())
             commands[commandIndex + 1].Command = *nextCommandText;
         if (skipNextCommand)
@@ -26,13 +28,13 @@ bool GsmReaction::applyTo(QList<GsmCommand>& commands, int& commandIndex, bool c
         return due;
     if (commandIndex < 0) {
         // What an idle queue collected follows the hang-up.
-        commands.prepend(GsmCommands::hangUp());
+        commands.prepend(hangUpCommand);
         commandIndex = 0;
     } else if (currentSent) {
-        commands.insert(commandIndex + 1, GsmCommands::hangUp());
+        commands.insert(commandIndex + 1, hangUpCommand);
         return due;
     } else {
-        commands.insert(std::min<qsizetype>(commandIndex, commands.size()), GsmCommands::hangUp());
+        commands.insert(std::min<qsizetype>(commandIndex, commands.size()), hangUpCommand);
     }
     return true;
 }

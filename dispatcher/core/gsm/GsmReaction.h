@@ -18,12 +18,17 @@ struct GsmReaction
 
     bool ringing = false; // the unconsumed text holds "RING": beep, mark the line alive
     bool alive = false;   // mark the line alive: ringing, a registration report or a CLIP
+    // With answered: the answer to a registration query said registered (any <stat> that can
+    // receive SMS).
+    bool registered = false;
 
     // A "+CLIP" arrived: write a ringing call for the lift whose telephone number is exactly this
     // text (no shortening, no "+" replacement). Empty for a withheld number, which names no lift.
     std::optional<QString> caller;
-    // With a "+CLIP": hang up, ahead of the queue (applyTo places "ATH").
+    // With a "+CLIP": hang up, ahead of the queue (applyTo places hangUpCommand, "ATH" unless
+    // the line chose "AT+CHUP").
     bool hangUp = false;
+    GsmCommand hangUpCommand = GsmCommands::hangUp();
 
     // The messages of a finished listing, last listed first: register each readable one with
     // its sender, text and time; log badSmsEvent() for the others and for any whose registration
@@ -32,6 +37,13 @@ struct GsmReaction
 
     // Appended to the end of the queue, in this order ("AT+CMGD=…", "AT+CREG=0").
     QList<GsmCommand> commandsToAppend;
+    // With answered: go right after the answered command ("AT+CEREG?", "AT+CGREG?" when
+    // "AT+CREG?" did not say registered).
+    QList<GsmCommand> commandsToInsert;
+
+    // The SIM's message store: full ("+CPMS" with as many used as there are places, or
+    // "+CMS ERROR: 322"), or with room again (a "+CPMS" with free places, a confirmed deletion).
+    std::optional<bool> simFull;
 
     bool answered = false;          // the current command's answer arrived: advance the queue
     std::optional<QString> refusal; // with answered: the final error result that ended it

@@ -93,6 +93,34 @@ bool isSimIndex(const QString& index)
     static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,%1}$").arg(MaxIndexDigits));
     return pattern.match(index).hasMatch();
 }
+
+bool isNumber(const QString& field, int maxDigits)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
+    return field.size() <= maxDigits && pattern.match(field).hasMatch();
+}
+
+// "+CMGL:", index, stat, [alpha,] length: the status of PDU mode is a number, never quoted text.
+bool isPduHeader(const QStringList& fields)
+{
+    return (fields.size() == 4 || fields.size() == 5) && isNumber(fields[2].trimmed(), 1) &&
+           isNumber(fields.last().trimmed(), 3);
+}
+
+void readPdu(GsmSms& sms, const QStringList& fields, const QString& pduLine)
+{
+    const std::optional<SmsPdu> pdu = SmsPdu::decode(pduLine, fields.last().trimmed().toInt());
+    if (!pdu)
+        return;
+    sms.sender = pdu->address.trimmed();
+    if (sms.sender.startsWith(u'+'))
+        sms.sender.replace(0, 1, QStringLiteral("00"));
+    sms.sender = sms.sender.toUpper();
+    sms.text = pdu->text.toUpper();
+    sms.time = pdu->time.value_or(0);
+    sms.part = pdu->part;
+    sms.readable = true;
+}
 } // namespace
 
 GsmSms GsmSms::fromListing(const QString& header, const QString& text)
@@ -105,6 +133,13 @@ GsmSms GsmSms::fromListing(const QString& header, const QString& text)
         return sms;
     sms.index = fields[1].trimmed();
     sms.deletable = isSimIndex(sms.index);
+    if (sms.deletable)
+        sms.indexes = QStringList{sms.index};
+    if (sms.deletable && isPduHeader(fields)) {
+        sms.text.clear();
+        readPdu(sms, fields, text);
+        return sms;
+    }
     if (fields.size() < 4 || !sms.deletable)
         return sms;
     sms.sender = fields[3].trimmed();

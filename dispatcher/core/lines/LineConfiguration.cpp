@@ -171,8 +171,9 @@ void LineConfiguration::RemoveLine(int idModem)
 QList<LineConfiguration::SettingRow> LineConfiguration::optionSettings(const QString& deviceName)
 {
     QSqlQuery query(dm_.ADOConnMain());
-    query.prepare(QStringLiteral("SELECT IdModem, VariableName, VariableValue FROM Settings WHERE "
-                                 "UPPER(ComputerName) = UPPER(?) AND UPPER(VariableName) LIKE UPPER(?)"));
+    query.prepare(
+        QStringLiteral("SELECT IdModem, VariableName, VariableValue FROM Settings WHERE "
+                       "UPPER(ComputerName) = UPPER(?) AND UPPER(VariableName) LIKE UPPER(?)"));
     query.addBindValue(LiftGlobal::LocalComputerName);
     query.addBindValue(deviceName + QStringLiteral("|%"));
     if (!query.exec())

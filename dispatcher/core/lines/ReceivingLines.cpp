@@ -8,6 +8,7 @@
 #include "FTDeviceList.h"
 #include "FTStatus.h"
 #include "GsmCommand.h"
+#include "GsmSmsListing.h"
 #include "LiftGlobal.h"
 #include "StringPacket.h"
 #include "TDmMain.h"
@@ -16,13 +17,19 @@
 #include <QSerialPort>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 constexpr qint64 keepAliveAfterMs = 120 * 1000;
 constexpr qint64 boardSilentMs = 210 * 1000;
 constexpr qint64 answerTimeoutMs = 15 * 1000;
 constexpr qint64 noNetworkMs = 60 * 1000;
+// A silent modem's port stays closed this long before the first new opening; every opening that
+// stays unanswered doubles the pause, up to the longest.
+constexpr qint64 firstReopenPauseMs = 10 * 1000;
+constexpr qint64 longestReopenPauseMs = 5 * 60 * 1000;
 // A modem repeats RING about every five seconds while a call rings; a longer pause ends the
 // episode even when no hang-up was confirmed.
 constexpr qint64 ringingEpisodeGapMs = 15 * 1000;
@@ -60,6 +67,8 @@ ReceivingLines::ReceivingLines(TDmMain& dataModule, CallRegistration& registrati
 {
     // A board that cannot be listed takes no calls: the operator must learn of it.
     SetFTListingErrorReporter([this](const QString& text) {
+        if (watchingBoards_ && std::exchange(watchListingFailed_, true))
+            return;
         eventLog_.LogEvent(text);
         emit listingError(text);
     });
@@ -144,6 +153,8 @@ TModemInfo* ReceivingLines::AddLineFromRow(const QSqlRecord& row)
         return nullptr;
     }
     line->LoadLineConfig(row, [this](const QString& key) { return dm_.GetSetting(key); });
+    if (!line->isBoardLine())
+        restoreSmsMemory(*line);
     return line;
 }
 
@@ -153,7 +164,7 @@ QString ReceivingLines::portDeviceName(int port)
     return mapped.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : mapped;
 }
 
-bool ReceivingLines::openSerialPort(TModemInfo& line)
+bool ReceivingLines::openSerialPort(TModemInfo& line, bool announce)
 {
     QSerialPort& port = *line.Port;
     if (port.isOpen())
@@ -169,9 +180,12 @@ bool ReceivingLines::openSerialPort(TModemInfo& line)
                    : line.Parity == 2 ? QSerialPort::EvenParity
                                       : QSerialPort::NoParity);
     if (port.open(QIODevice::ReadWrite)) {
-        PostLineState(line.Index, 0);
+        if (announce)
+            PostLineState(line.Index, 0);
         return true;
     }
+    if (!announce)
+        return false;
     PostLineState(line.Index, 1);
     emit errorBoxRequested(GetMsg(1013) + QString::number(line.ComPort) + GetMsg(1014));
     return false;
@@ -179,10 +193,20 @@ bool ReceivingLines::openSerialPort(TModemInfo& line)
 
 bool ReceivingLines::PrepareLine(TModemInfo& line)
 {
+    // An opening by hand or by a new configuration ends any restart of a silent modem.
+    line.ReopenAtMs = -1;
+    line.ReopenPauseMs = 0;
+    return prepareLine(line, true);
+}
+
+// announce: report the opened port as connected, or the failure with its box; a silent modem's
+// new opening says nothing until the modem answers.
+bool ReceivingLines::prepareLine(TModemInfo& line, bool announce)
+{
     line.Active = false;
     line.CallBackPending = false;
     if (!line.isBoardLine()) {
-        if (!line.Port || !openSerialPort(line))
+        if (!line.Port || !openSerialPort(line, announce))
             return false;
         line.Commands = GsmCommands::initialisation();
     } else {
@@ -231,6 +255,8 @@ void ReceivingLines::OpenComLines()
 
 void ReceivingLines::OpenBoards()
 {
+    boardsOpened_ = true;
+    lastBoardWatch_ = nowMs();
     int status = FTStatus::Ok;
     const int count = GetFTDeviceCount(&status);
     for (int i = 0; i < count; ++i) {
@@ -376,6 +402,10 @@ void ReceivingLines::InputTick()
                 line->SendNextCommand();
         }
     }
+    if (const qint64 now = nowMs(); boardsOpened_ && now - lastBoardWatch_ >= BoardWatchMs) {
+        lastBoardWatch_ = now;
+        WatchBoards();
+    }
     bool anyRead = true;
     for (int pass = 0; anyRead && pass < maxPassesPerTick; ++pass) {
         anyRead = false;
@@ -403,8 +433,7 @@ void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
     for (int n = 0; n < std::max(waiting, 1); ++n) {
         char byte = 0;
         if (waiting < 0 || !line.Usb->readByte(&byte)) {
-            line.UsbLinkOk = false;
-            PostLineState(line.Index, 1);
+            boardLost(line);
             return;
         }
         anyRead = true;
@@ -412,6 +441,58 @@ void ReceivingLines::readBoard(TModemInfo& line, bool& anyRead)
         if (!line.Usb)
             return;
     }
+}
+
+// A board that fails to read has left the bus (a cable knocked out, a hub reset): its device
+// is closed, and WatchBoards opens it again when it is listed again.
+void ReceivingLines::boardLost(TModemInfo& line)
+{
+    line.UsbLinkOk = false;
+    line.closeUsbBoard();
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.LastSendTime = -1;
+    line.CallBackPending = false;
+    eventLog_.LogEvent(QStringLiteral("Board lost [%1]: %2").arg(line.ModemName, line.DeviceName),
+                       line.IdModem, line.ModemName);
+    PostLineState(line.Index, 1);
+}
+
+void ReceivingLines::WatchBoards()
+{
+    watchingBoards_ = true;
+    int status = FTStatus::Ok;
+    const int count = GetFTDeviceCount(&status);
+    QStringList listed;
+    for (int i = 0; status == FTStatus::Ok && i < count; ++i) {
+        if (GetFTDeviceDescription(i, &status) == QLatin1String("Halvox"))
+            listed << GetFTDeviceSerialNo(i, &status);
+    }
+    watchingBoards_ = false;
+    if (status != FTStatus::Ok)
+        return;
+    watchListingFailed_ = false;
+    for (const auto& linePointer : modems_) {
+        TModemInfo& line = *linePointer;
+        // Only boards configured in a row of this computer; a dismissed new board waits for the
+        // next start, as before.
+        if (!line.isBoardLine() || line.Usb || line.IdModem <= 0 ||
+            !listed.contains(line.DeviceName, Qt::CaseInsensitive))
+            continue;
+        if (!PrepareLine(line))
+            continue;
+        eventLog_.LogEvent(
+            QStringLiteral("Board back [%1]: %2").arg(line.ModemName, line.DeviceName),
+            line.IdModem, line.ModemName);
+        line.SendNextCommand();
+    }
+    // A board no line knows is offered as at start; the offer opens a dialog, so not in the
+    // middle of the input timer's work.
+    const bool unknown = std::any_of(listed.begin(), listed.end(), [this](const QString& serial) {
+        return !serial.isEmpty() && !modems_.FindLineByDevice(serial);
+    });
+    if (unknown)
+        QMetaObject::invokeMethod(this, &ReceivingLines::DetectNewBoards, Qt::QueuedConnection);
 }
 
 void ReceivingLines::BoardByteReceived(TModemInfo& line, char byte)
@@ -551,8 +632,12 @@ void ReceivingLines::SupervisionTick()
         if (!line.Active)
             continue;
         if (!line.isBoardLine()) {
-            if (line.LineState == 1 ||
-                (line.LastSendTime > 0 && now - line.LastSendTime > answerTimeoutMs)) {
+            if (line.ReopenAtMs >= 0) {
+                if (now >= line.ReopenAtMs)
+                    reopenSilentModem(line, now);
+            } else if (line.LastSendTime > 0 && now - line.LastSendTime > answerTimeoutMs) {
+                closeSilentModem(line, now);
+            } else if (line.LineState == 1 && line.ReopenPauseMs == 0) {
                 line.Commands.clear();
                 line.CommandIndex = -1;
                 line.SendCountdown = 0;
@@ -570,10 +655,56 @@ void ReceivingLines::SupervisionTick()
     }
 }
 
+// Some USB modems stop answering now and then; only closing the port, which resets them, brings
+// them back. The queue is dropped, so that nothing is sent to the closed port, and the line stays
+// active: the supervision opens it again after the pause.
+void ReceivingLines::closeSilentModem(TModemInfo& line, qint64 now)
+{
+    line.Commands.clear();
+    line.CommandIndex = -1;
+    line.SendCountdown = 0;
+    line.LastSendTime = -1;
+    line.Gsm.clearRxText();
+    if (line.Port)
+        line.Port->close();
+    line.ReopenPauseMs = line.ReopenPauseMs == 0
+                             ? firstReopenPauseMs
+                             : std::min(2 * line.ReopenPauseMs, longestReopenPauseMs);
+    line.ReopenAtMs = now + line.ReopenPauseMs;
+    eventLog_.LogEvent(QStringLiteral("No answer [%1]: port closed, opened again in %2 s")
+                           .arg(line.ModemName)
+                           .arg(line.ReopenPauseMs / 1000),
+                       line.IdModem, line.ModemName);
+    PostLineState(line.Index, 1);
+}
+
+// A new opening runs the whole initialisation, the storage choice too: a modem that restarted
+// has forgotten it. Unanswered, the supervision closes the port again with a longer pause.
+void ReceivingLines::reopenSilentModem(TModemInfo& line, qint64 now)
+{
+    line.ReopenAtMs = -1;
+    eventLog_.LogEvent(QStringLiteral("Opening again [%1]").arg(line.ModemName), line.IdModem,
+                       line.ModemName);
+    if (prepareLine(line, false)) {
+        line.Active = true;
+        line.SendNextCommand();
+        return;
+    }
+    line.Active = true;
+    line.ReopenPauseMs = std::min(2 * line.ReopenPauseMs, longestReopenPauseMs);
+    line.ReopenAtMs = now + line.ReopenPauseMs;
+}
+
 void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
+    if (line.ReopenPauseMs > 0) {
+        line.ReopenPauseMs = 0;
+        eventLog_.LogEvent(line.ModemName + QStringLiteral(": modem answers again"), line.IdModem,
+                           line.ModemName);
+        MarkLineAlive(line);
+    }
     // Only a command that went out can be answered: what came before it belongs to no command.
     const bool sent = line.awaitingAnswer();
     const std::optional<GsmCommand> current =
@@ -586,9 +717,20 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
         MarkLineAlive(line);
     if (reaction.ringing || reaction.caller)
         ringingSeen(line, reaction);
+    if (reaction.answered && current && !reaction.refusal &&
+        current->Command == GsmCommands::periodicQuery().last().Command &&
+        reaction.messages.size() < GsmSmsListing::MaxMessages) {
+        QStringList listed;
+        for (const GsmSms& sms : std::as_const(reaction.messages))
+            listed << sms.index;
+        forgetSms(line, line.CommittedSms.keepListed(listed));
+    }
     if (!reaction.messages.isEmpty()) {
-        // A message whose record is neither committed nor journaled stays on the SIM.
-        const QStringList kept = registerSmsListing(line, reaction.messages);
+        // Parts waiting for the rest of their message, and messages whose record is neither
+        // committed nor journaled, stay on the SIM.
+        QStringList kept;
+        reaction.messages = line.SmsParts.assemble(reaction.messages, nowMs(), kept);
+        kept += registerSmsListing(line, reaction.messages);
         reaction.commandsToAppend.removeIf([&kept](const GsmCommand& command) {
             for (const QString& index : kept) {
                 if (command == GsmCommands::deleteSms(index))
@@ -598,36 +740,65 @@ void ReceivingLines::ComDataReceived(TModemInfo& line, const QByteArray& chunk)
         });
     }
     if (reaction.answered && current)
-        commandEnded(line, *current, reaction.refusal);
+        commandEnded(line, *current, reaction.refusal, reaction.simFull);
+    if (reaction.simFull)
+        setSimFull(line, *reaction.simFull);
     if (reaction.applyTo(line.Commands, line.CommandIndex, sent))
         line.SendCountdown = reaction.hangUp ? 0 : 300;
     line.LastSendTime = -1;
 }
 
-// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue;
-// the rings that follow before the hang-up is confirmed only hang up again when no hang-up is
-// waiting in the queue.
+// One ringing episode is one call: its first CLIP registers it and hangs up ahead of the queue.
+// The episode lasts until the line has been quiet for the ringing gap, also after the hang-up
+// was answered "OK": some modems answer "ATH" without rejecting the call, which goes on ringing
+// at its cadence; those rings get "AT+CHUP" once, and no further call. Rings before the hang-up
+// is confirmed only hang up again when no hang-up is waiting in the queue.
 void ReceivingLines::ringingSeen(TModemInfo& line, GsmReaction& reaction)
 {
     const qint64 now = nowMs();
     const bool sameEpisode = line.RingingEpisode && now - line.LastRingTime <= ringingEpisodeGapMs;
     line.LastRingTime = now;
-    if (!reaction.caller)
-        return;
     if (sameEpisode) {
         const qsizetype from = std::max(line.CommandIndex, 0);
-        if (line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0)
-            reaction.hangUp = false;
+        const bool hangUpWaiting = line.Commands.indexOf(GsmCommands::hangUp(), from) >= 0 ||
+                                   line.Commands.indexOf(GsmCommands::rejectCall(), from) >= 0;
+        reaction.hangUp = false;
+        if (line.HangUpConfirmed && !line.CallRejectSent && !hangUpWaiting) {
+            line.CallRejectSent = true;
+            reaction.hangUp = true;
+            reaction.hangUpCommand = GsmCommands::rejectCall();
+        } else if (reaction.caller && !line.HangUpConfirmed && !hangUpWaiting) {
+            reaction.hangUp = true;
+        }
         return;
     }
+    if (!reaction.caller)
+        return;
     line.RingingEpisode = true;
+    line.HangUpConfirmed = false;
+    line.CallRejectSent = false;
     // A withheld number names no lift.
     if (!reaction.caller->isEmpty())
         writeRingingCall(line, *reaction.caller);
 }
 
+// A full SIM takes no more SMS: the lifts' error reports wait at the service centre. Listing
+// and deleting go on as usual; the first confirmed deletion makes room again.
+void ReceivingLines::setSimFull(TModemInfo& line, bool full)
+{
+    if (line.SimFull == full)
+        return;
+    line.SimFull = full;
+    eventLog_.LogEvent(
+        (full ? QStringLiteral("SIM full [%1]") : QStringLiteral("SIM has room [%1]"))
+            .arg(line.ModemName),
+        line.IdModem, line.ModemName);
+    emit lineStateChanged(line.Index);
+}
+
 void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
-                                  const std::optional<QString>& refusal)
+                                  const std::optional<QString>& refusal,
+                                  std::optional<bool>& simFull)
 {
     const QString deletion = GsmCommands::deleteSms({}).Command;
     if (refusal) {
@@ -637,9 +808,13 @@ void ReceivingLines::commandEnded(TModemInfo& line, const GsmCommand& command,
                                command.Command + QStringLiteral(" -> ") + *refusal,
                            line.IdModem, line.ModemName);
     } else if (command.Command.startsWith(deletion)) {
-        line.CommittedSms.deleted(command.Command.mid(deletion.size()));
+        const QString index = command.Command.mid(deletion.size());
+        line.CommittedSms.deleted(index);
+        forgetSms(line, {index});
+        if (!simFull)
+            simFull = false;
     } else if (command == GsmCommands::hangUp()) {
-        line.RingingEpisode = false;
+        line.HangUpConfirmed = true;
     }
 }
 
@@ -667,7 +842,7 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (!sms.readable) {
             // A header that cannot be read is reported and deleted: it would come back forever.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
-            line.CommittedSms.remember(sms);
+            rememberSms(line, sms);
             continue;
         }
         queued.insert(registration_.QueueSms(sms.sender, line.IdModem, line.TypeCall, sms.text,
@@ -683,9 +858,53 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (record.outcome == Outcome::Failed)
             eventLog_.LogEvent(sms->badSmsEvent(), line.IdModem, line.ModemName);
         if (record.outcome == Outcome::Lost || record.outcome == Outcome::Failed)
-            kept << sms->index;
+            kept << sms->indexes;
         else
-            line.CommittedSms.remember(*sms);
+            rememberSms(line, *sms);
     }
     return kept;
+}
+
+// The memory of registered SMS outlives a restart in the database. A write that fails leaves
+// the message remembered here, as before: it is only at risk if the program also restarts.
+void ReceivingLines::rememberSms(TModemInfo& line, const GsmSms& sms)
+{
+    for (const GsmCommittedSms::Entry& entry : line.CommittedSms.remember(sms)) {
+        try {
+            dm_.ExecuteSql(
+                QStringLiteral("INSERT INTO SmsRegistered (IdModem, SimIndex, SmsKey, "
+                               "ComputerName) VALUES (?, ?, ?, ?)"),
+                {line.IdModem, entry.first, entry.second, LiftGlobal::LocalComputerName});
+        } catch (const std::exception& error) {
+            eventLog_.LogEvent(QStringLiteral("SMS memory [%1]: %2")
+                                   .arg(line.ModemName, QString::fromUtf8(error.what())),
+                               line.IdModem, line.ModemName);
+        }
+    }
+}
+
+void ReceivingLines::forgetSms(TModemInfo& line, const QStringList& indexes)
+{
+    for (const QString& index : indexes) {
+        try {
+            dm_.ExecuteSql(
+                QStringLiteral("DELETE FROM SmsRegistered WHERE IdModem = ? AND SimIndex = ?"),
+                {line.IdModem, index});
+        } catch (const std::exception&) {
+            // Left behind, the row is forgotten after the next listing without that place.
+        }
+    }
+}
+
+void ReceivingLines::restoreSmsMemory(TModemInfo& line)
+{
+    QList<GsmCommittedSms::Entry> entries;
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(QStringLiteral("SELECT SimIndex, SmsKey FROM SmsRegistered WHERE IdModem = ?"));
+    query.addBindValue(line.IdModem);
+    if (!query.exec())
+        return;
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString()});
+    line.CommittedSms.restore(entries);
 }

@@ -42,6 +42,11 @@ public:
     void OpenComLines();
     void OpenBoards(); // board part of the first activation
     void DetectNewBoards();
+    // Every BoardWatchMs of the input timer: boards that dropped off USB are opened and
+    // prepared again once they are listed, and a board plugged in for the first time is
+    // offered for configuration.
+    void WatchBoards();
+    static constexpr qint64 BoardWatchMs = 2000;
     void MarkLineAlive(TModemInfo& line);
     void ReconfigureLine(int port, int idModem); // message 1124
     void DisconnectLine(TModemInfo& line);
@@ -78,20 +83,28 @@ signals:
     void boardModeReported();                                    // evaluate day/night
     void callBackCompleted();                                    // message 1042 in PnlCallingInfo
     void listingError(const QString& text); // a USB device listing failed (already logged)
-    void beepRequested(); // message 1126: "RING" received
+    void beepRequested();                   // message 1126: "RING" received
 
 private:
-    bool openSerialPort(TModemInfo& line);
+    bool openSerialPort(TModemInfo& line, bool announce = true);
+    bool prepareLine(TModemInfo& line, bool announce);
+    void closeSilentModem(TModemInfo& line, qint64 now);
+    void reopenSilentModem(TModemInfo& line, qint64 now);
     void stopLine(TModemInfo& line);
     void writeRingingCall(TModemInfo& line, const QString& number);
     void ringingSeen(TModemInfo& line, GsmReaction& reaction);
     // The current command's answer arrived or the modem refused it (refusal: its error line).
     void commandEnded(TModemInfo& line, const GsmCommand& command,
-                      const std::optional<QString>& refusal);
+                      const std::optional<QString>& refusal, std::optional<bool>& simFull);
+    void setSimFull(TModemInfo& line, bool full);
     // Registers the readable messages of a listing; returns the SIM indexes of those whose
     // record was neither committed nor journaled, which must not be deleted.
     QStringList registerSmsListing(TModemInfo& line, const QList<GsmSms>& messages);
+    void rememberSms(TModemInfo& line, const GsmSms& sms);
+    void forgetSms(TModemInfo& line, const QStringList& indexes);
+    void restoreSmsMemory(TModemInfo& line);
     void readBoard(TModemInfo& line, bool& anyRead);
+    void boardLost(TModemInfo& line);
     void takeBoardLines(TModemInfo& line);
     QString portDeviceName(int port);
     QString computerRowsStatement(const QString& extraCondition) const;
@@ -100,4 +113,8 @@ private:
     CallRegistration& registration_;
     EventLog& eventLog_;
     TModems modems_;
+    qint64 lastBoardWatch_ = 0;
+    bool boardsOpened_ = false; // the watch starts after the first activation opened them
+    bool watchingBoards_ = false;
+    bool watchListingFailed_ = false; // a failing listing is reported once, not every watch
 };

@@ -85,6 +85,7 @@ bool TModemInfo::SendNextCommand()
     if (Port) {
         if (!Port->isOpen() || Port->write(bytes) != bytes.size())
             return false;
+        Gsm.commandSent();
     } else if (Usb) {
         for (const char byte : bytes) {
             if (!Usb->writeByte(byte))

@@ -2,6 +2,7 @@
 
 #include "GsmCommittedSms.h"
 #include "GsmDialogue.h"
+#include "GsmSmsParts.h"
 #include "LineCommand.h"
 
 #include <QByteArray>
@@ -60,6 +61,7 @@ public:
     int BoardMode = -1;
     GsmDialogue Gsm;              // holds RxText, the received text not yet consumed
     GsmCommittedSms CommittedSms; // registered SMS not yet confirmed deleted from the SIM
+    GsmSmsParts SmsParts;         // parts of concatenated SMS waiting for the others
     QString ModemName;
     QString LastClip;
     QString LastId;
@@ -76,8 +78,15 @@ public:
     int SmsCountdown = 0;
     int SendCountdown = 0;
     bool CallBackPending = false;
-    bool RingingEpisode = false; // a ringing call was registered and not hung up yet
-    qint64 LastRingTime = 0;     // UTC milliseconds of the episode's last RING or CLIP
+    bool RingingEpisode = false;  // a ringing call was registered; its rings may still follow
+    qint64 LastRingTime = 0;      // Clock::elapsedMs() of the episode's last RING or CLIP
+    bool HangUpConfirmed = false; // the episode's "ATH" was answered "OK"
+    // A modem that stopped answering: its port is closed and opened again after ReopenPauseMs,
+    // which grows with every attempt that stays unanswered (0: the modem answers).
+    qint64 ReopenAtMs = -1; // Clock::elapsedMs() of the next opening; -1 when none is due
+    qint64 ReopenPauseMs = 0;
+    bool SimFull = false;        // the SIM has no room for another SMS
+    bool CallRejectSent = false; // the episode's "AT+CHUP" went into the queue
     int ComPort = 0;
     QString DeviceName;
     int DeviceIndex = -1;
