@@ -31,6 +31,7 @@
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "SupportMailPanel.h"
+#include "SyncKeyPanel.h"
 #include "TDmMain.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
@@ -238,6 +239,9 @@ void TFrmMain::initGridTools()
     supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
     auto* layout = ui_->TaShtSystemLayout;
     layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
+    auto* syncKeyPanel = new SyncKeyPanel(dm_, ui_->TaShtSystem);
+    syncKeyPanel->Load();
+    layout->insertWidget(std::max(layout->count() - 1, 0), syncKeyPanel);
 }
 
 void TFrmMain::translateDialog(QWidget* dialog)
