@@ -136,6 +136,12 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
 
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
+    if (const QStringList opened = ProgramPaths::tightenedAtStart(); !opened.isEmpty())
+        eventLog_->LogEvent(
+            QStringLiteral("Datová složka %1 byla přístupná i jiným účtům počítače; "
+                           "nyní je jen pro vlastníka (upraveno položek: %2).")
+                .arg(ProgramPaths::home())
+                .arg(opened.size()));
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
     if (!startedWithoutDatabase_)
         supportMailPanel_->Load();
