@@ -33,6 +33,7 @@
 #include "SupportMailPanel.h"
 #include "SyncKeyPanel.h"
 #include "TDmMain.h"
+#include "TFrmInitialPassword.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
 #include "UserSession.h"
@@ -490,8 +491,14 @@ void TFrmMain::UnlockWindow()
 void TFrmMain::BtnLoginClick()
 {
     Ui::LockScreen* box = lockScreen_->ui();
-    const UserSession::LoginResult result = userSession_->LogIn(
+    UserSession::LoginResult result = userSession_->LogIn(
         dm_.AQbeUsers->statement(), box->EdtLoginName->text(), box->EdtPassword->text());
+    if (result == UserSession::LoginResult::PasswordChangeRequired) {
+        box->EdtPassword->clear();
+        if (!TFrmInitialPassword::Ask(*userSession_, this))
+            return;
+        result = UserSession::LoginResult::LoggedIn;
+    }
     if (result != UserSession::LoginResult::LoggedIn) {
         box->EdtLoginName->setFocus();
         ShowMessageBox(this, QMessageBox::Warning,
