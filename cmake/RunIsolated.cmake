@@ -12,6 +12,8 @@ set(ENV{XDG_CONFIG_HOME} "${tmp}/config")
 set(ENV{XDG_CACHE_HOME} "${tmp}/cache")
 set(ENV{XDG_RUNTIME_DIR} "${tmp}/runtime")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
+# Password hashes of tests take few iterations; the count is a setting, and this is theirs.
+file(WRITE "${tmp}/config/Tervolt/Movexa.conf" "[Security]\nPasswordIterations=1000\n")
 set(ENV{MOVEXA_HOME} "${tmp}/data")
 # No JACK audio for the media player: its client keeps a lock database in /dev/shm that a test
 # killed at the wrong moment leaves locked, and every later player then waits for ever.

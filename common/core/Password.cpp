@@ -1,17 +1,24 @@
 #include "Password.h"
 
 #include "CodePage.h"
+#include "ConstantTime.h"
+#include "SecuritySettings.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
-constexpr int pbkdf2Iterations = 20000;
+// Hashes stored before the count was part of the text.
+constexpr int unmarkedIterations = 20000;
+// A stored count above this is not taken: a changed row must not tie the log-in up for hours.
+constexpr int maxIterations = 99999999;
 constexpr int saltBytes = 9;  // 12 Base64 characters
 constexpr int keyBytes = 18;  // 24 Base64 characters
 const QLatin1String hashPrefix("$p2$");
@@ -36,10 +43,38 @@ QByteArray rc4(const QByteArray& key, const QByteArray& data)
     return out;
 }
 
-QByteArray derive(const QString& plainText, const QByteArray& salt)
+QByteArray derive(const QString& plainText, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plainText.toUtf8(),
-                                              salt, pbkdf2Iterations, keyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plainText.toUtf8(), salt,
+                                              iterations, keyBytes);
+}
+
+struct StoredHash
+{
+    bool marked = false; // the count is in the text
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+// "$p2$" + count + "$" + salt + "$" + key, or without the count as first stored.
+std::optional<StoredHash> parseHash(const QString& stored)
+{
+    const QStringList parts = stored.mid(hashPrefix.size()).split(QLatin1Char('$'));
+    if (parts.size() != 2 && parts.size() != 3)
+        return std::nullopt;
+    StoredHash hash;
+    hash.iterations = unmarkedIterations;
+    hash.marked = parts.size() == 3;
+    if (hash.marked) {
+        bool ok = false;
+        hash.iterations = parts[0].toInt(&ok);
+        if (!ok || hash.iterations < 1 || hash.iterations > maxIterations)
+            return std::nullopt;
+    }
+    hash.salt = QByteArray::fromBase64(parts[parts.size() - 2].toLatin1());
+    hash.key = QByteArray::fromBase64(parts[parts.size() - 1].toLatin1());
+    return hash;
 }
 
 } // namespace
@@ -52,12 +87,25 @@ QString EncryptPassword(const QString& keyText, const QString& plainText)
     return QString::fromLatin1(rc4(digest, CodePage::toCp1250(plainText)).toBase64());
 }
 
+int PasswordIterations()
+{
+    return std::clamp(SecuritySettings::passwordIterations(), 1, maxIterations);
+}
+
 QString HashPassword(const QString& plainText)
 {
     QByteArray salt(saltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    return hashPrefix + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
-           QString::fromLatin1(derive(plainText, salt).toBase64());
+    const int iterations = PasswordIterations();
+    return hashPrefix + QString::number(iterations) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
+           QString::fromLatin1(derive(plainText, salt, iterations).toBase64());
+}
+
+void SpendPasswordCheck(const QString& plainText)
+{
+    static const QByteArray salt(saltBytes, 'x');
+    derive(plainText, salt, PasswordIterations());
 }
 
 bool IsPasswordHash(const QString& stored)
@@ -71,19 +119,18 @@ bool VerifyPassword(const QString& stored, const QString& plainText, const QStri
     if (needsRehash)
         *needsRehash = false;
     if (IsPasswordHash(stored)) {
-        const QStringList parts = stored.mid(hashPrefix.size()).split(QLatin1Char('$'));
-        if (parts.size() != 2)
+        const std::optional<StoredHash> hash = parseHash(stored);
+        if (!hash) {
+            // A damaged text costs what a check does, like any other failure.
+            SpendPasswordCheck(plainText);
             return false;
-        const QByteArray salt = QByteArray::fromBase64(parts[0].toLatin1());
-        const QByteArray expected = QByteArray::fromBase64(parts[1].toLatin1());
-        const QByteArray actual = derive(plainText, salt);
-        // Compare in constant time.
-        if (actual.size() != expected.size())
-            return false;
-        unsigned char diff = 0;
-        for (qsizetype i = 0; i < actual.size(); ++i)
-            diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
-        return diff == 0;
+        }
+        const bool matches =
+            EqualInConstantTime(derive(plainText, hash->salt, hash->iterations), hash->key);
+        // A hash of fewer rounds than now asked for is made anew at this log-in.
+        if (matches && needsRehash)
+            *needsRehash = !hash->marked || hash->iterations < PasswordIterations();
+        return matches;
     }
     const bool matches = !stored.isEmpty() && EncryptPassword(keyText, plainText) == stored;
     if (matches && needsRehash)

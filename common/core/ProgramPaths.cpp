@@ -1,5 +1,7 @@
 #include "ProgramPaths.h"
 
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -7,6 +9,7 @@ namespace ProgramPaths {
 namespace {
 QString homeFolder;
 QString database;
+QStringList tightened;
 
 QString argumentValue(const QStringList& arguments, const QString& option)
 {
@@ -29,7 +32,9 @@ void init(const QStringList& arguments)
     if (homeFolder.isEmpty())
         homeFolder = QCoreApplication::applicationDirPath();
     homeFolder = QDir(homeFolder).absolutePath();
-    QDir().mkpath(homeFolder);
+    // The data folder and everything written to it are the user's alone.
+    PrivateFiles::RestrictNewFiles();
+    tightened = PrivateFiles::TightenFolder(homeFolder);
 
     database = argumentValue(arguments, QStringLiteral("--database"));
     if (database.isEmpty())
@@ -48,6 +53,11 @@ QString home()
 QString filePath(const QString& fileName)
 {
     return QDir(home()).filePath(fileName);
+}
+
+QStringList tightenedAtStart()
+{
+    return tightened;
 }
 
 QString databaseLocation()

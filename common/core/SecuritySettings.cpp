@@ -22,4 +22,13 @@ QString administratorInitialPassword()
     return value("Security/AdministratorInitialPassword", QStringLiteral("movexa1"));
 }
 
+int passwordIterations()
+{
+    constexpr int defaultIterations = 600000;
+    bool ok = false;
+    const int iterations =
+        value("Security/PasswordIterations", QString::number(defaultIterations)).toInt(&ok);
+    return ok && iterations > 0 ? iterations : defaultIterations;
+}
+
 } // namespace SecuritySettings

@@ -12,4 +12,8 @@ QString passwordKeyText(const QString& builtIn);
 // Password of the administrator row seeded into a new database.
 QString administratorInitialPassword();
 
+// PBKDF2 iterations of new password hashes (Security/PasswordIterations, default 600,000);
+// tests lower it in their own settings.
+int passwordIterations();
+
 } // namespace SecuritySettings

@@ -30,7 +30,9 @@
 #include "SecuritySettings.h"
 #include "SupervisionConsole.h"
 #include "SupportMailPanel.h"
+#include "SyncKeyPanel.h"
 #include "TDmMain.h"
+#include "TFrmInitialPassword.h"
 #include "TFrmModem.h"
 #include "TranslateForm.h"
 #include "UdpCast.h"
@@ -138,6 +140,12 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
 
     ui_->ChBLoggingToFile->setChecked(dm_.GetFlagSetting(QStringLiteral("LOGGINGTOFILE")));
     eventLog_->setLoggingToFile(ui_->ChBLoggingToFile->isChecked());
+    if (const QStringList opened = ProgramPaths::tightenedAtStart(); !opened.isEmpty())
+        eventLog_->LogEvent(
+            QStringLiteral("Datová složka %1 byla přístupná i jiným účtům počítače; "
+                           "nyní je jen pro vlastníka (upraveno položek: %2).")
+                .arg(ProgramPaths::home())
+                .arg(opened.size()));
     ui_->ChBCallBackEnable->setChecked(dm_.GetFlagSetting(QStringLiteral("CALLBACKENABLE")));
     if (!startedWithoutDatabase_)
         supportMailPanel_->Load();
@@ -240,6 +248,9 @@ void TFrmMain::initGridTools()
     supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
     auto* layout = ui_->TaShtSystemLayout;
     layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
+    auto* syncKeyPanel = new SyncKeyPanel(dm_, ui_->TaShtSystem);
+    syncKeyPanel->Load();
+    layout->insertWidget(std::max(layout->count() - 1, 0), syncKeyPanel);
 }
 
 void TFrmMain::translateDialog(QWidget* dialog)
@@ -553,8 +564,14 @@ void TFrmMain::UnlockWindow()
 void TFrmMain::BtnLoginClick()
 {
     Ui::LockScreen* box = lockScreen_->ui();
-    const UserSession::LoginResult result = userSession_->LogIn(
+    UserSession::LoginResult result = userSession_->LogIn(
         dm_.AQbeUsers->statement(), box->EdtLoginName->text(), box->EdtPassword->text());
+    if (result == UserSession::LoginResult::PasswordChangeRequired) {
+        box->EdtPassword->clear();
+        if (!TFrmInitialPassword::Ask(*userSession_, this))
+            return;
+        result = UserSession::LoginResult::LoggedIn;
+    }
     if (result != UserSession::LoginResult::LoggedIn) {
         box->EdtLoginName->setFocus();
         ShowMessageBox(this, QMessageBox::Warning,

@@ -7,6 +7,7 @@
 #include "LanguageMessages.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
+#include "PrivateFiles.h"
 #include "ProgramPaths.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
@@ -458,6 +459,7 @@ void TFrmLanguage::BtnDstExportCsvClick()
         if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
             throw std::runtime_error(
                 (path + QStringLiteral(": ") + file.errorString()).toStdString());
+        PrivateFiles::ApplyUserPermissions(path);
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
         return;

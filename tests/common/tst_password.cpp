@@ -1,6 +1,22 @@
 #include "Password.h"
+#include "SecuritySettings.h"
 
+#include <QPasswordDigestor>
+#include <QSettings>
 #include <QtTest>
+
+namespace {
+// The count of new hashes, in this test's own settings.
+void setIterations(const QVariant& iterations)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tervolt"),
+                       QStringLiteral("Movexa"));
+    if (iterations.isValid())
+        settings.setValue(QStringLiteral("Security/PasswordIterations"), iterations);
+    else
+        settings.remove(QStringLiteral("Security/PasswordIterations"));
+}
+} // namespace
 
 class TestPassword : public QObject
 {
@@ -68,6 +84,46 @@ private slots:
         QVERIFY(!needsRehash);
         QVERIFY(VerifyPassword(second, QStringLiteral("Tajné heslo 15z"), QString()));
         QVERIFY(!VerifyPassword(first, QStringLiteral("tajné heslo 15z"), QString()));
+    }
+
+    // The count goes with each hash: raising it keeps every stored hash working and asks for
+    // each to be made anew at its next log-in.
+    void iterationsAreStoredWithTheHash()
+    {
+        const QString password = QStringLiteral("Heslo-1234");
+        setIterations(1200);
+        const QString weaker = HashPassword(password);
+        QVERIFY(weaker.startsWith(QStringLiteral("$p2$1200$")));
+        setIterations(1500);
+        bool needsRehash = false;
+        QVERIFY(VerifyPassword(weaker, password, {}, &needsRehash));
+        QVERIFY(needsRehash);
+        QVERIFY(!VerifyPassword(weaker, password + u'x', {}, &needsRehash));
+        const QString stronger = HashPassword(password);
+        QVERIFY(stronger.startsWith(QStringLiteral("$p2$1500$")));
+        QVERIFY(VerifyPassword(stronger, password, {}, &needsRehash));
+        QVERIFY(!needsRehash);
+
+        // As first stored: no count in the text, 20,000 iterations.
+        const QByteArray salt("saltsaltx");
+        const QString unmarked =
+            QStringLiteral("$p2$") + QString::fromLatin1(salt.toBase64()) + u'$' +
+            QString::fromLatin1(QPasswordDigestor::deriveKeyPbkdf2(
+                                    QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 18)
+                                    .toBase64());
+        QVERIFY(VerifyPassword(unmarked, password, {}, &needsRehash));
+        QVERIFY(needsRehash);
+        QVERIFY(!VerifyPassword(unmarked, QStringLiteral("heslo-1234"), {}));
+
+        // Without a setting of their own, programs hash with at least 600,000 iterations; the
+        // longest count the column takes still fits.
+        setIterations({});
+        QVERIFY(PasswordIterations() >= 600000);
+        setIterations(99999999);
+        QCOMPARE(PasswordIterations(), 99999999);
+        setIterations(1000);
+        QVERIFY(QString(QStringLiteral("$p2$99999999$") + weaker.section(u'$', 3, -1)).size() <=
+                50);
     }
 
     void oldFormAcceptedAndFlagged()

@@ -21,6 +21,11 @@ DispatcherFixture::DispatcherFixture()
         arguments << QStringLiteral("--database") << url;
     ProgramPaths::init(arguments);
     restart();
+    // A centre in use: its administrator replaced the initial password long ago (by the same
+    // text, which the tests type), so that no log-in asks for the change.
+    dm_->ExecuteSql(
+        QStringLiteral("UPDATE Users SET PswChangedTime = Now() WHERE PswChangedTime IS "
+                       "NULL"));
 }
 
 DispatcherFixture::~DispatcherFixture() = default;

@@ -34,6 +34,11 @@ IntakeFixture::IntakeFixture() : now_(QDate(2026, 12, 12), QTime(9, 0), Qt::UTC)
     bus_ = std::make_unique<SimBus>();
     dm_ = std::make_unique<TDmMain>();
     dm_->OpenDatabase();
+    // A centre in use: its administrator replaced the initial password long ago (by the same
+    // text, which the tests type), so that no log-in asks for the change.
+    dm_->ExecuteSql(
+        QStringLiteral("UPDATE Users SET PswChangedTime = Now() WHERE PswChangedTime IS "
+                       "NULL"));
 }
 
 IntakeFixture::~IntakeFixture()

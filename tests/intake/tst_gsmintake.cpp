@@ -98,7 +98,23 @@ private slots:
         QFETCH(QString, simPin);
         QFETCH(QString, rowPin);
         QFETCH(QString, pinCommand);
+        fixture->dm().SetSetting(QStringLiteral("LOGGINGTOFILE"), QStringLiteral("TRUE"));
         QVERIFY(start(simPin, rowPin));
+        // The PIN is in no event: not in the list (and the console), the table or the file.
+        const QString sent = QStringLiteral("CPIN=") + rowPin;
+        const QStringList events = fixture->eventLines();
+        QVERIFY(events.filter(sent).isEmpty());
+        QCOMPARE(events.filter(QStringLiteral("AT+CPIN=****")).isEmpty(), pinCommand.isEmpty());
+        QCOMPARE(fixture
+                     ->scalar("SELECT COUNT(*) FROM Udalosti WHERE Udalost LIKE ?",
+                              {QStringLiteral("%") + sent + u'%'})
+                     .toInt(),
+                 0);
+        QFile eventFile(fixture->window().EventFilePath);
+        QVERIFY(eventFile.open(QIODevice::ReadOnly));
+        const QByteArray logged = eventFile.readAll();
+        QVERIFY(logged.contains("Send to"));
+        QVERIFY(!logged.contains(sent.toUtf8()));
         QStringList expected;
         for (const GsmCommand& command : GsmCommands::initialisation())
             expected << command.Command;

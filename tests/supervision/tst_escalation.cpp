@@ -165,6 +165,30 @@ private slots:
         db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QString());
     }
 
+    // An escalation of a call that is not there or no longer open alerts nobody; the escalated
+    // calls are the open ones only.
+    void escalationOfNoOpenCallAlertsNobody()
+    {
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        CallEscalation& pc3 = at("PC3").escalation;
+        const auto escalation = [](qint64 key) {
+            return *UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", key, 1));
+        };
+        QVERIFY(pc3.RequestReceived(escalation(call + 1000)));
+        QVERIFY(!pc3.isEscalated(call + 1000));
+        QVERIFY(pc3.RequestReceived(escalation(call)));
+        QVERIFY(pc3.isEscalated(call));
+        QCOMPARE(at("PC3").alerts.size(), 1);
+
+        db->dm().ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ?"),
+                            {DayNumber::now(), call});
+        QVERIFY(pc3.Check());
+        QVERIFY(!pc3.isEscalated(call));
+        QVERIFY(pc3.RequestReceived(escalation(call)));
+        QVERIFY(!pc3.isEscalated(call));
+        QCOMPARE(at("PC3").alerts.size(), 1);
+    }
+
     void escalationRequestForm_data()
     {
         QTest::addColumn<QString>("text");

@@ -66,8 +66,15 @@ void DispatcherProcess::readOutput()
     while ((end = pending_.indexOf('\n')) >= 0) {
         if (std::optional<TraceLine> line = TraceLine::Parse(pending_.left(end)))
             trace_.append(*line);
+        lines_.append(QString::fromUtf8(pending_.left(end)));
         pending_.remove(0, end + 1);
     }
+}
+
+qsizetype DispatcherProcess::linesWith(const QString& text)
+{
+    readOutput();
+    return lines_.filter(text).size();
 }
 
 std::optional<TraceLine>

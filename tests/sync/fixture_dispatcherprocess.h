@@ -37,6 +37,8 @@ public:
     void kill();
 
     qsizetype traceCount() const { return trace_.size(); }
+    // How many lines of its output so far contain the text (event lines with --console-events).
+    qsizetype linesWith(const QString& text);
     // The first line of that kind from index from on that satisfies the condition; the event
     // loop runs while waiting.
     std::optional<TraceLine> waitFor(const QString& kind,
@@ -50,4 +52,5 @@ private:
     QProcess process_;
     QByteArray pending_;
     QList<TraceLine> trace_;
+    QStringList lines_;
 };

@@ -146,6 +146,41 @@ private slots:
         QCOMPARE(postedAt(pc1.posted, 0), newCall);
     }
 
+    // Equal requests waiting are one; this computer's own go first; the queue of the others'
+    // requests is bounded.
+    void waitingRequestsAreMergedOwnFirst()
+    {
+        Workstation pc1(QStringLiteral("PC1"), port, allPeers);
+        const auto refresh = [](qint64 key) {
+            return UdpRequest::BuildRefresh(QStringLiteral("PC2"), {}, QStringLiteral("Volani"),
+                                            false, key);
+        };
+        for (int i = 0; i < 5; ++i)
+            pc1.requests.UdpRequestReceived(QStringLiteral("PC2"), refresh(1));
+        pc1.requests.UdpRequestReceived(QStringLiteral("PC2"), refresh(2));
+        pc1.requests.UdpRequestReceived(QStringLiteral("PC1"), newCall.join("\r\n"));
+        QCOMPARE(pc1.requests.waitingRequests(), qsizetype(3));
+        QCOMPARE(pc1.requests.mergedRequests(), quint64(4));
+        QTRY_COMPARE(pc1.posted.size(), 3);
+        QCOMPARE(postedAt(pc1.posted, 0), newCall);
+        QCOMPARE(postedAt(pc1.posted, 1), refresh(1).split("\r\n"));
+        QCOMPARE(postedAt(pc1.posted, 2), refresh(2).split("\r\n"));
+
+        // Posted, a request is new work again.
+        pc1.requests.UdpRequestReceived(QStringLiteral("PC2"), refresh(1));
+        const qsizetype bound = RefreshRequests::MaxWaitingRequests;
+        for (qint64 key = 100; key < 100 + bound; ++key)
+            pc1.requests.UdpRequestReceived(QStringLiteral("PC2"), refresh(key));
+        QCOMPARE(pc1.requests.waitingRequests(), bound);
+        QCOMPARE(pc1.requests.droppedRequests(), quint64(1));
+        pc1.requests.UdpRequestReceived(QStringLiteral("PC1"), refresh(5));
+        QCOMPARE(pc1.requests.waitingRequests(), bound + 1);
+        // This computer's first.
+        QTRY_VERIFY(pc1.posted.size() > 3);
+        QCOMPARE(postedAt(pc1.posted, 3), refresh(5).split("\r\n"));
+        QTRY_COMPARE(pc1.posted.size(), 3 + bound + 1);
+    }
+
     void forgedRequestsGoNoFurther_data()
     {
         QTest::addColumn<QByteArray>("payload");

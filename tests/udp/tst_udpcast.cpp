@@ -1,5 +1,7 @@
 #include "fixture_udp.h"
 
+#include "DatagramSeal.h"
+#include "SenderRateLimit.h"
 #include "UdpCast.h"
 
 #include <QSqlDatabase>
@@ -144,12 +146,158 @@ private slots:
         QVERIFY(pc2->cast.peerList().contains(QStringLiteral("PC1")));
     }
 
-    void broadcastStoppingRemovesTheSender()
+    // Anybody on the network can send a broadcast "stopping" in a peer's name.
+    void broadcastStoppingLeavesThePeer()
     {
         auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        const quint64 before = pc1->cast.acceptedDatagrams();
         SendRaw("broadcast\r\nPC2\r\nstopping\r\n", TestAddress("PC2"), TestAddress("PC1"), port);
-        QTRY_VERIFY(!pc1->cast.peerList().contains(QStringLiteral("PC2")));
-        QVERIFY(pc1->cast.peerList().contains(QStringLiteral("PC3")));
+        QTRY_COMPARE(pc1->cast.acceptedDatagrams(), before + 1);
+        QCOMPARE(pc1->cast.peerList().names(), QStringList({"PC1", "PC2", "PC3"}));
+    }
+
+    // Only the database's computers, PEERS and the host map are workstations; a stranger is
+    // dropped, logged once an hour, and never joins PeerList. A name added to PEERS counts soon.
+    void strangerIsDroppedAndLoggedOncePerHour()
+    {
+        ManualClock clock;
+        EventLines events;
+        Workstation pc1(QStringLiteral("PC1"), port, QString());
+        pc1.cast.setHostMap({});
+        QVERIFY(pc1.cast.Start());
+        const QHostAddress stranger(QStringLiteral("127.0.0.9"));
+        const QByteArray newCall = "singlecast\r\n127.0.0.9\r\nUDPREQUEST=REFRESH\r\n"
+                                   "TABLENAME=Volani\r\nKEY=1\r\nNEWRECORD=1\r\n";
+        for (int i = 0; i < 3; ++i)
+            pc1.cast.HandleDatagram(newCall, stranger);
+        pc1.cast.HandleDatagram("singlecast\r\nPC2\r\nhello\r\n", TestAddress("PC2"));
+        QCOMPARE(pc1.cast.droppedDatagrams(), quint64(4));
+        QCOMPARE(pc1.cast.acceptedDatagrams(), quint64(0));
+        QCoreApplication::processEvents(); // the event lines are posted
+        QCOMPARE(events.lines.size(), 2);
+        QVERIFY(events.lines[0].contains(QStringLiteral(" 127.0.0.9 ")));
+        QVERIFY(events.lines[1].contains(QStringLiteral(" PC2 ")));
+        QCOMPARE(pc1.cast.peerList().names(), QStringList{"PC1"});
+
+        clock.advanceMs(TUdpCast::RejectLogIntervalMs);
+        pc1.cast.HandleDatagram(newCall, stranger);
+        QCoreApplication::processEvents(); // the event lines are posted
+        QCOMPARE(events.lines.size(), 3);
+
+        const QByteArray hello = "singlecast\r\nlocalhost\r\nhello\r\n";
+        pc1.peersSetting = QStringLiteral("localhost");
+        pc1.cast.HandleDatagram(hello, QHostAddress(QHostAddress::LocalHost));
+        clock.advanceMs(TUdpCast::KnownNamesRecheckMs);
+        pc1.cast.HandleDatagram(hello, QHostAddress(QHostAddress::LocalHost));
+        QTRY_COMPARE(pc1.received.size(), 1);
+        QCOMPARE(pc1.received.first(), (QVariantList{"localhost", "hello"}));
+        QVERIFY(!pc1.cast.isKnownWorkstation(QStringLiteral("PC3")));
+    }
+
+    // One address sending at full rate: a burst is taken, the rest dropped with one event, and
+    // the sender is heard again once it slows down.
+    void floodIsLimitedPerSenderWithOneEvent()
+    {
+        ManualClock clock;
+        EventLines events;
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        const QByteArray hello = "singlecast\r\nPC2\r\nhello\r\n";
+        for (int i = 0; i < 1000; ++i)
+            pc1->cast.HandleDatagram(hello, TestAddress("PC2"));
+        const quint64 burst = SenderRateLimit::defaultBurst;
+        QCOMPARE(pc1->cast.acceptedDatagrams(), burst);
+        QCOMPARE(pc1->cast.floodedDatagrams(), 1000 - burst);
+        QCOMPARE(pc1->received.size(), qsizetype(burst));
+        QCoreApplication::processEvents(); // the event lines are posted
+        QCOMPARE(events.lines.size(), 1);
+        QVERIFY(events.lines.first().contains(TestAddress("PC2").toString()));
+        // Another workstation is not held up by it.
+        pc1->cast.HandleDatagram("singlecast\r\nPC3\r\nhello\r\n", TestAddress("PC3"));
+        QCOMPARE(pc1->cast.acceptedDatagrams(), burst + 1);
+
+        clock.advanceMs(1000);
+        for (int i = 0; i < 100; ++i)
+            pc1->cast.HandleDatagram(hello, TestAddress("PC2"));
+        QCOMPARE(pc1->cast.acceptedDatagrams(), burst + 1 + SenderRateLimit::defaultPerSecond);
+        QCoreApplication::processEvents(); // the event lines are posted
+        QCOMPARE(events.lines.size(), 1);
+        clock.advanceMs(SenderRateLimit::floodQuietMs);
+        for (int i = 0; i < 2 * SenderRateLimit::defaultBurst; ++i)
+            pc1->cast.HandleDatagram(hello, TestAddress("PC2"));
+        QCoreApplication::processEvents(); // the event lines are posted
+        QCOMPARE(events.lines.size(), 2);
+    }
+
+    // What waits in the socket is read a slice at a time, the rest on the next turn.
+    void socketIsReadInSlices()
+    {
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        const int count = 2 * TUdpCast::ReadSliceSize + 5;
+        for (int i = 0; i < count; ++i)
+            SendRaw("singlecast\r\nPC2\r\nn" + QByteArray::number(i) + "\r\n", TestAddress("PC2"),
+                    TestAddress("PC1"), port);
+        pc1->cast.DatagramReceived();
+        QCOMPARE(pc1->received.size(), TUdpCast::ReadSliceSize);
+        QTRY_COMPARE(pc1->received.size(), count);
+        QCOMPARE(pc1->received.last().at(1).toString(), QStringLiteral("n%1").arg(count - 1));
+    }
+
+    // With a shared key every datagram is sealed; one without a valid seal, sealed under another
+    // key, too old or sent again is dropped.
+    void sealedChannel_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("right") << QByteArray("k3y") << qint64(0) << 1 << 1;
+        QTest::newRow("replayed") << QByteArray("k3y") << qint64(0) << 3 << 1;
+        QTest::newRow("other key") << QByteArray("other") << qint64(0) << 1 << 0;
+        QTest::newRow("unsealed") << QByteArray() << qint64(0) << 1 << 0;
+        QTest::newRow("late") << QByteArray("k3y") << TUdpCast::SealWindowMs + 1 << 1 << 0;
+        QTest::newRow("early") << QByteArray("k3y") << -TUdpCast::SealWindowMs - 1 << 1 << 0;
+    }
+    void sealedChannel()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(qint64, ageMs);
+        QFETCH(int, copies);
+        QFETCH(int, accepted);
+        ManualClock clock;
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        pc1->cast.setSharedKey("k3y");
+        QVERIFY(pc1->cast.isProtected());
+        const QByteArray datagram = UdpDatagram::Build(CastKind::Singlecast, "PC2", "hello");
+        const QByteArray sealed = DatagramSeal(key).Seal(datagram, 7, clock.nowMs() - ageMs);
+        for (int i = 0; i < copies; ++i)
+            pc1->cast.HandleDatagram(sealed, TestAddress("PC2"));
+        QCOMPARE(pc1->cast.acceptedDatagrams(), quint64(accepted));
+        QCOMPARE(pc1->received.size(), accepted);
+        if (accepted)
+            QCOMPARE(pc1->received.first(), (QVariantList{"PC2", "hello"}));
+        // A late copy that overtook nothing is still a repeat; the next number is taken.
+        pc1->cast.HandleDatagram(DatagramSeal("k3y").Seal(datagram, 8, clock.nowMs()),
+                                 TestAddress("PC2"));
+        QCOMPARE(pc1->cast.acceptedDatagrams(), quint64(accepted + 1));
+    }
+
+    // Two workstations with the same key talk as before; the seal adds one line.
+    void sealedWorkstationsTalk()
+    {
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        Workstation pc2(QStringLiteral("PC2"), port, allPeers);
+        pc1->cast.setSharedKey("k3y");
+        pc2.cast.setSharedKey("k3y");
+        QVERIFY(pc2.cast.Start());
+        QTRY_COMPARE(pc1->received.size(), 1);
+        QCOMPARE(pc1->received.first(), (QVariantList{"PC2", "starting"}));
+        pc1->cast.RefreshPeers();
+        QTRY_VERIFY(lastHeard(pc1->cast, QStringLiteral("PC2")) > 0);
+        QVERIFY(pc1->cast.SendDatagram(QStringLiteral("PC2"), QStringLiteral("hello"),
+                                       CastKind::Singlecast));
+        QTRY_COMPARE(pc2.received.size(), 1);
+        QCOMPARE(pc2.received.first(), (QVariantList{"PC1", "hello"}));
+        QCOMPARE(pc1->cast.droppedDatagrams() + pc2.cast.droppedDatagrams(), quint64(0));
     }
 
     void unresolvableNameIsDroppedWithoutBlocking()

@@ -4,19 +4,89 @@
 #include "LockScreen.h"
 #include "Password.h"
 #include "TDmMain.h"
+#include "TFrmInitialPassword.h"
 #include "TFrmMain.h"
 #include "UserSession.h"
 #include "UsersPage.h"
 #include "ui_LockScreen.h"
+#include "ui_TFrmInitialPassword.h"
 #include "ui_TFrmMain.h"
 #include "ui_UsersPage.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QSettings>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 const QString admin = QStringLiteral("Administrator");
 const QString initialPassword = QStringLiteral("movexa1"); // the README's default
+
+// The count of new hashes, in this test's own settings.
+void setIterations(int iterations)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tervolt"),
+                       QStringLiteral("Movexa"));
+    settings.setValue(QStringLiteral("Security/PasswordIterations"), iterations);
+}
+
+// Microseconds of one failed log-in with the session's own check.
+qint64 failedLogInUs(UsersFixture& fixture, const QString& name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const UserSession::LoginResult result = fixture.window().userSession().LogIn(
+        fixture.dm().AQbeUsers->statement(), name, QStringLiteral("Wrong-password"));
+    const qint64 elapsed = timer.nsecsElapsed() / 1000;
+    if (result != UserSession::LoginResult::Failed)
+        qWarning("log-in of %s did not fail", qPrintable(name));
+    return elapsed;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Answers the dialog of the initial password's change, each time it is up, with the next step:
+// the new password and its repetition, or no texts for "Storno". The error each step left.
+class PasswordDialogDriver : public QObject
+{
+public:
+    explicit PasswordDialogDriver(QList<QStringList> steps) : steps_(std::move(steps))
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, &PasswordDialogDriver::answer);
+        timer_.start();
+    }
+    QStringList errors;
+    int shown = 0;
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<TFrmInitialPassword*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || steps_.isEmpty())
+            return;
+        ++shown;
+        const QStringList step = steps_.takeFirst();
+        if (step.isEmpty()) {
+            dialog->ui()->BtnPswCancel->click();
+            return;
+        }
+        dialog->ui()->EdtNewPsw->setText(step[0]);
+        dialog->ui()->EdtRetypePsw->setText(step[1]);
+        dialog->ui()->BtnPswPost->click();
+        errors << dialog->ui()->LblPswError->text();
+    }
+
+    QList<QStringList> steps_;
+    QTimer timer_;
+};
 
 int usersLogRows(UsersFixture& fixture, const QString& action)
 {
@@ -176,6 +246,91 @@ private slots:
         fixture.logOut();
         QVERIFY(!fixture.logIn("novak", "Stare-heslx"));
         QVERIFY(fixture.logIn("novak", "Stare-heslo"));
+    }
+
+    // The seeded administrator's documented password opens nothing until it is replaced.
+    void initialPasswordIsChangedAtFirstLogIn()
+    {
+        UsersFixture fixture;
+        fixture.dm().ExecuteSql("UPDATE Users SET PswChangedTime = NULL");
+        QVERIFY(fixture.startWindow());
+        {
+            PasswordDialogDriver driver(QList<QStringList>{QStringList()});
+            QVERIFY(!fixture.logIn(admin, initialPassword));
+            QCOMPARE(driver.shown, 1);
+        }
+        QCOMPARE(LiftGlobal::CurrentUserId, -1);
+        QCOMPARE(usersLogRows(fixture, "LOGIN"), 0);
+        QVERIFY(fixture.boxes.isEmpty());
+
+        const QString newPassword = QStringLiteral("Nove-heslo1");
+        {
+            PasswordDialogDriver driver(QList<QStringList>{{newPassword, "Nove-heslo2"},
+                                                           {initialPassword, initialPassword},
+                                                           {"kratk", "kratk"},
+                                                           {newPassword, newPassword}});
+            QVERIFY(fixture.logIn(admin, initialPassword));
+            QCOMPARE(driver.shown, 4);
+            QCOMPARE(driver.errors, QStringList({GetMsg(1048), GetMsg(1071), GetMsg(1049), ""}));
+        }
+        QCOMPARE(LiftGlobal::CurrentUserId, fixture.userId(admin));
+        QCOMPARE(usersLogRows(fixture, "LOGIN"), 1);
+        QVERIFY(!fixture.scalar("SELECT PswChangedTime FROM Users").isNull());
+        QCOMPARE(fixture.scalar("SELECT PswChangedId FROM Users").toInt(), fixture.userId(admin));
+        QVERIFY(VerifyPassword(fixture.scalar("SELECT UserPsw FROM Users").toString(), newPassword,
+                               {}));
+
+        // From now on the new password, and no more questions.
+        fixture.logOut();
+        QVERIFY(!fixture.logIn(admin, initialPassword));
+        QVERIFY(fixture.logIn(admin, newPassword));
+    }
+
+    // A hash of fewer iterations than now asked for is made anew at the log-in.
+    void weakerHashIsReplacedAtLogIn()
+    {
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        const QString seeded = fixture.scalar("SELECT UserPsw FROM Users").toString();
+        QVERIFY(seeded.startsWith(QStringLiteral("$p2$1000$")));
+        setIterations(1300);
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        const QString stored = fixture.scalar("SELECT UserPsw FROM Users").toString();
+        QVERIFY(stored.startsWith(QStringLiteral("$p2$1300$")));
+        fixture.logOut();
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        QCOMPARE(fixture.scalar("SELECT UserPsw FROM Users").toString(), stored);
+        fixture.logOut();
+        setIterations(1000);
+    }
+
+    // A failed log-in takes as long for a name that does not exist as for one that does, so that
+    // the time tells nobody which names exist. Medians of several tries each, taken in turns,
+    // with enough iterations for the hash to be most of the time.
+    void unknownNameCostsWhatAKnownOneDoes()
+    {
+        setIterations(40000);
+        UsersFixture fixture;
+        QVERIFY(fixture.startWindow());
+        // The known user's hash of today's count, like the unknown name's stand-in.
+        fixture.dm().ExecuteSql("INSERT INTO Users (UserLogin, UserPsw, FstName, SecName, "
+                                "UserLevel) VALUES ('novak', ?, 'Petr', 'Novák', 402653184)",
+                                {HashPassword(QStringLiteral("Spravne-heslo"))});
+        QList<qint64> known;
+        QList<qint64> unknown;
+        for (int round = 0; round < 7; ++round) {
+            known << failedLogInUs(fixture, QStringLiteral("novak"));
+            unknown << failedLogInUs(fixture, QStringLiteral("nikdo"));
+            // A success between keeps the guard against guessing from locking.
+            QVERIFY(fixture.logIn(QStringLiteral("novak"), QStringLiteral("Spravne-heslo")));
+            fixture.logOut();
+        }
+        const qint64 knownUs = median(known);
+        const qint64 unknownUs = median(unknown);
+        QVERIFY2(
+            std::abs(knownUs - unknownUs) * 5 <= std::max(knownUs, unknownUs),
+            qPrintable(QStringLiteral("known %1 us, unknown %2 us").arg(knownUs).arg(unknownUs)));
+        setIterations(1000);
     }
 
     void closingIsRefusedWhileLoggedIn()

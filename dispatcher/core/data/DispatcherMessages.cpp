@@ -64,6 +64,10 @@ const TMsgInfo messages[] = {
     {1063, "Chybné přihlášení: "},
     {1064, "Přihlášení odmítnuto, zablokováno: "},
     {1065, "Přihlašovací jméno je již použito."},
+    // The administrator's initial password changed at the first log-in.
+    {1071, "Nové heslo se musí lišit od počátečního hesla správce."},
+    {1072, "Přihlášení, které čeká na změnu hesla, již neplatí."},
+    {1073, "Počáteční heslo správce je nutné změnit. Zadejte nové heslo (6 - 15 znaků) dvakrát."},
     // Grid layouts and the SMS to a lift, added to the original table.
     {1081, "Vzhled tabulky nelze načíst: "},
     {1082, "soubor nelze číst"},

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DayNumber.h"
+#include "GsmCommand.h"
 #include "LiftGlobal.h"
 #include "TDmMain.h"
 
@@ -28,14 +29,15 @@ EventLog::EventLog(TDmMain& dataModule, QObject* parent) : QObject(parent), dm_(
 
 QString EventLog::eventLine(const QString& text)
 {
+    // A PIN sent to a modem (or echoed by it) is in no list, file or console line.
     return Clock::localNow().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char(' ') +
-           text;
+           GsmCommands::maskPin(text);
 }
 
 void EventLog::LogEvent(const QString& text, int idModem, const QString& modemName)
 {
     PostStringPacket(text);
-    QString stored = text;
+    QString stored = GsmCommands::maskPin(text);
     stored.replace(QLatin1Char('"'), QLatin1Char('_'));
     Row row{DayNumber::now(), idModem, modemName, stored.left(255)};
     // Rows keep their order: a new one goes behind those still waiting.

@@ -112,10 +112,24 @@ bool TDmMain::StartSynchronisation()
             return QString();
         }
     });
+    udpCast_->setSharedKey(SyncKey());
     const bool started = udpCast_->Start();
     refreshRequests_ = new RefreshRequests(udpCast_, this);
     refreshRequests_->start();
     return started;
+}
+
+QByteArray TDmMain::SyncKey()
+{
+    const QString fromEnvironment = qEnvironmentVariable("MOVEXA_SYNC_KEY");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment.toUtf8();
+    try {
+        return GetSetting(QStringLiteral("SYNCKEY")).toUtf8();
+    } catch (const std::runtime_error&) {
+        // Unreadable now: the local copy has answered already when it could.
+        return {};
+    }
 }
 
 void TDmMain::closeConnection()

@@ -75,6 +75,9 @@ public:
     // be bound, in which case requests still reach this computer.
     bool StartSynchronisation();
     TUdpCast* udpCast() const { return udpCast_; }
+    // The workstations' shared key: MOVEXA_SYNC_KEY, else this computer's setting SYNCKEY;
+    // empty when neither is set (the channel is then unprotected).
+    QByteArray SyncKey();
     RefreshRequests* refreshRequests() const { return refreshRequests_; }
 
     // Announces a written or changed record: this computer at once, the other workstations

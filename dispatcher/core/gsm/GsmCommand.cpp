@@ -1,5 +1,6 @@
 #include "GsmCommand.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace GsmCommands {
@@ -76,6 +77,18 @@ GsmCommand registrationReportsOff()
 QString enterPin(const QString& pin)
 {
     return (QStringLiteral("AT+CPIN=") + pin).left(MaxCommandLength);
+}
+
+QString maskPin(const QString& text)
+{
+    if (!text.contains(QLatin1String("CPIN="), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression pin(
+        QStringLiteral("(AT\\+CPIN=)\"?[^\\s\",]*\"?(,\"?[^\\s\",]*\"?)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(pin, QStringLiteral("\\1****"));
+    return masked;
 }
 
 } // namespace GsmCommands

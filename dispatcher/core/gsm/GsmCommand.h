@@ -36,4 +36,8 @@ GsmCommand registrationReportsOff(); // "AT+CREG=0" after an unsolicited "+CREG:
 // "AT+CPIN=" followed by the PIN, cut to MaxCommandLength characters.
 QString enterPin(const QString& pin);
 
+// The text with the PIN (and a new PIN after a PUK) of every "AT+CPIN=" in it replaced by
+// "****": what is shown or logged of a command or of a modem's echo of it.
+QString maskPin(const QString& text);
+
 } // namespace GsmCommands

@@ -32,6 +32,7 @@ bool CallEscalation::Check()
 {
     QHash<qint64, int> due;
     try {
+        forgetResolvedCalls();
         const int minutes = SupervisionSettings::escalateMinutes(dm_);
         if (minutes <= 0) {
             sent_.clear();
@@ -80,8 +81,33 @@ bool CallEscalation::RequestReceived(const QStringList& request)
     if (count.isEmpty())
         return false;
     const qint64 key = UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong();
+    // Only a call that is there and still open is escalated: a request about any other is late
+    // or forged, and alerts nobody.
+    const QVariant open = dm_.SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ? AND CasVyrizeni IS NULL"),
+        {key});
+    if (open.toLongLong() <= 0) {
+        escalatedCalls_.remove(key);
+        return true;
+    }
     escalatedCalls_.insert(key);
     if (userLoggedIn_ && userLoggedIn_())
         emit escalated(key, count.toInt());
     return true;
+}
+
+void CallEscalation::forgetResolvedCalls()
+{
+    if (escalatedCalls_.isEmpty())
+        return;
+    // The open calls are the few rows of the index Volani_OpenCasPrijmu.
+    QSqlQuery query(dm_.ADOConnMain());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT IdVolani FROM Volani WHERE CasVyrizeni IS NULL AND "
+                                   "CasPrijmu IS NOT NULL")))
+        throw std::runtime_error(query.lastError().text().toStdString());
+    QSet<qint64> open;
+    while (query.next())
+        open.insert(query.value(0).toLongLong());
+    escalatedCalls_.intersect(open);
 }

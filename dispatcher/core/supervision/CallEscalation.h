@@ -35,8 +35,8 @@ public:
     // computer's lines. False when the database did not answer (tried again next time).
     bool Check();
 
-    // A request received; true when it was an escalation (then handled here: the call is
-    // marked escalated and, with a user logged in, escalated is emitted).
+    // A request received; true when it was an escalation (then handled here: a call that exists
+    // and is open is marked escalated and, with a user logged in, escalated is emitted).
     bool RequestReceived(const QStringList& request);
 
     bool isEscalated(qint64 idVolani) const { return escalatedCalls_.contains(idVolani); }
@@ -47,10 +47,13 @@ signals:
     void checkFailed(const QString& reason);
 
 private:
+    // The escalated calls that have been resolved meanwhile leave the set.
+    void forgetResolvedCalls();
+
     TDmMain& dm_;
     RefreshRequests& requests_;
     std::function<bool()> userLoggedIn_;
     QTimer* tmrEscalation_;
     QHash<qint64, int> sent_;        // escalations sent per open call of this computer
-    QSet<qint64> escalatedCalls_;    // calls an escalation arrived for
+    QSet<qint64> escalatedCalls_;    // open calls an escalation arrived for
 };

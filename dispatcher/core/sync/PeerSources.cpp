@@ -25,13 +25,14 @@ void PeerSources::addFromQuery(const QString& statement, QStringList& names) con
         addName(query.value(0).toString(), names);
 }
 
-QStringList PeerSources::ComputerNames() const
+QStringList PeerSources::ComputerNames(bool withEvents) const
 {
     QStringList names;
     if (database_.isOpen()) {
         addFromQuery(QStringLiteral("SELECT DISTINCT ComputerName FROM Modemy"), names);
         addFromQuery(QStringLiteral("SELECT DISTINCT ComputerName FROM Settings"), names);
-        addFromQuery(QStringLiteral("SELECT DISTINCT ComputerName FROM Udalosti"), names);
+        if (withEvents)
+            addFromQuery(QStringLiteral("SELECT DISTINCT ComputerName FROM Udalosti"), names);
     }
     if (getSetting_) {
         for (const QString& name : getSetting_(QStringLiteral("PEERS")).split(u','))

@@ -18,8 +18,9 @@ public:
     void setSettingGetter(SettingGetter getter) { getSetting_ = std::move(getter); }
 
     // Plausible computer names without duplicates (ignoring case), database names first. A source
-    // that fails (no database, a missing table) adds nothing.
-    QStringList ComputerNames() const;
+    // that fails (no database, a missing table) adds nothing. Without withEvents the events,
+    // the one large table, are not read.
+    QStringList ComputerNames(bool withEvents = true) const;
 
 private:
     void addFromQuery(const QString& statement, QStringList& names) const;

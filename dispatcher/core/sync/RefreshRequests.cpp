@@ -8,11 +8,15 @@
 #include <QTimer>
 
 RefreshRequests::RefreshRequests(TUdpCast* udpCast, QObject* parent)
-    : QObject(parent), udpCast_(udpCast), tmrSendRefresh_(new QTimer(this))
+    : QObject(parent), udpCast_(udpCast), tmrSendRefresh_(new QTimer(this)),
+      postTimer_(new QTimer(this))
 {
     tmrSendRefresh_->setObjectName(QStringLiteral("TmrSendRefresh"));
     tmrSendRefresh_->setInterval(SendRefreshIntervalMs);
     connect(tmrSendRefresh_, &QTimer::timeout, this, &RefreshRequests::TmrSendRefreshTimer);
+    postTimer_->setSingleShot(true);
+    postTimer_->setInterval(0);
+    connect(postTimer_, &QTimer::timeout, this, &RefreshRequests::postWaiting);
     connect(udpCast_, &TUdpCast::OnReceive, this, &RefreshRequests::UdpRequestReceived);
 }
 
@@ -48,23 +52,48 @@ QString RefreshRequests::computerName() const
 
 void RefreshRequests::sendToSelf(const QString& text)
 {
-    if (udpCast_->SendDatagram(udpCast_->computerName(), text, CastKind::Singlecast))
-        return;
-    // Without the network this workstation still has to see its own records.
-    QMetaObject::invokeMethod(
-        this, [this, text] { UdpRequestReceived(udpCast_->computerName(), text); },
-        Qt::QueuedConnection);
+    // Straight into the queue, not through this computer's own socket: a flood that fills the
+    // socket's buffer must not cost the alarm of a call this computer has just written.
+    UdpRequestReceived(udpCast_->computerName(), text);
 }
 
 void RefreshRequests::UdpRequestReceived(const QString& sender, const QString& text)
 {
-    Q_UNUSED(sender);
     std::optional<QStringList> request = UdpRequest::Parse(text);
     if (!request)
         return;
-    QMetaObject::invokeMethod(
-        this, [this, lines = std::move(*request)] { emit udpRequestPosted(lines); },
-        Qt::QueuedConnection);
+    const QString key = request->join(QStringLiteral("\r\n"));
+    if (waitingTexts_.contains(key)) {
+        ++merged_;
+        return;
+    }
+    if (sender.compare(udpCast_->computerName(), Qt::CaseInsensitive) == 0) {
+        waiting_.insert(ownWaiting_++, std::move(*request));
+    } else {
+        if (waiting_.size() - ownWaiting_ >= MaxWaitingRequests) {
+            ++dropped_;
+            return;
+        }
+        waiting_.append(std::move(*request));
+    }
+    waitingTexts_.insert(key);
+    // Handed on from the event loop, after the datagram's handling has returned.
+    if (!postTimer_->isActive())
+        postTimer_->start();
+}
+
+void RefreshRequests::postWaiting()
+{
+    for (int posted = 0; posted < RequestsPerTurn && !waiting_.isEmpty(); ++posted) {
+        const QStringList request = waiting_.takeFirst();
+        if (ownWaiting_ > 0)
+            --ownWaiting_;
+        waitingTexts_.remove(request.join(QStringLiteral("\r\n")));
+        emit udpRequestPosted(request);
+    }
+    // The rest after the timers due meanwhile (the lines' input first).
+    if (!waiting_.isEmpty() && !postTimer_->isActive())
+        postTimer_->start();
 }
 
 void RefreshRequests::TmrSendRefreshTimer()

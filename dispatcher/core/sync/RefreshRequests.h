@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,9 @@ class TUdpCast;
 
 // The data module's request layer: announces changed rows to every workstation (this one at
 // once, the others 5 to 6 seconds later, when the writer's own transaction is surely visible)
-// and hands well-formed requests that arrive to the main window.
+// and hands well-formed requests that arrive to the main window. Requests wait in a queue that
+// is handed on a few at a time, this computer's own first; a request equal to one still
+// waiting is the same work and is merged into it.
 class RefreshRequests : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,10 @@ class RefreshRequests : public QObject
 public:
     static constexpr int SendRefreshIntervalMs = 1000;
     static constexpr qint64 OthersDelayMs = 5001;
+    // Requests handed on in one turn of the event loop.
+    static constexpr int RequestsPerTurn = 4;
+    // Requests of other computers that may wait; more are dropped (this computer's own never).
+    static constexpr qsizetype MaxWaitingRequests = 256;
 
     struct PendingRefresh
     {
@@ -48,6 +55,11 @@ public:
     // anything else ("starting", "stopping", damaged requests) ends here.
     void UdpRequestReceived(const QString& sender, const QString& text);
 
+    qsizetype waitingRequests() const { return waiting_.size(); }
+    // Requests merged into an equal one that was waiting, and requests dropped for a full queue.
+    quint64 mergedRequests() const { return merged_; }
+    quint64 droppedRequests() const { return dropped_; }
+
     // Every second: sends each request at least OthersDelayMs old to the other computers.
     void TmrSendRefreshTimer();
 
@@ -58,8 +70,15 @@ signals:
 
 private:
     void sendToSelf(const QString& text);
+    void postWaiting();
 
     TUdpCast* udpCast_;
     QTimer* tmrSendRefresh_;
+    QTimer* postTimer_;
     QList<PendingRefresh> pendingRefreshes_;
+    QList<QStringList> waiting_;
+    QSet<QString> waitingTexts_;
+    qsizetype ownWaiting_ = 0; // the first ownWaiting_ of waiting_ are this computer's
+    quint64 merged_ = 0;
+    quint64 dropped_ = 0;
 };

@@ -19,6 +19,7 @@ const QString stopping = QStringLiteral("stopping");
 constexpr qsizetype maxUnverified = 64;
 constexpr qsizetype maxOutgoing = 256;
 constexpr qsizetype maxLoggedSenders = 256;
+constexpr qsizetype maxRejectLogged = 256;
 // A sender whose address did not match is looked up again when the answer is older than this,
 // so that a workstation that changed its address is not shut out until the next refresh.
 constexpr qint64 recheckAfterMs = 60000;
@@ -42,11 +43,18 @@ bool containsAddress(const QList<QHostAddress>& addresses, const QHostAddress& a
 
 TUdpCast::TUdpCast(QObject* owner, quint16 port)
     : QObject(owner), socket_(new QUdpSocket(this)), refreshTimer_(new QTimer(this)),
-      resolver_(new HostResolver(this)), bindAddress_(QHostAddress::Any), port_(port)
+      readTimer_(new QTimer(this)), resolver_(new HostResolver(this)),
+      bindAddress_(QHostAddress::Any), port_(port),
+      // Microseconds of the time of day: a workstation started again never goes back below
+      // the numbers its peers have seen from it.
+      nextSequence_(quint64(Clock::utcNow().toMSecsSinceEpoch()) * 1000)
 {
     refreshTimer_->setObjectName(QStringLiteral("refreshTimer"));
     refreshTimer_->setInterval(RefreshPeersIntervalMs);
     connect(refreshTimer_, &QTimer::timeout, this, &TUdpCast::RefreshPeers);
+    readTimer_->setSingleShot(true);
+    readTimer_->setInterval(0);
+    connect(readTimer_, &QTimer::timeout, this, &TUdpCast::DatagramReceived);
     connect(socket_, &QUdpSocket::readyRead, this, &TUdpCast::DatagramReceived);
     connect(resolver_, &HostResolver::lookupFinished, this, &TUdpCast::lookupFinished);
 
@@ -108,7 +116,7 @@ bool TUdpCast::Start()
     started_ = true;
     errorString_.clear();
     setStartProblem({});
-    for (const QString& peer : peerSources_.ComputerNames())
+    for (const QString& peer : readKnownNames(true))
         peerList_.add(peer);
     peerList_.add(name);
     CastText(starting, CastToOthers, CastKind::Singlecast);
@@ -122,15 +130,24 @@ void TUdpCast::Stop()
         return;
     CastText(stopping, CastToOthers, CastKind::Singlecast);
     refreshTimer_->stop();
+    readTimer_->stop();
     socket_->close();
     started_ = false;
     outgoing_.clear();
     unverified_.clear();
 }
 
+QByteArray TUdpCast::build(CastKind kind, const QString& payload)
+{
+    const QByteArray datagram = UdpDatagram::Build(kind, computerName(), payload);
+    if (!seal_.isEnabled())
+        return datagram;
+    return seal_.Seal(datagram, nextSequence_++, Clock::utcNow().toMSecsSinceEpoch());
+}
+
 bool TUdpCast::SendDatagram(const QString& computer, const QString& payload, CastKind kind)
 {
-    const QByteArray data = UdpDatagram::Build(kind, computerName(), payload);
+    const QByteArray data = build(kind, payload);
     if (!isListening() || data.size() > UdpDatagram::MaxSize)
         return false;
     return sendData(computer, data) != SendResult::Failed;
@@ -138,7 +155,7 @@ bool TUdpCast::SendDatagram(const QString& computer, const QString& payload, Cas
 
 void TUdpCast::CastText(const QString& payload, int mode, CastKind kind)
 {
-    const QByteArray data = UdpDatagram::Build(kind, computerName(), payload);
+    const QByteArray data = build(kind, payload);
     // Neither a closed channel nor a text too long is the fault of a peer: nobody is dropped.
     if (!isListening() || data.size() > UdpDatagram::MaxSize)
         return;
@@ -220,7 +237,7 @@ void TUdpCast::RefreshPeers()
 {
     peerList_.purge(nowMs(), PeerSilenceLimitMs);
     resolver_->refresh(peerList_.names());
-    for (const QString& peer : peerSources_.ComputerNames())
+    for (const QString& peer : readKnownNames(true))
         peerList_.add(peer);
     // This computer stays in the list even when no source names it, so that its own requests
     // keep reaching it.
@@ -230,20 +247,114 @@ void TUdpCast::RefreshPeers()
 
 void TUdpCast::DatagramReceived()
 {
-    while (socket_->hasPendingDatagrams()) {
+    for (int read = 0; read < ReadSliceSize && socket_->hasPendingDatagrams(); ++read) {
         // One byte more than allowed tells an oversized datagram from one of exactly the limit.
         const QNetworkDatagram datagram = socket_->receiveDatagram(UdpDatagram::MaxSize + 1);
         if (!datagram.isValid())
             break;
         HandleDatagram(datagram.data(), datagram.senderAddress());
     }
+    // The rest after the timers due meanwhile: a flood never holds up the lines' input.
+    if (isListening() && socket_->hasPendingDatagrams() && !readTimer_->isActive())
+        readTimer_->start();
+}
+
+bool TUdpCast::isKnownWorkstation(const QString& name)
+{
+    if (name.compare(computerName(), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString key = name.toLower();
+    if (resolver_->hostMap().contains(key) || knownNames_.contains(key))
+        return true;
+    // A workstation set up since the last reading is found soon; a stream of strangers reads
+    // the database no more often than this.
+    const qint64 now = nowMs();
+    if (knownNamesReadMs_ && now - *knownNamesReadMs_ < KnownNamesRecheckMs)
+        return false;
+    readKnownNames(false);
+    return knownNames_.contains(key);
+}
+
+QStringList TUdpCast::readKnownNames(bool withEvents)
+{
+    const QStringList names = peerSources_.ComputerNames(withEvents);
+    // Names are only ever added: a reading that fails (a server away) or leaves the events out
+    // must not turn the workstations into strangers.
+    for (const QString& name : names)
+        knownNames_.insert(name.toLower());
+    knownNamesReadMs_ = nowMs();
+    return names;
+}
+
+bool TUdpCast::isFreshSeal(const DatagramSeal::Opened& opened, const QString& sender)
+{
+    const qint64 skew = Clock::utcNow().toMSecsSinceEpoch() - opened.timeMs;
+    if (skew > SealWindowMs || skew < -SealWindowMs)
+        return false;
+    return replays_.accept(sender, opened.sequence);
+}
+
+void TUdpCast::logRejected(const QString& key, const QString& text)
+{
+    const qint64 now = nowMs();
+    const auto it = rejectLogged_.constFind(key);
+    if (it != rejectLogged_.cend() && now - it.value() < RejectLogIntervalMs)
+        return;
+    if (it == rejectLogged_.cend() && rejectLogged_.size() >= maxRejectLogged) {
+        rejectLogged_.removeIf([now](const QHash<QString, qint64>::iterator entry) {
+            return now - entry.value() >= RejectLogIntervalMs;
+        });
+        if (rejectLogged_.size() >= maxRejectLogged)
+            return;
+    }
+    rejectLogged_.insert(key, now);
+    PostStringPacket(text);
 }
 
 void TUdpCast::HandleDatagram(const QByteArray& data, const QHostAddress& source)
 {
-    const std::optional<UdpDatagram> datagram = UdpDatagram::Parse(data);
+    const QString address = source.toString();
+    switch (rateLimit_.take(address, nowMs())) {
+    case SenderRateLimit::Decision::Accept:
+        break;
+    case SenderRateLimit::Decision::DropFirst:
+        PostStringPacket(QStringLiteral("UDP: z adresy %1 přichází příliš mnoho datagramů, "
+                                        "zahazují se ty nad %2 za sekundu")
+                             .arg(address)
+                             .arg(SenderRateLimit::defaultPerSecond));
+        [[fallthrough]];
+    case SenderRateLimit::Decision::Drop:
+        ++dropped_;
+        return;
+    }
+    const std::optional<DatagramSeal::Opened> opened = seal_.Open(data);
+    if (!opened) {
+        ++dropped_;
+        logRejected(QStringLiteral("seal ") + address,
+                    QStringLiteral("UDP: datagram z adresy %1 bez platného podpisu sdíleným "
+                                   "klíčem zahozen")
+                        .arg(address));
+        return;
+    }
+    const std::optional<UdpDatagram> datagram = UdpDatagram::Parse(opened->datagram);
     if (!datagram) {
         ++dropped_;
+        return;
+    }
+    if (!isKnownWorkstation(datagram->sender)) {
+        ++dropped_;
+        logRejected(QStringLiteral("stranger ") + datagram->sender.toLower() + u' ' + address,
+                    QStringLiteral("UDP: datagram od neznámého počítače %1 z adresy %2 zahozen "
+                                   "(není v databázi ani v PEERS)")
+                        .arg(datagram->sender, address));
+        return;
+    }
+    if (seal_.isEnabled() && !isFreshSeal(*opened, datagram->sender)) {
+        ++dropped_;
+        logRejected(QStringLiteral("replay ") + address,
+                    QStringLiteral("UDP: datagram z adresy %1 za počítač %2 zahozen (opakovaný "
+                                   "nebo s časem mimo povolenou odchylku)")
+                        .arg(address, datagram->sender));
         return;
     }
     switch (verdict(datagram->sender, source)) {
@@ -288,10 +399,10 @@ void TUdpCast::processDatagram(const UdpDatagram& datagram)
         if (first != runing)
             emit OnReceive(datagram.sender, datagram.payloadText());
     } else if (datagram.kind == QStringLiteral("broadcast")) {
+        // A "stopping" that comes as a broadcast removes nobody: a source address is easily
+        // forged, and a workstation taken out of the list would hear of no call.
         if (datagram.sender != computerName())
             SendDatagram(datagram.sender, runing, CastKind::Singlecast);
-        if (first == stopping)
-            peerList_.remove(datagram.sender);
     }
 }
 

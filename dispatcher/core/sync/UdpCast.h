@@ -1,10 +1,14 @@
 #pragma once
 
+#include "DatagramSeal.h"
 #include "HostResolver.h"
 #include "PeerList.h"
 #include "PeerSources.h"
+#include "ReplayWindow.h"
+#include "SenderRateLimit.h"
 #include "UdpDatagram.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -12,13 +16,16 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class QTimer;
 class QUdpSocket;
 
 // The synchronisation channel between dispatcher workstations: knows the peer computers, sends
 // a text to one, to all, to the others or to itself, and answers presence announcements. Every
-// datagram is checked before it counts: size, form, and that it comes from an address of the
-// computer it names. Lives in the main thread; names are resolved in the background.
+// datagram is checked before it counts: the rate of its sending address, size, form, the shared
+// key when one is set, that it names a known workstation and that it comes from an address of
+// that computer. Lives in the main thread; names are resolved in the background.
 class TUdpCast : public QObject
 {
     Q_OBJECT
@@ -27,6 +34,17 @@ public:
     static constexpr quint16 DefaultPort = 26841;
     static constexpr int RefreshPeersIntervalMs = 600000;
     static constexpr qint64 PeerSilenceLimitMs = 1200000;
+    // Datagrams read from the socket in one turn of the event loop; the rest wait for the next
+    // turn, so that the lines' timers run in between whatever the network sends.
+    static constexpr int ReadSliceSize = 32;
+    // How far the time of a sealed datagram may be from this computer's time of day.
+    static constexpr qint64 SealWindowMs = 300000;
+    // A stranger, or an address sending datagrams without a valid seal, is logged once this
+    // often.
+    static constexpr qint64 RejectLogIntervalMs = 3600000;
+    // A name nobody knows makes the small sources (lines, settings, PEERS) be read again at most
+    // this often.
+    static constexpr qint64 KnownNamesRecheckMs = 10000;
 
     // Values of the CastText mode.
     enum CastMode
@@ -46,6 +64,9 @@ public:
     void setBindAddress(const QHostAddress& address);
     void setHostMap(const HostResolver::HostMap& map);
     PeerSources& peerSources() { return peerSources_; }
+    // The workstations' shared key; empty for none (the channel is then unprotected).
+    void setSharedKey(const QByteArray& key) { seal_ = DatagramSeal(key); }
+    bool isProtected() const { return seal_.isEnabled(); }
 
     // Listens, fills PeerList from the peer sources and this computer and tells the others
     // "starting". False (see errorString) when this computer's name cannot be used on the
@@ -66,6 +87,12 @@ public:
     quint64 droppedDatagrams() const { return dropped_; }
     // Datagrams that passed the checks and were handled.
     quint64 acceptedDatagrams() const { return accepted_; }
+    // Datagrams dropped because their sender sent too fast.
+    quint64 floodedDatagrams() const { return rateLimit_.dropped(); }
+
+    // A workstation this one takes datagrams from: this computer, one the peer sources name
+    // (the database's computers and PEERS) or one the host map names.
+    bool isKnownWorkstation(const QString& name);
 
     // What keeps this workstation from synchronising, for the operator: a channel that could
     // not be opened, peers whose names do not resolve. Empty when nothing does. Each problem is
@@ -85,7 +112,7 @@ public:
     // and asks everybody (this computer included) for a "runing" answer.
     void RefreshPeers();
 
-    // Reads every waiting datagram of the socket.
+    // Reads the waiting datagrams of the socket, at most ReadSliceSize in one go.
     void DatagramReceived();
 
     // One datagram as it came from source: checked, then handled as DatagramReceived does.
@@ -122,6 +149,10 @@ private:
         QHostAddress source;
     };
 
+    QByteArray build(CastKind kind, const QString& payload);
+    bool isFreshSeal(const DatagramSeal::Opened& opened, const QString& sender);
+    void logRejected(const QString& key, const QString& text);
+    QStringList readKnownNames(bool withEvents);
     SendResult sendData(const QString& computer, const QByteArray& data);
     bool writeTo(const QByteArray& data, const QList<QHostAddress>& addresses);
     bool isBoundToAll() const;
@@ -136,6 +167,7 @@ private:
 
     QUdpSocket* socket_;
     QTimer* refreshTimer_;
+    QTimer* readTimer_;
     HostResolver* resolver_;
     PeerList peerList_;
     PeerSources peerSources_;
@@ -148,6 +180,13 @@ private:
     QList<Outgoing> outgoing_;
     QList<Unverified> unverified_;
     QSet<QString> loggedSenders_;
+    QHash<QString, qint64> rejectLogged_; // what was logged (stranger, seal) → when
+    QSet<QString> knownNames_;            // lower case; only grows
+    std::optional<qint64> knownNamesReadMs_;
+    SenderRateLimit rateLimit_;
+    DatagramSeal seal_;
+    ReplayWindow replays_;
+    quint64 nextSequence_ = 0;
     QString startProblem_;
     QMap<QString, QString> peerProblems_; // lower-case name → "Name (reason)"
     quint64 dropped_ = 0;

@@ -3,7 +3,9 @@
 #include "EventLog.h"
 #include "LiftGlobal.h"
 #include "Password.h"
+#include "SecuritySettings.h"
 #include "TDmMain.h"
+#include "UserLevel.h"
 
 #include <QSqlQuery>
 
@@ -32,6 +34,8 @@ bool UserSession::find(const QString& usersStatement, const QString& loginName, 
         found.idUser = query.value(QStringLiteral("IdUser")).toInt();
         found.userPsw = query.value(QStringLiteral("UserPsw")).toString();
         found.userLevel = qint32(query.value(QStringLiteral("UserLevel")).toLongLong());
+        found.passwordEverChanged = !query.value(QStringLiteral("PswChangedTime")).isNull();
+        found.loginName = loginName;
         return true;
     }
     return false;
@@ -46,13 +50,27 @@ UserSession::LoginResult UserSession::LogIn(const QString& usersStatement, const
     }
     Found found;
     bool needsRehash = false;
-    if (!find(usersStatement, loginName, found) || password.trimmed().isEmpty() ||
+    const bool known = find(usersStatement, loginName, found);
+    const bool hasPassword = !password.trimmed().isEmpty();
+    // An unknown name takes the time of a check too: how long a failure takes tells nobody
+    // which names exist.
+    if (!known && hasPassword)
+        SpendPasswordCheck(password);
+    if (!known || !hasPassword ||
         !VerifyPassword(found.userPsw, password, LiftGlobal::PasswordKeyText, &needsRehash)) {
         guard_.recordFailure();
         logFailure(1063, loginName);
         return LoginResult::Failed;
     }
     guard_.recordSuccess();
+    pendingChange_.reset();
+    // The seeded administrator with the documented initial password: known to everybody who
+    // read the manual, so it must go before anybody works with it.
+    if (!found.passwordEverChanged && (found.userLevel & ulAdministrator) != 0 &&
+        password == SecuritySettings::administratorInitialPassword()) {
+        pendingChange_ = found;
+        return LoginResult::PasswordChangeRequired;
+    }
     if (needsRehash) {
         try {
             dm_.ExecuteSql(QStringLiteral("UPDATE Users SET UserPsw = ? WHERE IdUser = ?"),
@@ -62,11 +80,36 @@ UserSession::LoginResult UserSession::LogIn(const QString& usersStatement, const
             eventLog_.LogEvent(QStringLiteral("Users: ") + QString::fromUtf8(error.what()));
         }
     }
+    complete(found);
+    return LoginResult::LoggedIn;
+}
+
+void UserSession::complete(const Found& found)
+{
     LiftGlobal::CurrentUserId = found.idUser;
-    LiftGlobal::CurrentUserLogin = loginName;
+    LiftGlobal::CurrentUserLogin = found.loginName;
     LiftGlobal::CurrentUserLevel = found.userLevel;
     WriteUsersLog(found.idUser, QStringLiteral("LOGIN"));
-    return LoginResult::LoggedIn;
+}
+
+int UserSession::ChangeInitialPassword(const QString& newPassword, const QString& retyped)
+{
+    if (!pendingChange_)
+        return 1072;
+    if (newPassword != retyped)
+        return 1048;
+    if (newPassword.size() < 6 || newPassword.size() > 15)
+        return 1049;
+    if (newPassword == SecuritySettings::administratorInitialPassword())
+        return 1071;
+    const Found found = *pendingChange_;
+    // Throws when the database refuses: the log-in still waits for the change.
+    dm_.ExecuteSql(QStringLiteral("UPDATE Users SET UserPsw = ?, PswChangedTime = Now(), "
+                                  "PswChangedId = ? WHERE IdUser = ?"),
+                   {HashPassword(newPassword), found.idUser, found.idUser});
+    pendingChange_.reset();
+    complete(found);
+    return 0;
 }
 
 void UserSession::LogOut()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class EventLog;
 class TDmMain;
 
@@ -18,6 +20,9 @@ public:
         LoggedIn,
         Failed,  // unknown or removed user, empty or wrong password: message 1045
         Refused, // too many failures in a row; not checked (secondsLocked() says how long)
+        // The administrator's initial password, never changed yet: nobody is logged in until
+        // ChangeInitialPassword has replaced it.
+        PasswordChangeRequired,
     };
 
     // Starts with nobody logged in.
@@ -28,6 +33,14 @@ public:
     // in the old reversible form is replaced by the hash at this log-in. Writes the "LOGIN" row.
     LoginResult LogIn(const QString& usersStatement, const QString& loginName,
                       const QString& password);
+
+    // After PasswordChangeRequired: stores the new password (typed twice) of that user and
+    // completes the log-in. 0 when done, else the number of the message that says why not
+    // (1048 repetition differs, 1049 length, 1071 the initial password again, 1072 nothing to
+    // change); the row is then as it was.
+    int ChangeInitialPassword(const QString& newPassword, const QString& retyped);
+    // The log-in that waited for the change is given up.
+    void CancelPasswordChange() { pendingChange_.reset(); }
 
     // Writes the "LOGOUT" row when somebody is logged in; nobody is afterwards.
     void LogOut();
@@ -50,11 +63,15 @@ private:
         int idUser = 0;
         QString userPsw;
         qint32 userLevel = 0;
+        bool passwordEverChanged = false;
+        QString loginName; // as typed
     };
     bool find(const QString& usersStatement, const QString& loginName, Found& found) const;
     void logFailure(int message, const QString& loginName);
+    void complete(const Found& found);
 
     TDmMain& dm_;
     EventLog& eventLog_;
     LoginGuard guard_;
+    std::optional<Found> pendingChange_;
 };

@@ -1,6 +1,7 @@
 #include "ResultExport.h"
 
 #include "DayNumber.h"
+#include "PrivateFiles.h"
 #include "SheetWriter.h"
 
 #include <QDateTime>
@@ -82,6 +83,8 @@ ResultExport::Result ResultExport::write(const QString& fileName, const QStringL
     }
     if (!writer->commit())
         return failed();
+    // Saved where the user chose, for the user to share: not as private as the data folder.
+    PrivateFiles::ApplyUserPermissions(fileName);
     if (progress)
         progress(outcome.rows, outcome.rows);
     return outcome;
