@@ -47,18 +47,27 @@ void RestrictNewFiles()
     userMask.compare_exchange_strong(expected, int(previous));
 }
 
-QStringList TightenFolder(const QString& folder)
+QStringList TightenFolder(const QString& folder, bool programFolder)
 {
     QStringList tightened;
     if (folder.isEmpty())
         return tightened;
     QDir().mkpath(folder);
-    if (tighten(folder, S_IRWXU))
+    // A program folder (/usr/bin of an installed program, the build tree) is shared with the
+    // programs and other users: only the data files in it are made private, never the folder
+    // or the programs.
+    if (!programFolder && tighten(folder, S_IRWXU))
         tightened << folder;
     // The files of the folder itself; links are not followed, what they point at is not the
     // data folder's.
+    static const QStringList dataFiles = {
+        QStringLiteral("Movexa.db*"),      QStringLiteral("Events.txt"), QStringLiteral("Journal*"),
+        QStringLiteral("LocalCopy.json*"), QStringLiteral("*.cols"),     QStringLiteral("HALV.ini"),
+        QStringLiteral("LOG_file1.TXT")};
     const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        programFolder
+            ? QDir(folder).entryInfoList(dataFiles, QDir::Files | QDir::Hidden | QDir::System)
+            : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (!entry.isSymLink() && tighten(entry.absoluteFilePath(), 0))
             tightened << entry.absoluteFilePath();

@@ -12,9 +12,10 @@ namespace PrivateFiles {
 void RestrictNewFiles();
 
 // Makes the folder (created when missing) 0700 and takes the group's and others' rights from
-// every file in it. Returns the paths it had to tighten; empty when
-// everything was private already.
-QStringList TightenFolder(const QString& folder);
+// every file in it. Returns the paths it had to tighten; empty when everything was private
+// already. In the program's own folder (the default data folder) only the data files are
+// tightened: the folder and the programs stay as they are.
+QStringList TightenFolder(const QString& folder, bool programFolder = false);
 
 // What a file the user saves elsewhere (an export) gets: the rights the user's own umask gives.
 void ApplyUserPermissions(const QString& path);

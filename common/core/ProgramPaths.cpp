@@ -34,7 +34,8 @@ void init(const QStringList& arguments)
     homeFolder = QDir(homeFolder).absolutePath();
     // The data folder and everything written to it are the user's alone.
     PrivateFiles::RestrictNewFiles();
-    tightened = PrivateFiles::TightenFolder(homeFolder);
+    tightened = PrivateFiles::TightenFolder(
+        homeFolder, homeFolder == QDir(QCoreApplication::applicationDirPath()).absolutePath());
 
     database = argumentValue(arguments, QStringLiteral("--database"));
     if (database.isEmpty())

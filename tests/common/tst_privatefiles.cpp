@@ -66,6 +66,28 @@ private slots:
         QCOMPARE(modeOf(fresh), mode_t(0700));
     }
 
+    void aProgramFolderKeepsItsProgramsOpen()
+    {
+        // The default data folder is the program's own (/usr/bin for an installed program):
+        // only the data files in it become private.
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        const QDir dir(folder);
+        QVERIFY(create(dir.filePath("Movexa"), 0755));
+        QVERIFY(create(dir.filePath("MovexaSound"), 0755));
+        QVERIFY(create(dir.filePath("Movexa.db"), 0644));
+        QVERIFY(create(dir.filePath("Events.txt"), 0644));
+        QStringList tightened = PrivateFiles::TightenFolder(folder, true);
+        tightened.sort();
+        QCOMPARE(tightened, QStringList({dir.filePath("Events.txt"), dir.filePath("Movexa.db")}));
+        QCOMPARE(modeOf(folder), mode_t(0755));
+        QCOMPARE(modeOf(dir.filePath("Movexa")), mode_t(0755));
+        QCOMPARE(modeOf(dir.filePath("MovexaSound")), mode_t(0755));
+        QCOMPARE(modeOf(dir.filePath("Movexa.db")), mode_t(0600));
+    }
+
     void newFilesArePrivateExportsFollowTheUser()
     {
         const mode_t userMask = ::umask(022);
