@@ -1,5 +1,6 @@
 #include "TFrmReports.h"
 
+#include "DayNumberDelegate.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "NameValueList.h"
@@ -82,6 +83,7 @@ TFrmReports::TFrmReports(const QString& pluginFolder, QWidget* parent)
                                                          {ui_->DbGridQuery02, adoQbeQuery02_}};
     for (const auto& [grid, dataSet] : grids) {
         grid->setModel(dataSet);
+        grid->setItemDelegate(new DayNumberDelegate(grid));
         InstallSortButtonHeader(grid);
         grid->horizontalHeader()->setFont(font);
     }
