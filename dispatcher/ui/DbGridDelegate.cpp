@@ -2,6 +2,7 @@
 
 #include "DayNumber.h"
 
+#include "LiftGlobal.h"
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
@@ -44,6 +45,15 @@ bool IsTimeField(const QString& fieldName)
 QString DbFieldText(const QString& fieldName, const QVariant& value)
 {
     bool isNumber = false;
+    // The users' activity stores fixed words; the list shows their captions.
+    if (fieldName.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0) {
+        const QString stored = value.toString();
+        if (stored == QLatin1String("LOGIN"))
+            return GetMsg(1141);
+        if (stored == QLatin1String("LOGOUT"))
+            return GetMsg(1142);
+        return stored;
+    }
     const double day = value.toDouble(&isNumber);
     if (isNumber && !value.isNull()) {
         switch (TimeDisplayOf(fieldName)) {
@@ -67,7 +77,7 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const QString field = FieldNameOf(index);
-    if (IsTimeField(field))
+    if (IsTimeField(field) || field.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0)
         option->text = DbFieldText(field, index.data(Qt::DisplayRole));
     if (const QString mark = rowMark_ ? rowMark_(index.row()) : QString(); !mark.isEmpty()) {
         option->font.setBold(true);

@@ -14,11 +14,16 @@
 #include "EventLog.h"
 #include "GridTools.h"
 #include "GuardedApplication.h"
+#include "InterfaceLanguage.h"
+#include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
 #include "MasterDataPages.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
@@ -291,9 +296,12 @@ void TFrmMain::fillLanguages()
         "SELECT DISTINCT InterLngs.IdLanguage, InterLngs.LanguageName FROM InterLngs INNER JOIN "
         "InterTexts ON InterLngs.IdLanguage = InterTexts.IdLanguage"));
     while (query.next())
-        ui_->CmBLanguages->addItem(query.value(1).toString(), query.value(0).toInt());
+        ui_->CmBLanguages->addItem(
+            InterfaceLanguage::displayName(query.value(0).toInt(), query.value(1).toString()),
+            query.value(0).toInt());
     ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->findData(LiftGlobal::CurrentLanguageId));
 }
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
 
 void TFrmMain::translateWindow()
 {

@@ -4,10 +4,12 @@
 
 #include "DatabaseConnection.h"
 #include "InterTextsStore.h"
+#include "InterfaceLanguage.h"
 #include "LanguageMessages.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <atomic>
@@ -108,7 +111,26 @@ void TFrmLanguage::initGrid(QTableView* grid, SqlDataSet* dataSet)
     InstallSortButtonHeader(grid);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     // IdLanguage is carried, not shown.
-    connect(dataSet, &SqlDataSet::opened, grid, [grid] { grid->setColumnHidden(0, true); });
+    connect(dataSet, &SqlDataSet::opened, grid, [this, grid, dataSet] {
+        grid->setColumnHidden(0, true);
+        titleGrid(dataSet);
+    });
+}
+
+void TFrmLanguage::titleGrid(SqlDataSet* dataSet)
+{
+    // The columns are titled like the boxes below the grids, in the window's language.
+    const std::pair<const char*, QLabel*> titles[] = {{"ControlName", ui_->LblSrcControlName},
+                                                      {"DisplayName", ui_->LblSrcDisplayName},
+                                                      {"Hint", ui_->LblSrcHint}};
+    for (const auto& [field, label] : titles) {
+        const int column = dataSet->record().indexOf(QLatin1String(field));
+        QString title = label->text();
+        if (title.endsWith(QLatin1Char(':')))
+            title.chop(1);
+        if (column >= 0)
+            dataSet->setHeaderData(column, Qt::Horizontal, title);
+    }
 }
 
 void TFrmLanguage::initConnections()
@@ -151,6 +173,9 @@ void TFrmLanguage::initConnections()
 void TFrmLanguage::FormCreate()
 {
     static std::atomic<int> windows = 0;
+    // The window shows the base texts (Czech) unless language 1033 was translated; Qt's own
+    // buttons and dialogs follow the base language.
+    LoadQtTranslations(0);
     try {
         const QString location = ProgramPaths::databaseLocation();
         // The editor edits texts in a database the dispatcher made; it never makes an empty one.
@@ -181,6 +206,8 @@ void TFrmLanguage::FormCreate()
             CmBSrcLanguagesChange(base);
         TranslateForm(this, nullptr, windowLanguage, true, LanguageMessages(),
                       LanguageMessageCount(), db_);
+        titleGrid(AQbeSrcLanguage);
+        titleGrid(AQbeDstLanguage);
         languages.clear();
         for (const InterTextsStore::Language& language : store_->TargetLanguages())
             languages.append({language.id, language.name});
@@ -196,7 +223,7 @@ void TFrmLanguage::fillLanguages(QComboBox* box, const QList<std::pair<int, QStr
 {
     box->clear();
     for (const auto& [id, name] : languages)
-        box->addItem(name, id);
+        box->addItem(InterfaceLanguage::displayName(id, name), id);
 }
 
 std::optional<int> TFrmLanguage::chosenLanguage(const QComboBox* box)

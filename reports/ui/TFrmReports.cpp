@@ -1,12 +1,14 @@
 #include "TFrmReports.h"
 
 #include "DayNumberDelegate.h"
+#include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "NameValueList.h"
 #include "ParameterPage.h"
 #include "PluginDirectory.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "Registry.h"
 #include "ReportPlugin.h"
 #include "ReportsMessages.h"
@@ -151,6 +153,8 @@ void TFrmReports::FormCreate()
 {
     preparedIndex_ = -1;
     listBuilt_ = false;
+    // Until the database names the display language, Qt speaks the base language.
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // The viewer's own texts are there even when the database is not.
     LiftGlobal::LoadDefaultMessages(ReportsMessages::table(), ReportsMessages::count(), true);
     // Plug-ins that keep a file (a trace) find the data folder here.
@@ -179,7 +183,7 @@ void TFrmReports::fillLanguages()
     const QSignalBlocker quiet(ui_->CmBLanguages);
     ui_->CmBLanguages->clear();
     for (const auto& [id, name] : database_.languages()) {
-        ui_->CmBLanguages->addItem(name, id);
+        ui_->CmBLanguages->addItem(InterfaceLanguage::displayName(id, name), id);
         if (id == LiftGlobal::CurrentLanguageId)
             ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->count() - 1);
     }
@@ -187,6 +191,7 @@ void TFrmReports::fillLanguages()
 
 void TFrmReports::translate()
 {
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, ReportsMessages::table(),
                   ReportsMessages::count(), database_.texts());
 }

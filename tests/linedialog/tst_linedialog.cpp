@@ -640,7 +640,7 @@ private slots:
             QCOMPARE(ui->CmBBaud->currentText(), QStringLiteral("9600"));
             QCOMPARE(ui->CmBDataBits->currentText(), QStringLiteral("8"));
             QCOMPARE(ui->CmBStopBits->currentText(), QStringLiteral("1"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("None"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Žádná"));
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("60"));
             QCOMPARE(ui->CmBIntervalSms->currentText(), QStringLiteral("30"));
             QCOMPARE(ui->CmBTypeCall->currentIndex(), -1);
@@ -704,7 +704,7 @@ private slots:
             QCOMPARE(ui->EdtComPort->text(), QStringLiteral("3"));
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("35"));
             QCOMPARE(ui->CmBIntervalSms->currentText(), QStringLiteral("45"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Even"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Sudá"));
             QCOMPARE(ui->CmBTypeCall->currentText(), pageCaptions[2]);
             ui->BtnCancel->click();
         });
@@ -775,7 +775,7 @@ private slots:
             QVERIFY(!ui->GrBLineKind->isEnabled());
             QVERIFY(ui->RaBUsb->isChecked());
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("30"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("None"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Žádná"));
             QCOMPARE(ui->CmBTypeCall->currentIndex(), -1);
             ui->EdtModemName->setText("Halvox 1");
             pick(ui->CmBTypeCall, pageCaptions[0]);

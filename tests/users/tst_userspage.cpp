@@ -1,5 +1,6 @@
 #include "fixture_users.h"
 
+#include "DbGridDelegate.h"
 #include "LiftGlobal.h"
 #include "Password.h"
 #include "SortButtonHeader.h"
@@ -417,6 +418,10 @@ private slots:
         header->setSortState(log->fieldIndex("ActionTime") * 2);
         emit header->OnSortCol(grid, header->SortState());
         std::sort(expected.begin(), expected.end());
+        // Stored as the words, shown as captions.
+        QCOMPARE(DbFieldText("ActionTxt", log->value(0, "ActionTxt")),
+                 QStringLiteral("Přihlášení"));
+        QCOMPARE(DbFieldText("ActionTxt", log->value(4, "ActionTxt")), QStringLiteral("Odhlášení"));
         QCOMPARE(times(), expected);
         QVERIFY(log->statement().contains("IdUser = :IdUser"));
     }
