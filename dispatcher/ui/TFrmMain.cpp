@@ -10,6 +10,7 @@
 #include "CallList.h"
 #include "CallRegistration.h"
 #include "ControlAccess.h"
+#include "EventListFilter.h"
 #include "DispatcherMessages.h"
 #include "EventLog.h"
 #include "GridTools.h"
@@ -75,7 +76,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     eventLog_ = new EventLog(dm_, this);
     eventLog_->setEventFilePath(EventFilePath);
     eventLog_->setConsoleEcho(options_.consoleEvents);
-    ui_->LiBEvents->setModel(eventLog_->lines());
+    EventListFilter::attach(ui_->LiBEvents, ui_->ChBShowLineTraffic, *eventLog_);
     SetStringPacketReceiver(this, [this](std::unique_ptr<TStringPacket> packet) {
         eventLog_->AddEventLine(std::move(packet));
     });
@@ -181,9 +182,6 @@ void TFrmMain::initConnections()
     connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
     connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
-    connect(eventLog_, &EventLog::lineAdded, this, [this](int row) {
-        ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row));
-    });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
     connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
