@@ -10,21 +10,17 @@
 #include "CallList.h"
 #include "CallRegistration.h"
 #include "ControlAccess.h"
-#include "EventListFilter.h"
 #include "DispatcherMessages.h"
+#include "EventListFilter.h"
 #include "EventLog.h"
 #include "GridTools.h"
 #include "GuardedApplication.h"
 #include "InterfaceLanguage.h"
-#include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
 #include "LockScreen.h"
 #include "MasterDataPages.h"
-#include "MessageBoxes.h"
-#include "ProgramPaths.h"
-#include "QtTranslations.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
@@ -34,6 +30,7 @@
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "SupportMailPanel.h"
@@ -299,10 +296,10 @@ void TFrmMain::fillLanguages()
             query.value(0).toInt());
     ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->findData(LiftGlobal::CurrentLanguageId));
 }
-    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
 
 void TFrmMain::translateWindow()
 {
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // Without the database server the window keeps its built-in texts and the messages their
     // defaults; the translation follows once the server answers.
     if (!dm_.isConnected()) {
