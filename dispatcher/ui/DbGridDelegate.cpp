@@ -1,8 +1,8 @@
 #include "DbGridDelegate.h"
 
 #include "DayNumber.h"
-
 #include "LiftGlobal.h"
+
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
@@ -44,7 +44,6 @@ bool IsTimeField(const QString& fieldName)
 
 QString DbFieldText(const QString& fieldName, const QVariant& value)
 {
-    bool isNumber = false;
     // The users' activity stores fixed words; the list shows their captions.
     if (fieldName.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0) {
         const QString stored = value.toString();
@@ -54,6 +53,7 @@ QString DbFieldText(const QString& fieldName, const QVariant& value)
             return GetMsg(1142);
         return stored;
     }
+    bool isNumber = false;
     const double day = value.toDouble(&isNumber);
     if (isNumber && !value.isNull()) {
         switch (TimeDisplayOf(fieldName)) {
