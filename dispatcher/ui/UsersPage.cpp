@@ -35,7 +35,7 @@ const GridColumn userColumns[] = {
     {"Inserted", "Vloženo"},
     {"Changed", "Změněno"},
     {"PswChangedTime", "Heslo změněno"},
-    {"PswChangedId", "Heslo změnil"},
+    {"PswChangedName", "Heslo změnil"},
 };
 const GridColumn logColumns[] = {{"ActionTime", "Čas"}, {"ActionTxt", "Akce"}};
 
