@@ -183,6 +183,35 @@ private slots:
         form.close();
     }
 
+    // No. 16 must be filled with its own characters; otherwise nothing reaches the board.
+    void unfitConfirmationIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+        QTest::newRow("a letter") << "6a6";
+        QTest::newRow("a blank inside") << "1 2";
+    }
+
+    void unfitConfirmationIsNeverSent()
+    {
+        QFETCH(QString, text);
+        ParvelDesk desk;
+        ParvelWindows windows;
+        QVERIFY(desk.open(windows.link, Board1));
+        TForm6& form = windows.form6;
+        Ui::TForm6* ui = form.ui();
+        form.show();
+        ui->Edit15->setText(text); // as a stored or pasted text may come, past the validator
+        ui->Button2->click();
+        QCOMPARE(m_boxes->texts, QStringList{"You must fill in this field"});
+        QVERIFY(ui->Button2->isEnabled());
+        QVERIFY(!form.Timer1.isActive());
+        QTest::qWait(300);
+        QCOMPARE(desk.simulator().commandLog(Board1), QStringList());
+        form.close();
+    }
+
     void terminalTalksToTheBoard()
     {
         ParvelDesk desk;
