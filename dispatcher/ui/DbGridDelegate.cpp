@@ -1,5 +1,6 @@
 #include "DbGridDelegate.h"
 
+#include "CutTextToolTip.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 
@@ -89,4 +90,15 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
         if (colour.isValid())
             option->backgroundBrush = colour;
     }
+}
+
+bool DbGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                               const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    return ShowCutTextToolTip(event, view, shown, shown.text) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -278,6 +278,8 @@ void TFrmMain::initLineList()
     ui_->DbGridModemy->setModel(lineListModel_);
     ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
                                                new LineStateDelegate(ui_->DbGridModemy));
+    // Names and titles whole; the state takes the rest.
+    ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();

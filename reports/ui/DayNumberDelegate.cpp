@@ -1,5 +1,6 @@
 #include "DayNumberDelegate.h"
 
+#include "CutTextToolTip.h"
 #include "DayNumber.h"
 
 QString DayNumberDelegate::displayText(const QVariant& value, const QLocale& locale) const
@@ -14,4 +15,13 @@ QString DayNumberDelegate::displayText(const QVariant& value, const QLocale& loc
         type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort)
         return value.toString();
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+bool DayNumberDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    return ShowCutTextToolTip(event, view, shown, shown.text) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -392,7 +392,21 @@ void TFrmReports::BtnDoItClick()
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }
+    fitResultColumns();
     ui_->PgCtrlReports->setCurrentWidget(ui_->TaShtResult);
+}
+
+void TFrmReports::fitResultColumns()
+{
+    // Titles and the rows read so far whole, a long text up to a third of the grid (the rest
+    // in its tool tip).
+    QTableView* grid = ui_->DbGridResult;
+    grid->resizeColumnsToContents();
+    const int widest = std::max(grid->viewport()->width() / 3, 200);
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->columnWidth(column) > widest)
+            grid->setColumnWidth(column, widest);
+    }
 }
 
 void TFrmReports::DbGridResultSortCol(QTableView* grid, int)

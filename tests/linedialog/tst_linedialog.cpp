@@ -552,9 +552,14 @@ private slots:
         bench.openChange(modemRecord(*fixture_, idBoardS_));
         QTableWidget* grid = dialog.ui()->StrGridModemCommands;
         QCOMPARE(grid->rowCount(), 9);
-        const int widths[] = {48, 243, 114, 55};
-        for (int column = 0; column < 4; ++column)
+        const int widths[] = {48, 243, 114};
+        for (int column = 0; column < 3; ++column)
             QCOMPARE(grid->columnWidth(column), widths[column]);
+        // The send column at least as designed, and wide enough for its whole title.
+        QFont bold = grid->font();
+        bold.setBold(true);
+        QVERIFY(grid->columnWidth(3) >= 55);
+        QVERIFY(grid->columnWidth(3) > QFontMetrics(bold).horizontalAdvance("Odeslat"));
         for (int row = 0; row < 9; ++row)
             QCOMPARE(grid->rowHeight(row), 19);
         QCOMPARE(dialog.ui()->LblInitCodes->text(), QStringLiteral("Inicializační kódy:"));
