@@ -240,6 +240,11 @@ private slots:
         QVERIFY(waitFor([&] { return ui->Memo1->toPlainText() == QStringLiteral("1OK\nERR"); }));
         QVERIFY(desk.simulator().sendLine(Board1, QStringLiteral("CLIP 0604123456")));
         QVERIFY(waitFor([&] { return ui->Memo1->blockCount() == 3; }));
+        // A board's Czech text in code page 1250, with a bell at its end.
+        QVERIFY(desk.simulator().sendBytes(Board1, "PORUCHA DVE\xd8\xcd, PATRO 3\x07\r\n"));
+        QVERIFY(waitFor([&] { return ui->Memo1->blockCount() == 4; }));
+        QCOMPARE(ui->Memo1->toPlainText().split(u'\n').last(),
+                 QStringLiteral("PORUCHA DVEŘÍ, PATRO 3<07>"));
         QCOMPARE(desk.simulator().commandLog(Board1), (QStringList{"AT@MOD?", "AT@XYZ"}));
         screenshot(form, QStringLiteral("terminal"));
 
