@@ -131,6 +131,12 @@ void TFrmLanguage::titleGrid(SqlDataSet* dataSet)
         if (column >= 0)
             dataSet->setHeaderData(column, Qt::Horizontal, title);
     }
+    // Every title whole, with its sort button; the texts below scroll.
+    QTableView* grid = dataSet == AQbeSrcLanguage ? ui_->DbGridSrcLng : ui_->DbGridDstLng;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column,
+                              std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 void TFrmLanguage::initConnections()

@@ -152,6 +152,10 @@ private slots:
         QVERIFY(list->model()->index(5, 0).data().toString().endsWith(posted[3]));
         traffic->setChecked(false);
         QCOMPARE(list->model()->rowCount(), 3);
+        if (const QString folder = qEnvironmentVariable("MOVEXA_SCREENSHOTS"); !folder.isEmpty()) {
+            window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtEvents);
+            window.ui()->TaShtEvents->grab().save(folder + "/events.png"); // behind the lock
+        }
 
         QFile file(fixture.home() + "/Events.txt");
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));

@@ -134,6 +134,8 @@ private slots:
         window->DbGridResultSortCol(grid, header->SortState());
         QCOMPARE(shown(0, 0), QStringLiteral("02.01.2027 12:57:44"));
         QCOMPARE(shown(1, 0), QStringLiteral("13.12.2026 21:36:00"));
+        if (const QString folder = qEnvironmentVariable("MOVEXA_SCREENSHOTS"); !folder.isEmpty())
+            window->grab().save(QDir(folder).filePath(QStringLiteral("reports-czech-result.png")));
     }
 };
 
