@@ -135,8 +135,8 @@ void TFrmLanguage::titleGrid(SqlDataSet* dataSet)
     QTableView* grid = dataSet == AQbeSrcLanguage ? ui_->DbGridSrcLng : ui_->DbGridDstLng;
     QHeaderView* header = grid->horizontalHeader();
     for (int column = 0; column < header->count(); ++column)
-        header->resizeSection(column,
-                              std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+        header->resizeSection(
+            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 void TFrmLanguage::initConnections()
