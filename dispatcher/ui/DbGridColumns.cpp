@@ -3,6 +3,7 @@
 #include "DbGridDelegate.h"
 #include "SqlDataSet.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -30,11 +31,19 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
         // The whole title is read, with its sort button.
         header->resizeSection(column,
                               std::max(header->sectionSizeHint(column), header->sectionSize(column)));
-        // A time is wider than its title; the whole of it is shown.
+        // A time is wider than its title; the whole of it is shown, also in the bold of a marked
+        // row and after the escalation mark of a call.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);
-        if (query && IsTimeField(query->record().fieldName(column))) {
-            const int width =
-                grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
+        const QString field = query ? query->record().fieldName(column) : QString();
+        if (IsTimeField(field)) {
+            QFont bold = grid->font();
+            bold.setBold(true);
+            const QString widest =
+                (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0
+                     ? QStringLiteral("⚠ ")
+                     : QString()) +
+                QStringLiteral("00.00.0000 00:00:00");
+            const int width = QFontMetrics(bold).horizontalAdvance(widest) + 16;
             header->resizeSection(column, std::max(width, header->sectionSize(column)));
         }
     }

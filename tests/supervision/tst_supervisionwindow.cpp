@@ -20,6 +20,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -106,6 +108,18 @@ private slots:
         QVERIFY(window.alarmConsole().alarm().AlarmActive());
         QVERIFY(escalation->isEscalated(call));
         fixture.screenshot(QStringLiteral("escalated-call"));
+        // The mark and the time of receipt, both bold, fit the column.
+        QTableView* grid = window.findChild<QTableView*>(QStringLiteral("DbGridCalling"));
+        QVERIFY(grid);
+        const int column = qobject_cast<QSqlQueryModel*>(grid->model())
+                               ->record()
+                               .indexOf(QStringLiteral("CasPrijmu"));
+        QFont bold = grid->font();
+        bold.setBold(true);
+        QVERIFY(grid->columnWidth(column) >=
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("⚠ ") +
+                                                     DayNumber::formatDateTime(DayNumber::now())) +
+                    8);
 
         page.calls().CloseCall(page.currentRow()); // "Vyřízeno" after its question
         QVERIFY(fixture.pumpUntil([&] { return !page.calls().isOpenCall(page.currentRow()); }));
