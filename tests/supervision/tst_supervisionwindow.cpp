@@ -18,6 +18,7 @@
 #include "TDmMain.h"
 #include "TFrmMain.h"
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -108,9 +109,16 @@ private slots:
         QVERIFY(window.alarmConsole().alarm().AlarmActive());
         QVERIFY(escalation->isEscalated(call));
         fixture.screenshot(QStringLiteral("escalated-call"));
-        // The mark and the time of receipt, both bold, fit the column.
         QTableView* grid = window.findChild<QTableView*>(QStringLiteral("DbGridCalling"));
         QVERIFY(grid);
+        // Every title whole, with its sort button.
+        QHeaderView* header = grid->horizontalHeader();
+        for (int section = 0; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section))
+                QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                         qPrintable(grid->model()->headerData(section, Qt::Horizontal).toString()));
+        }
+        // The mark and the time of receipt, both bold, fit the column.
         const int column = qobject_cast<QSqlQueryModel*>(grid->model())
                                ->record()
                                .indexOf(QStringLiteral("CasPrijmu"));
