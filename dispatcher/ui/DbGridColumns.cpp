@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr int maxContentCharacters = 40;
+} // namespace
+
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
 {
     QAbstractItemModel* model = grid->model();
@@ -28,9 +32,13 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
         header->moveSection(header->visualIndex(column), visual++);
         if (i < titles.size())
             model->setHeaderData(column, Qt::Horizontal, titles[i]);
-        // The whole title is read, with its sort button.
-        header->resizeSection(column,
-                              std::max(header->sectionSizeHint(column), header->sectionSize(column)));
+        // The whole title is read, with its sort button, and the texts of the rows read so far
+        // up to a sensible width (a longer one is read in its tool tip).
+        const int contentWidth = std::min(
+            static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column),
+            grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * maxContentCharacters);
+        header->resizeSection(column, std::max({header->sectionSizeHint(column),
+                                                header->sectionSize(column), contentWidth}));
         // A time is wider than its title; the whole of it is shown, also in the bold of a marked
         // row and after the escalation mark of a call.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);

@@ -567,7 +567,10 @@ private slots:
     void pagesShowTheirColumns()
     {
         UsersFixture fixture;
-        fixture.addLift("123456789", "4711");
+        const int lift = fixture.addLift("123456789", "4711");
+        const QString errorText = QStringLiteral("PORUCHA DVERI, PATRO 3, KABINA STOJI");
+        fixture.dm().ExecuteSql("INSERT INTO Errors (IdMobil, CasPrijmu, SmsText) VALUES (?, ?, ?)",
+                                {lift, DayNumber::now(), errorText});
         QVERIFY(fixture.startWindow());
         fixture.dm().ExecuteSql("INSERT INTO Klienti (Firma, ICO, Obec) VALUES ('Výtahy Morava', "
                                 "'12345678', 'Brno')");
@@ -603,6 +606,10 @@ private slots:
                                  pages.clients().ui()->DBGridKlienti})
             QVERIFY2(CutTitles(grid).isEmpty(),
                      qPrintable(grid->objectName() + ": " + CutTitles(grid).join(", ")));
+        // A text of the rows read is shown whole.
+        QTableView* errors = fixture.window().ui()->DbGridErrors;
+        QVERIFY(errors->columnWidth(dm.AQbeErrors->fieldIndex("SmsText")) >
+                errors->fontMetrics().horizontalAdvance(errorText));
     }
 
     void operatorSeesNoEditButtons()
