@@ -69,9 +69,9 @@ QString checkTerminal(const QByteArray& input)
             return QStringLiteral("more lines than the memo keeps");
     }
     for (const QString& line : log.lines()) {
-        if (!isPlainText(line.left(line.size() - (line.endsWith(TerminalLog::OverlongMark)
-                                                      ? TerminalLog::OverlongMark.size()
-                                                      : 0))))
+        if (!hasNoControl(line.left(line.size() - (line.endsWith(TerminalLog::OverlongMark)
+                                                       ? TerminalLog::OverlongMark.size()
+                                                       : 0))))
             return QStringLiteral("terminal line with a control byte");
     }
     return {};
