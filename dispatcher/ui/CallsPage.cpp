@@ -93,6 +93,9 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     liBCallActions_ = new QListWidget(this);
     liBCallActions_->setObjectName(QStringLiteral("LiBCallActions"));
     liBCallActions_->setMaximumHeight(110);
+    // A long entry wraps: read without scrolling sideways.
+    liBCallActions_->setWordWrap(true);
+    liBCallActions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int buttonAt = ui_->CallNoteLayout->indexOf(ui_->BtnCloseCall);
     ui_->CallNoteLayout->insertWidget(buttonAt, liBCallActions_);
     ui_->CallNoteLayout->insertWidget(buttonAt, actionsLabel);
@@ -146,6 +149,9 @@ void CallsPage::initConnections()
 {
     QTableView* grid = ui_->DbGridCalling;
     SqlDataSet& dataSet = calls_.dataSet();
+    // The sort buttons are connected first: the titles are laid out with them.
+    connect(qobject_cast<SortButtonHeader*>(grid->horizontalHeader()), &SortButtonHeader::OnSortCol,
+            this, &CallsPage::DbGridCallingSortCol);
     layOutColumns();
     connect(&dataSet, &SqlDataSet::opened, this, &CallsPage::layOutColumns);
     connect(&dataSet, &QAbstractItemModel::modelReset, this, [this] {
@@ -155,8 +161,6 @@ void CallsPage::initConnections()
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CallsPage::AQbeCallWithDetAfterScroll);
     connect(grid, &QTableView::doubleClicked, this, &CallsPage::DbGridCallingDblClick);
-    connect(qobject_cast<SortButtonHeader*>(grid->horizontalHeader()), &SortButtonHeader::OnSortCol,
-            this, &CallsPage::DbGridCallingSortCol);
     connect(ui_->BtnCloseCall, &QPushButton::clicked, this, &CallsPage::BtnCloseCallClick);
     connect(ui_->DBMemoCallPoznamka, &QPlainTextEdit::textChanged, this,
             &CallsPage::DBMemoCallPoznamkaChange);

@@ -3,12 +3,17 @@
 #include "DbGridDelegate.h"
 #include "SqlDataSet.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 
 #include <algorithm>
+
+namespace {
+constexpr int maxContentCharacters = 40;
+} // namespace
 
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
 {
@@ -27,14 +32,26 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
         header->moveSection(header->visualIndex(column), visual++);
         if (i < titles.size())
             model->setHeaderData(column, Qt::Horizontal, titles[i]);
-        // The whole title is read, with its sort button.
-        header->resizeSection(column,
-                              std::max(header->sectionSizeHint(column), header->sectionSize(column)));
-        // A time is wider than its title; the whole of it is shown.
+        // The whole title is read, with its sort button, and the texts of the rows read so far
+        // up to a sensible width (a longer one is read in its tool tip).
+        const int contentWidth = std::min(
+            static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column),
+            grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * maxContentCharacters);
+        header->resizeSection(column, std::max({header->sectionSizeHint(column),
+                                                header->sectionSize(column), contentWidth}));
+        // A time is wider than its title; the whole of it is shown, also in the bold of a marked
+        // row and after the escalation mark of a call.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);
-        if (query && IsTimeField(query->record().fieldName(column))) {
-            const int width =
-                grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
+        const QString field = query ? query->record().fieldName(column) : QString();
+        if (IsTimeField(field)) {
+            QFont bold = grid->font();
+            bold.setBold(true);
+            const QString widest =
+                (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0
+                     ? QStringLiteral("⚠ ")
+                     : QString()) +
+                QStringLiteral("00.00.0000 00:00:00");
+            const int width = QFontMetrics(bold).horizontalAdvance(widest) + 16;
             header->resizeSection(column, std::max(width, header->sectionSize(column)));
         }
     }

@@ -1,6 +1,8 @@
 #include "DbGridDelegate.h"
 
+#include "CutTextToolTip.h"
 #include "DayNumber.h"
+#include "LiftGlobal.h"
 
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -43,6 +45,15 @@ bool IsTimeField(const QString& fieldName)
 
 QString DbFieldText(const QString& fieldName, const QVariant& value)
 {
+    // The users' activity stores fixed words; the list shows their captions.
+    if (fieldName.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0) {
+        const QString stored = value.toString();
+        if (stored == QLatin1String("LOGIN"))
+            return GetMsg(1141);
+        if (stored == QLatin1String("LOGOUT"))
+            return GetMsg(1142);
+        return stored;
+    }
     bool isNumber = false;
     const double day = value.toDouble(&isNumber);
     if (isNumber && !value.isNull()) {
@@ -67,7 +78,7 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const QString field = FieldNameOf(index);
-    if (IsTimeField(field))
+    if (IsTimeField(field) || field.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0)
         option->text = DbFieldText(field, index.data(Qt::DisplayRole));
     if (const QString mark = rowMark_ ? rowMark_(index.row()) : QString(); !mark.isEmpty()) {
         option->font.setBold(true);
@@ -79,4 +90,15 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
         if (colour.isValid())
             option->backgroundBrush = colour;
     }
+}
+
+bool DbGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                               const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    return ShowCutTextToolTip(event, view, shown, shown.text) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -29,6 +29,10 @@ public:
     explicit DbGridDelegate(QObject* parent, RowColour rowColour = {});
     void setRowMark(RowMark rowMark) { rowMark_ = std::move(rowMark); }
 
+    // A cut text is read whole in its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

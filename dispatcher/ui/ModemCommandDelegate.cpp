@@ -118,6 +118,6 @@ void ModemCommandDelegate::paintSendButton(QPainter* painter, const QStyleOption
     QStyleOptionButton button =
         pictureOption(cell, cell.rect.size() - QSize(8, 2),
                       pressed ? QStyle::State_Sunken : QStyle::State_Raised);
-    button.text = QStringLiteral("OK");
+    button.text = GetMsg(1037); // "Odeslat", as the column is titled
     styleOf(cell)->drawControl(QStyle::CE_PushButton, &button, painter, cell.widget);
 }

@@ -11,9 +11,11 @@
 #include "CallsPage.h"
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
+#include "EventListFilter.h"
 #include "EventLog.h"
 #include "GridTools.h"
 #include "GuardedApplication.h"
+#include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
 #include "LineConfiguration.h"
 #include "LineListModel.h"
@@ -26,6 +28,7 @@
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
+#include "QtTranslations.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "SupervisionConsole.h"
@@ -72,7 +75,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     eventLog_ = new EventLog(dm_, this);
     eventLog_->setEventFilePath(EventFilePath);
     eventLog_->setConsoleEcho(options_.consoleEvents);
-    ui_->LiBEvents->setModel(eventLog_->lines());
+    EventListFilter::attach(ui_->LiBEvents, ui_->ChBShowLineTraffic, *eventLog_);
     SetStringPacketReceiver(this, [this](std::unique_ptr<TStringPacket> packet) {
         eventLog_->AddEventLine(std::move(packet));
     });
@@ -186,8 +189,6 @@ void TFrmMain::initConnections()
     connect(ui_->BtnEditModem, &QPushButton::clicked, this, &TFrmMain::BtnEditModemClick);
     connect(ui_->BtnDeleteModem, &QPushButton::clicked, this, &TFrmMain::BtnDeleteModemClick);
     connect(dm_.AQbeModem, &SqlDataSet::opened, this, &TFrmMain::ModemAfterScroll);
-    connect(eventLog_, &EventLog::lineAdded, this,
-            [this](int row) { ui_->LiBEvents->setCurrentIndex(eventLog_->lines()->index(row)); });
     connect(dm_.refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &TFrmMain::ProcessUdpRequest);
     connect(lockScreen_->ui()->BtnLogin, &QPushButton::clicked, this, &TFrmMain::BtnLoginClick);
@@ -291,6 +292,8 @@ void TFrmMain::initLineList()
     ui_->DbGridModemy->setModel(lineListModel_);
     ui_->DbGridModemy->setItemDelegateForColumn(LineListModel::ColState,
                                                 new LineStateDelegate(ui_->DbGridModemy));
+    // Names and titles whole; the state takes the rest.
+    ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();
@@ -304,12 +307,15 @@ void TFrmMain::fillLanguages()
         "SELECT DISTINCT InterLngs.IdLanguage, InterLngs.LanguageName FROM InterLngs INNER JOIN "
         "InterTexts ON InterLngs.IdLanguage = InterTexts.IdLanguage"));
     while (query.next())
-        ui_->CmBLanguages->addItem(query.value(1).toString(), query.value(0).toInt());
+        ui_->CmBLanguages->addItem(
+            InterfaceLanguage::displayName(query.value(0).toInt(), query.value(1).toString()),
+            query.value(0).toInt());
     ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->findData(LiftGlobal::CurrentLanguageId));
 }
 
 void TFrmMain::translateWindow()
 {
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // Without the database server the window keeps its built-in texts and the messages their
     // defaults; the translation follows once the server answers.
     if (!dm_.isConnected()) {

@@ -11,6 +11,7 @@
 #include "TModemInfo.h"
 #include "TranslateForm.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -52,10 +53,16 @@ void TFrmModem::initGrid()
     grid->horizontalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // The send column holds its title and buttons named like it, both whole.
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const int sendWidth = QFontMetrics(bold).horizontalAdvance(GetMsg(1037)) + 24;
     int width = 0;
     for (int column = 0; column < grid->columnCount(); ++column) {
-        grid->setColumnWidth(column, columnWidths[column]);
-        width += columnWidths[column];
+        const int columnWidth =
+            column == 3 ? std::max(columnWidths[column], sendWidth) : columnWidths[column];
+        grid->setColumnWidth(column, columnWidth);
+        width += columnWidth;
     }
     for (int row = 0; row < grid->rowCount(); ++row)
         grid->setRowHeight(row, rowHeight);

@@ -35,7 +35,7 @@ const GridColumn userColumns[] = {
     {"Inserted", "Vloženo"},
     {"Changed", "Změněno"},
     {"PswChangedTime", "Heslo změněno"},
-    {"PswChangedId", "Heslo změnil"},
+    {"PswChangedName", "Heslo změnil"},
 };
 const GridColumn logColumns[] = {{"ActionTime", "Čas"}, {"ActionTxt", "Akce"}};
 
@@ -79,6 +79,8 @@ void UsersPage::initGrids()
     ui_->DBGridUsersLog->setItemDelegate(new DbGridDelegate(ui_->DBGridUsersLog));
     InstallSortButtonHeader(ui_->DBGridUsersLog);
     ui_->DBGridUsers->horizontalHeader()->setStretchLastSection(true);
+    // One line a user: a name that wraps pushes the rows apart.
+    ui_->DBGridUsers->setWordWrap(false);
     ui_->DBGridUsersLog->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -4,11 +4,13 @@
 
 #include "DatabaseConnection.h"
 #include "InterTextsStore.h"
+#include "InterfaceLanguage.h"
 #include "LanguageMessages.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "PrivateFiles.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <atomic>
@@ -109,7 +112,32 @@ void TFrmLanguage::initGrid(QTableView* grid, SqlDataSet* dataSet)
     InstallSortButtonHeader(grid);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     // IdLanguage is carried, not shown.
-    connect(dataSet, &SqlDataSet::opened, grid, [grid] { grid->setColumnHidden(0, true); });
+    connect(dataSet, &SqlDataSet::opened, grid, [this, grid, dataSet] {
+        grid->setColumnHidden(0, true);
+        titleGrid(dataSet);
+    });
+}
+
+void TFrmLanguage::titleGrid(SqlDataSet* dataSet)
+{
+    // The columns are titled like the boxes below the grids, in the window's language.
+    const std::pair<const char*, QLabel*> titles[] = {{"ControlName", ui_->LblSrcControlName},
+                                                      {"DisplayName", ui_->LblSrcDisplayName},
+                                                      {"Hint", ui_->LblSrcHint}};
+    for (const auto& [field, label] : titles) {
+        const int column = dataSet->record().indexOf(QLatin1String(field));
+        QString title = label->text();
+        if (title.endsWith(QLatin1Char(':')))
+            title.chop(1);
+        if (column >= 0)
+            dataSet->setHeaderData(column, Qt::Horizontal, title);
+    }
+    // Every title whole, with its sort button; the texts below scroll.
+    QTableView* grid = dataSet == AQbeSrcLanguage ? ui_->DbGridSrcLng : ui_->DbGridDstLng;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(
+            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 void TFrmLanguage::initConnections()
@@ -152,6 +180,9 @@ void TFrmLanguage::initConnections()
 void TFrmLanguage::FormCreate()
 {
     static std::atomic<int> windows = 0;
+    // The window shows the base texts (Czech) unless language 1033 was translated; Qt's own
+    // buttons and dialogs follow the base language.
+    LoadQtTranslations(0);
     try {
         const QString location = ProgramPaths::databaseLocation();
         // The editor edits texts in a database the dispatcher made; it never makes an empty one.
@@ -182,6 +213,8 @@ void TFrmLanguage::FormCreate()
             CmBSrcLanguagesChange(base);
         TranslateForm(this, nullptr, windowLanguage, true, LanguageMessages(),
                       LanguageMessageCount(), db_);
+        titleGrid(AQbeSrcLanguage);
+        titleGrid(AQbeDstLanguage);
         languages.clear();
         for (const InterTextsStore::Language& language : store_->TargetLanguages())
             languages.append({language.id, language.name});
@@ -197,7 +230,7 @@ void TFrmLanguage::fillLanguages(QComboBox* box, const QList<std::pair<int, QStr
 {
     box->clear();
     for (const auto& [id, name] : languages)
-        box->addItem(name, id);
+        box->addItem(InterfaceLanguage::displayName(id, name), id);
 }
 
 std::optional<int> TFrmLanguage::chosenLanguage(const QComboBox* box)

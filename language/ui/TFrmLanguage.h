@@ -58,6 +58,7 @@ public:
 private:
     void FormCreate();
     void initGrid(QTableView* grid, SqlDataSet* dataSet);
+    void titleGrid(SqlDataSet* dataSet);
     void initConnections();
     void fillLanguages(QComboBox* box, const QList<std::pair<int, QString>>& languages);
     static std::optional<int> chosenLanguage(const QComboBox* box);

@@ -76,7 +76,8 @@ std::optional<double> parseDayNumber(const QString& value)
     if (const auto whole = parseInteger(text))
         return double(*whole);
     bool ok = false;
-    const double days = QLocale().toDouble(text, &ok);
+    // A day number a plug-in wrote is machine text: a decimal point whatever the locale.
+    const double days = QLocale::c().toDouble(text, &ok);
     return ok ? std::optional<double>(days) : std::nullopt;
 }
 

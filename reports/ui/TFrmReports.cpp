@@ -1,11 +1,14 @@
 #include "TFrmReports.h"
 
+#include "DayNumberDelegate.h"
+#include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "NameValueList.h"
 #include "ParameterPage.h"
 #include "PluginDirectory.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "Registry.h"
 #include "ReportPlugin.h"
 #include "ReportsMessages.h"
@@ -82,6 +85,7 @@ TFrmReports::TFrmReports(const QString& pluginFolder, QWidget* parent)
                                                          {ui_->DbGridQuery02, adoQbeQuery02_}};
     for (const auto& [grid, dataSet] : grids) {
         grid->setModel(dataSet);
+        grid->setItemDelegate(new DayNumberDelegate(grid));
         InstallSortButtonHeader(grid);
         grid->horizontalHeader()->setFont(font);
     }
@@ -149,6 +153,8 @@ void TFrmReports::FormCreate()
 {
     preparedIndex_ = -1;
     listBuilt_ = false;
+    // Until the database names the display language, Qt speaks the base language.
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // The viewer's own texts are there even when the database is not.
     LiftGlobal::LoadDefaultMessages(ReportsMessages::table(), ReportsMessages::count(), true);
     // Plug-ins that keep a file (a trace) find the data folder here.
@@ -177,7 +183,7 @@ void TFrmReports::fillLanguages()
     const QSignalBlocker quiet(ui_->CmBLanguages);
     ui_->CmBLanguages->clear();
     for (const auto& [id, name] : database_.languages()) {
-        ui_->CmBLanguages->addItem(name, id);
+        ui_->CmBLanguages->addItem(InterfaceLanguage::displayName(id, name), id);
         if (id == LiftGlobal::CurrentLanguageId)
             ui_->CmBLanguages->setCurrentIndex(ui_->CmBLanguages->count() - 1);
     }
@@ -185,6 +191,7 @@ void TFrmReports::fillLanguages()
 
 void TFrmReports::translate()
 {
+    LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, ReportsMessages::table(),
                   ReportsMessages::count(), database_.texts());
 }
@@ -385,7 +392,21 @@ void TFrmReports::BtnDoItClick()
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }
+    fitResultColumns();
     ui_->PgCtrlReports->setCurrentWidget(ui_->TaShtResult);
+}
+
+void TFrmReports::fitResultColumns()
+{
+    // Titles and the rows read so far whole, a long text up to a third of the grid (the rest
+    // in its tool tip).
+    QTableView* grid = ui_->DbGridResult;
+    grid->resizeColumnsToContents();
+    const int widest = std::max(grid->viewport()->width() / 3, 200);
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->columnWidth(column) > widest)
+            grid->setColumnWidth(column, widest);
+    }
 }
 
 void TFrmReports::DbGridResultSortCol(QTableView* grid, int)

@@ -69,6 +69,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void fitResultColumns();
     void FormCreate();
     void initConnections();
     void fillLanguages();

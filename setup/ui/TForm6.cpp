@@ -122,6 +122,14 @@ void TForm6::Button1Click()
 
 void TForm6::Button2Click()
 {
+    // The board would take "AT@P16" without a value, or with one it cannot store.
+    if (!ParameterTable::isValidConfirmation(m_ui->Edit15->text())) {
+        m_complaining = true;
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("You must fill in this field"));
+        m_ui->Edit15->setFocus();
+        m_complaining = false;
+        return;
+    }
     m_write.startWrite(currentChoice());
     Timer1.start();
     setButtonsEnabled(false);

@@ -9,6 +9,7 @@
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -110,6 +111,13 @@ private slots:
         QCOMPARE(rows.value(grid->currentIndex().row(), QStringLiteral("IdModem")).toInt(), first);
         QCOMPARE(rows.value(grid->currentIndex().row(), QStringLiteral("ModemName")).toString(),
                  QStringLiteral("Deska A"));
+        // Names and titles whole.
+        QHeaderView* header = grid->horizontalHeader();
+        for (int column = 0; column < header->count(); ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(grid->model()->headerData(column, Qt::Horizontal).toString()));
+        if (const QString folder = qEnvironmentVariable("MOVEXA_SCREENSHOTS"); !folder.isEmpty())
+            grid->parentWidget()->grab().save(folder + QStringLiteral("/hardware.png"));
     }
 
     // A failing listing of the USB devices: an error box and an event, once per listing.

@@ -552,9 +552,14 @@ private slots:
         bench.openChange(modemRecord(*fixture_, idBoardS_));
         QTableWidget* grid = dialog.ui()->StrGridModemCommands;
         QCOMPARE(grid->rowCount(), 9);
-        const int widths[] = {48, 243, 114, 55};
-        for (int column = 0; column < 4; ++column)
+        const int widths[] = {48, 243, 114};
+        for (int column = 0; column < 3; ++column)
             QCOMPARE(grid->columnWidth(column), widths[column]);
+        // The send column at least as designed, and wide enough for its whole title.
+        QFont bold = grid->font();
+        bold.setBold(true);
+        QVERIFY(grid->columnWidth(3) >= 55);
+        QVERIFY(grid->columnWidth(3) > QFontMetrics(bold).horizontalAdvance("Odeslat"));
         for (int row = 0; row < 9; ++row)
             QCOMPARE(grid->rowHeight(row), 19);
         QCOMPARE(dialog.ui()->LblInitCodes->text(), QStringLiteral("Inicializační kódy:"));
@@ -640,7 +645,7 @@ private slots:
             QCOMPARE(ui->CmBBaud->currentText(), QStringLiteral("9600"));
             QCOMPARE(ui->CmBDataBits->currentText(), QStringLiteral("8"));
             QCOMPARE(ui->CmBStopBits->currentText(), QStringLiteral("1"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("None"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Žádná"));
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("60"));
             QCOMPARE(ui->CmBIntervalSms->currentText(), QStringLiteral("30"));
             QCOMPARE(ui->CmBTypeCall->currentIndex(), -1);
@@ -704,7 +709,7 @@ private slots:
             QCOMPARE(ui->EdtComPort->text(), QStringLiteral("3"));
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("35"));
             QCOMPARE(ui->CmBIntervalSms->currentText(), QStringLiteral("45"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Even"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Sudá"));
             QCOMPARE(ui->CmBTypeCall->currentText(), pageCaptions[2]);
             ui->BtnCancel->click();
         });
@@ -775,7 +780,7 @@ private slots:
             QVERIFY(!ui->GrBLineKind->isEnabled());
             QVERIFY(ui->RaBUsb->isChecked());
             QCOMPARE(ui->CmBLengthRinging->currentText(), QStringLiteral("30"));
-            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("None"));
+            QCOMPARE(ui->CmBParity->currentText(), QStringLiteral("Žádná"));
             QCOMPARE(ui->CmBTypeCall->currentIndex(), -1);
             ui->EdtModemName->setText("Halvox 1");
             pick(ui->CmBTypeCall, pageCaptions[0]);

@@ -20,6 +20,7 @@
 #include "ui_LookupsPage.h"
 #include "ui_TFrmMain.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QSqlError>
@@ -184,6 +185,85 @@ private slots:
         QCOMPARE(fixture.dm().AQbeMobil->locate("IdMobil", idMobil), -1);
         QTRY_COMPARE(clientLifts->rowCount(), 0);
         QCOMPARE(CallFrom(fixture, "+420123456789", "4711"), -1);
+    }
+
+    // A lift is saved as typed only when calls can find it and it has a client; a serial number
+    // of another lift under supervision is refused, whatever its letter case.
+    void liftSaveRules_data()
+    {
+        QTest::addColumn<QString>("telefon");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("withClient");
+        QTest::addColumn<QString>("existingSerial"); // another lift, empty: none
+        QTest::addColumn<bool>("existingEnded");
+        QTest::addColumn<QString>("box"); // what the box says, empty: none shown
+        QTest::addColumn<bool>("saved");  // the question answered No
+        QTest::newRow("serial only") << ""
+                                     << "S-1" << true << "" << false << "" << true;
+        QTest::newRow("telephone only") << "602111222"
+                                        << "" << true << "" << false << "" << true;
+        QTest::newRow("neither")
+            << ""
+            << "" << true << "" << false
+            << "Volání z tohoto výtahu nemusí být rozpoznáno, chybí: výrobní číslo, telefonní "
+               "číslo. Přesto zapsat?"
+            << false;
+        QTest::newRow("no client")
+            << "602111222"
+            << "S-1" << false << "" << false
+            << "Volání z tohoto výtahu nemusí být rozpoznáno, chybí: klient. Přesto zapsat?"
+            << false;
+        QTest::newRow("duplicate serial in other case")
+            << "602111222"
+            << "ab-7" << true << "AB-7" << false
+            << "Výrobní číslo už má jiný výtah v evidenci: Brno, Nádražní 1" << false;
+        QTest::newRow("duplicate of an ended lift")
+            << "602111222"
+            << "ab-7" << true << "AB-7" << true << "" << true;
+    }
+
+    void liftSaveRules()
+    {
+        QFETCH(QString, telefon);
+        QFETCH(QString, serial);
+        QFETCH(bool, withClient);
+        QFETCH(QString, existingSerial);
+        QFETCH(bool, existingEnded);
+        QFETCH(QString, box);
+        QFETCH(bool, saved);
+        UsersFixture fixture;
+        if (!existingSerial.isEmpty()) {
+            const int other = fixture.addLift("777888999", existingSerial);
+            if (existingEnded)
+                fixture.dm().ExecuteSql("UPDATE Mobily SET Ukonceno = ? WHERE IdMobil = ?",
+                                        {DayNumber::now() - 1.0, other});
+        }
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        const int idKlient = AddClient(fixture, "Výtahy Morava s.r.o.", "Brno");
+        const int before = fixture.scalar("SELECT count(*) FROM Mobily").toInt();
+        const int boxesBefore = int(fixture.boxes.size());
+        fixture.answers = {QMessageBox::No};
+
+        ShowPage(fixture, "TaShtLifts");
+        LiftsPage& lifts = Pages(fixture).lifts();
+        Ui::LiftsPage* ui = lifts.ui();
+        ui->BtnMobilAdd->click();
+        QCOMPARE(QApplication::focusWidget(), ui->DBEdtMobilUlice);
+        ui->DBEdtMobilUlice->setText("Kounicova 12");
+        ui->DBEdtMobilTelefonniCislo->setText(telefon);
+        ui->DBEdtMobilVyrobniCislo->setText(serial);
+        ui->DBLkpCmBMobilKlient->setCurrentIndex(
+            withClient ? ui->DBLkpCmBMobilKlient->findData(idKlient) : -1);
+        ui->BtnMobilPost->click();
+
+        QCOMPARE(int(fixture.boxes.size()) - boxesBefore, box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QCOMPARE(fixture.lastBoxText(), box);
+        QCOMPARE(fixture.scalar("SELECT count(*) FROM Mobily").toInt(), before + (saved ? 1 : 0));
+        QCOMPARE(lifts.liftEditor().editing(), !saved);
+        if (!saved) // what was typed stays
+            QCOMPARE(ui->DBEdtMobilVyrobniCislo->text(), serial);
     }
 
     void removedInspectionLeavesTheLiftsList()
@@ -489,7 +569,10 @@ private slots:
     void pagesShowTheirColumns()
     {
         UsersFixture fixture;
-        fixture.addLift("123456789", "4711");
+        const int lift = fixture.addLift("123456789", "4711");
+        const QString errorText = QStringLiteral("PORUCHA DVERI, PATRO 3, KABINA STOJI");
+        fixture.dm().ExecuteSql("INSERT INTO Errors (IdMobil, CasPrijmu, SmsText) VALUES (?, ?, ?)",
+                                {lift, DayNumber::now(), errorText});
         QVERIFY(fixture.startWindow());
         fixture.dm().ExecuteSql("INSERT INTO Klienti (Firma, ICO, Obec) VALUES ('Výtahy Morava', "
                                 "'12345678', 'Brno')");
@@ -524,6 +607,10 @@ private slots:
               pages.lifts().ui()->DbGridMobily, pages.clients().ui()->DBGridKlienti})
             QVERIFY2(CutTitles(grid).isEmpty(),
                      qPrintable(grid->objectName() + ": " + CutTitles(grid).join(", ")));
+        // A text of the rows read is shown whole.
+        QTableView* errors = fixture.window().ui()->DbGridErrors;
+        QVERIFY(errors->columnWidth(dm.AQbeErrors->fieldIndex("SmsText")) >
+                errors->fontMetrics().horizontalAdvance(errorText));
     }
 
     void operatorSeesNoEditButtons()

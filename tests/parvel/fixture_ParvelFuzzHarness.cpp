@@ -17,6 +17,17 @@ bool isPlainText(const QString& text)
     return true;
 }
 
+// Letters of any script, but no control character (C0, DEL, C1).
+bool hasNoControl(const QString& text)
+{
+    for (const QChar character : text) {
+        if (character.unicode() < 0x20 ||
+            (character.unicode() >= 0x7f && character.unicode() < 0xa0))
+            return false;
+    }
+    return true;
+}
+
 QString checkHex(const QByteArray& input)
 {
     for (qsizetype i = 0; i + 1 < input.size(); i += 2) {
@@ -37,7 +48,7 @@ QString checkFraming(const QByteArray& input)
     if (!isPlainText(ReplyFraming::printable(input)))
         return QStringLiteral("printable() let a control byte through");
     for (const QString& line : ReplyFraming::displayLines(input)) {
-        if (!isPlainText(line))
+        if (!hasNoControl(line))
             return QStringLiteral("displayLines() let a control byte through");
     }
     if (ReplyFraming::isComplete(input) && ReplyFraming::isOverlong(input))
@@ -58,9 +69,9 @@ QString checkTerminal(const QByteArray& input)
             return QStringLiteral("more lines than the memo keeps");
     }
     for (const QString& line : log.lines()) {
-        if (!isPlainText(line.left(line.size() - (line.endsWith(TerminalLog::OverlongMark)
-                                                      ? TerminalLog::OverlongMark.size()
-                                                      : 0))))
+        if (!hasNoControl(line.left(line.size() - (line.endsWith(TerminalLog::OverlongMark)
+                                                       ? TerminalLog::OverlongMark.size()
+                                                       : 0))))
             return QStringLiteral("terminal line with a control byte");
     }
     return {};

@@ -183,6 +183,35 @@ private slots:
         form.close();
     }
 
+    // No. 16 must be filled with its own characters; otherwise nothing reaches the board.
+    void unfitConfirmationIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+        QTest::newRow("a letter") << "6a6";
+        QTest::newRow("a blank inside") << "1 2";
+    }
+
+    void unfitConfirmationIsNeverSent()
+    {
+        QFETCH(QString, text);
+        ParvelDesk desk;
+        ParvelWindows windows;
+        QVERIFY(desk.open(windows.link, Board1));
+        TForm6& form = windows.form6;
+        Ui::TForm6* ui = form.ui();
+        form.show();
+        ui->Edit15->setText(text); // as a stored or pasted text may come, past the validator
+        ui->Button2->click();
+        QCOMPARE(m_boxes->texts, QStringList{"You must fill in this field"});
+        QVERIFY(ui->Button2->isEnabled());
+        QVERIFY(!form.Timer1.isActive());
+        QTest::qWait(300);
+        QCOMPARE(desk.simulator().commandLog(Board1), QStringList());
+        form.close();
+    }
+
     void terminalTalksToTheBoard()
     {
         ParvelDesk desk;
@@ -211,6 +240,11 @@ private slots:
         QVERIFY(waitFor([&] { return ui->Memo1->toPlainText() == QStringLiteral("1OK\nERR"); }));
         QVERIFY(desk.simulator().sendLine(Board1, QStringLiteral("CLIP 0604123456")));
         QVERIFY(waitFor([&] { return ui->Memo1->blockCount() == 3; }));
+        // A board's Czech text in code page 1250, with a bell at its end.
+        QVERIFY(desk.simulator().sendBytes(Board1, "PORUCHA DVE\xd8\xcd, PATRO 3\x07\r\n"));
+        QVERIFY(waitFor([&] { return ui->Memo1->blockCount() == 4; }));
+        QCOMPARE(ui->Memo1->toPlainText().split(u'\n').last(),
+                 QStringLiteral("PORUCHA DVEŘÍ, PATRO 3<07>"));
         QCOMPARE(desk.simulator().commandLog(Board1), (QStringList{"AT@MOD?", "AT@XYZ"}));
         screenshot(form, QStringLiteral("terminal"));
 

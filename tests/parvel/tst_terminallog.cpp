@@ -27,10 +27,15 @@ private slots:
             << QList<QByteArray>{"WAIT ", "RTS\r\n"} << QStringList{"WAIT RTS"} << QByteArray();
         QTest::newRow("text without line end waits")
             << QList<QByteArray>{"CLIP 123"} << QStringList{} << QByteArray("CLIP 123");
-        QTest::newRow("non-text bytes shown in hex") << QList<QByteArray>{QByteArray("A\0\xff"
-                                                                                     "B\r\n",
-                                                                                     6)}
-                                                     << QStringList{"A<00><FF>B"} << QByteArray();
+        QTest::newRow("control bytes in hex, 0xFF a letter")
+            << QList<QByteArray>{QByteArray("A\0\xff"
+                                            "B\r\n",
+                                            6)}
+            << QStringList{"A<00>˙B"} << QByteArray();
+        // The board's Czech text in code page 1250; only control bytes stay codes.
+        QTest::newRow("code page 1250 and a bell")
+            << QList<QByteArray>{"Ko\xe8ka \x8a\x9e\x07\x81\r\n"} << QStringList{"Kočka Šž<07><81>"}
+            << QByteArray();
         QTest::newRow("over-long reply without line end")
             << QList<QByteArray>{QByteArray(300, 'x')}
             << QStringList{QString(300, u'x') + TerminalLog::OverlongMark} << QByteArray();

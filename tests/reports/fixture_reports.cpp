@@ -7,6 +7,8 @@
 #include "ui_TFrmReports.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -111,4 +113,16 @@ void OpenParameterPage(TFrmReports& window, const QString& reportName)
     window.ui()->PgCtrlReports->setCurrentWidget(window.ui()->TaShtViewDll);
     window.ui()->LiBReportNames->setCurrentItem(found.constFirst());
     window.ui()->PgCtrlReports->setCurrentWidget(window.ui()->TaShtSetParams);
+}
+
+QJsonArray ReadSheet(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(MOVEXA_TEST_DATA_DIR "/read_sheet.py"), path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning() << reader.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
 }

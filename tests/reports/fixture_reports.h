@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The cells of a spreadsheet file as a reader the project did not write sees them (xlrd,
+// openpyxl; see read_sheet.py); empty when the reader refused the file.
+QJsonArray ReadSheet(const QString& path);
 
 // Chooses the report of that name in the list and opens its parameter page.
 void OpenParameterPage(TFrmReports& window, const QString& reportName);

@@ -1,3 +1,5 @@
+#include "fixture_reports.h"
+
 #include "CsvSheetWriter.h"
 #include "ResultExport.h"
 #include "SqlDataSet.h"
@@ -30,18 +32,6 @@ class TestExport : public QObject
         if (!dataSet->open())
             qWarning() << dataSet->lastErrorText();
         return dataSet;
-    }
-
-    QJsonArray readBack(const QString& path)
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(MOVEXA_TEST_DATA_DIR "/read_sheet.py"), path});
-        if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
-            qWarning() << reader.readAllStandardError();
-            return {};
-        }
-        return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
     }
 
 private slots:
@@ -97,7 +87,7 @@ private slots:
         QCOMPARE(written.outcome, ResultExport::Outcome::Written);
         QCOMPARE(written.rows, 3);
 
-        const QJsonArray rows = readBack(path);
+        const QJsonArray rows = ReadSheet(path);
         QCOMPARE(rows.size(), 4);
         const QJsonArray header = rows[0].toArray();
         QCOMPARE(header[0].toArray()[1].toString(), QStringLiteral("Čas příjmu"));
@@ -210,7 +200,7 @@ private slots:
         const QString xlsx = dir.filePath(QStringLiteral("big.xlsx"));
         QCOMPARE(ResultExport::write(xlsx, {"i"}, data.get()).outcome,
                  ResultExport::Outcome::Written);
-        const QJsonArray rows = readBack(xlsx);
+        const QJsonArray rows = ReadSheet(xlsx);
         QCOMPARE(rows.size(), 65537);
         QCOMPARE(rows.last().toArray()[0].toArray()[1].toDouble(), 65536.0);
     }

@@ -414,6 +414,8 @@ private slots:
             offered << ui->CmBLanguages->itemText(i);
         QVERIFY(offered.contains(QStringLiteral("English")));
         QVERIFY(!offered.contains(QStringLiteral("Deutsch"))); // no texts
+        // The base language by its name, not the stored "None".
+        QVERIFY(offered.contains(QStringLiteral("Čeština (základní)")));
         OpenParameterPage(*window, complete);
         QCOMPARE(window->PreparedIndex(), 0);
 

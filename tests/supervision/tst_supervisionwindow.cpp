@@ -18,8 +18,11 @@
 #include "TDmMain.h"
 #include "TFrmMain.h"
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -106,6 +109,25 @@ private slots:
         QVERIFY(window.alarmConsole().alarm().AlarmActive());
         QVERIFY(escalation->isEscalated(call));
         fixture.screenshot(QStringLiteral("escalated-call"));
+        QTableView* grid = window.findChild<QTableView*>(QStringLiteral("DbGridCalling"));
+        QVERIFY(grid);
+        // Every title whole, with its sort button.
+        QHeaderView* header = grid->horizontalHeader();
+        for (int section = 0; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section))
+                QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                         qPrintable(grid->model()->headerData(section, Qt::Horizontal).toString()));
+        }
+        // The mark and the time of receipt, both bold, fit the column.
+        const int column = qobject_cast<QSqlQueryModel*>(grid->model())
+                               ->record()
+                               .indexOf(QStringLiteral("CasPrijmu"));
+        QFont bold = grid->font();
+        bold.setBold(true);
+        QVERIFY(grid->columnWidth(column) >=
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("⚠ ") +
+                                                     DayNumber::formatDateTime(DayNumber::now())) +
+                    8);
 
         page.calls().CloseCall(page.currentRow()); // "Vyřízeno" after its question
         QVERIFY(fixture.pumpUntil([&] { return !page.calls().isOpenCall(page.currentRow()); }));

@@ -1,5 +1,6 @@
 #include "fixture_users.h"
 
+#include "DbGridDelegate.h"
 #include "LiftGlobal.h"
 #include "Password.h"
 #include "SortButtonHeader.h"
@@ -72,7 +73,10 @@ private slots:
                 shown << users->record().fieldName(logical);
         }
         QCOMPARE(shown, QStringList({"UserLogin", "FstName", "SecName", "Inserted", "Changed",
-                                     "PswChangedTime", "PswChangedId"}));
+                                     "PswChangedTime", "PswChangedName"}));
+        // Who set the password, by name: the administrator added the user.
+        QCOMPARE(users->value(users->locate("UserLogin", "novak"), "PswChangedName").toString(),
+                 QStringLiteral("System Administrator"));
         // Both new users can log in.
         fixture.logOut();
         QVERIFY(fixture.logIn("Zeman", "plny-pristup"));
@@ -414,6 +418,10 @@ private slots:
         header->setSortState(log->fieldIndex("ActionTxt") * 2);
         emit header->OnSortCol(grid, header->SortState());
         QCOMPARE(column("ActionTxt"), QStringList({"LOGIN", "LOGIN", "LOGIN", "LOGOUT", "LOGOUT"}));
+        // Stored as the words, shown as captions.
+        QCOMPARE(DbFieldText("ActionTxt", log->value(0, "ActionTxt")),
+                 QStringLiteral("Přihlášení"));
+        QCOMPARE(DbFieldText("ActionTxt", log->value(4, "ActionTxt")), QStringLiteral("Odhlášení"));
         header->setSortState(log->fieldIndex("ActionTime") * 2);
         emit header->OnSortCol(grid, header->SortState());
         std::sort(expected.begin(), expected.end());

@@ -81,9 +81,20 @@ const TMsgInfo messages[] = {
     {1090, "chybný titulek sloupce "},
     {1091, "Vzhled tabulky nelze uložit: "},
     {1092, "Vzhled tabulky uložen: "},
-    {1093, "Telefonní číslo výtahu nelze použít pro SMS (jen číslice, případně + na začátku, 3 až 20 znaků): "},
+    {1093, "Telefonní číslo výtahu nelze použít pro SMS (jen číslice, případně + na začátku, 3 až "
+           "20 znaků): "},
     {1094, "Zadejte telefonní číslo: jen číslice, případně + na začátku, 3 až 20 znaků."},
-    {1095, "Příkaz pro modem by byl delší než 25 znaků, SMS nelze odeslat. Zkraťte telefonní číslo."},
+    {1095,
+     "Příkaz pro modem by byl delší než 25 znaků, SMS nelze odeslat. Zkraťte telefonní číslo."},
+    // Stored words shown as captions, and the rules that keep a lift identifiable.
+    {1141, "Přihlášení"},
+    {1142, "Odhlášení"},
+    {1143, "Volání z tohoto výtahu nemusí být rozpoznáno, chybí: "},
+    {1144, "výrobní číslo"},
+    {1145, "telefonní číslo"},
+    {1146, "klient"},
+    {1147, "Přesto zapsat?"},
+    {1148, "Výrobní číslo už má jiný výtah v evidenci: "},
 };
 } // namespace
 

@@ -82,9 +82,14 @@ TDmMain::TDmMain(QObject* parent) : QObject(parent)
     AQbeTypObjektu = makeDataSet("AQbeTypObjektu", typObjektu);
     AQbeLkpTypObjektu = makeDataSet("AQbeLkpTypObjektu", typObjektu);
     AQbeModem = makeDataSet("AQbeModem", {});
-    AQbeUsers = makeDataSet("AQbeUsers",
-                            QStringLiteral("SELECT * FROM Users\nWHERE Removed IS NULL OR Removed "
-                                           "> Now()\nORDER BY SecName, FstName"));
+    // Who changed a password last is shown by name (or log-in name), not by number.
+    AQbeUsers = makeDataSet(
+        "AQbeUsers",
+        QStringLiteral(
+            "SELECT Users.*, (SELECT COALESCE(NULLIF(TRIM(COALESCE(c.FstName, '') || ' ' "
+            "|| COALESCE(c.SecName, '')), ''), c.UserLogin) FROM Users c WHERE c.IdUser "
+            "= Users.PswChangedId) AS PswChangedName\nFROM Users\nWHERE Removed IS NULL "
+            "OR Removed > Now()\nORDER BY SecName, FstName"));
     AQbeUsersLog = makeDataSet("AQbeUsersLog", QStringLiteral("SELECT * FROM UsersLog"));
 }
 

@@ -10,6 +10,7 @@
 #include "EditPanels.h"
 #include "GridEditModel.h"
 #include "LiftGlobal.h"
+#include "LiftIdentity.h"
 #include "MasterDataColumns.h"
 #include "MessageBoxes.h"
 #include "RefreshDataSet.h"
@@ -323,13 +324,43 @@ void LiftsPage::BtnMobilPostClick()
     if (!lift_.editing())
         return;
     detail_->Collect(lift_);
-    if (!postLift())
+    if (!liftCanBeSaved() || !postLift())
         return;
     const qint64 key = lift_.postedKey();
     announce(lifts_->objectName(), key);
     MobilEndEdit();
     RefreshLifts();
     MoveToLift(key);
+}
+
+bool LiftsPage::liftCanBeSaved()
+{
+    const QString serial = lift_.value(QStringLiteral("VyrobniCislo")).toString();
+    try {
+        const QString other = LiftIdentity::OtherLiftWithSerial(dm_.ADOConnMain(), serial,
+                                                                lift_.key(), DayNumber::now());
+        if (!other.isEmpty()) {
+            // Calls from either lift could no longer be told apart.
+            ShowMessageBox(this, QMessageBox::Warning, GetMsg(1148) + other);
+            ui_->DBEdtMobilVyrobniCislo->setFocus();
+            return false;
+        }
+    } catch (const std::exception& error) {
+        ReportRefusedPost(this, error);
+        return false;
+    }
+    const QList<int> missing =
+        LiftIdentity::MissingItems(serial, lift_.value(QStringLiteral("TelefonniCislo")),
+                                   lift_.value(QStringLiteral("IdKlient")));
+    if (missing.isEmpty())
+        return true;
+    QStringList items;
+    for (const int message : missing)
+        items << GetMsg(message);
+    return ShowMessageBox(this, QMessageBox::Question,
+                          GetMsg(1143) + items.join(QStringLiteral(", ")) + QStringLiteral(". ") +
+                              GetMsg(1147),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool LiftsPage::postLift()

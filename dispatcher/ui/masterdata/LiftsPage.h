@@ -79,6 +79,8 @@ private:
     void showLift(int row);
     void fillLookups(bool all);
     void selectRow(int row);
+    // Asks when the lift could not be identified, refuses a serial number in use.
+    bool liftCanBeSaved();
     bool postLift();
     bool postInspection();
     void announce(const QString& dataSet, qint64 key);

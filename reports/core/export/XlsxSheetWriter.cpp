@@ -1,5 +1,7 @@
 #include "XlsxSheetWriter.h"
 
+#include "CNumericScope.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& fileName)
         return;
     }
     temporary_.close();
+    const CNumericScope pointDecimals;
     const QByteArray path = QFile::encodeName(temporary_.fileName());
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
@@ -40,6 +43,7 @@ XlsxSheetWriter::~XlsxSheetWriter()
 {
     if (workbook_) {
         // Not committed: the workbook's memory is released and its file removed.
+        const CNumericScope pointDecimals;
         workbook_close(workbook_);
         QFile::remove(temporary_.fileName());
     }
@@ -53,34 +57,46 @@ bool XlsxSheetWriter::check(int status)
     return false;
 }
 
+// Every call into the library runs with point decimals: it prints the numbers of cells, page
+// margins and column widths into the sheet's XML with the C library's printf.
+
 bool XlsxSheetWriter::writeText(int row, int column, const QString& text)
 {
+    const CNumericScope pointDecimals;
     return check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(column),
                                         text.toUtf8().constData(), nullptr));
 }
 
 bool XlsxSheetWriter::writeInteger(int row, int column, qint64 value)
 {
-    return check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), double(value),
-                                        nullptr));
+    const CNumericScope pointDecimals;
+    return check(
+        worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), double(value), nullptr));
 }
 
 bool XlsxSheetWriter::writeDayNumber(int row, int column, double dayNumber)
 {
-    return check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), dayNumber,
-                                        dateFormat_));
+    const CNumericScope pointDecimals;
+    return check(
+        worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), dayNumber, dateFormat_));
 }
 
 bool XlsxSheetWriter::commit()
 {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
-    if (!check(workbook_close(workbook))) {
+    lxw_error closed;
+    {
+        const CNumericScope pointDecimals;
+        closed = workbook_close(workbook);
+    }
+    if (!check(closed)) {
         QFile::remove(temporary_.fileName());
         return false;
     }
     QFile::setPermissions(temporary_.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                                                     QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther);
     // rename(2) replaces an existing file in one step.
     if (std::rename(QFile::encodeName(temporary_.fileName()).constData(),
                     QFile::encodeName(fileName_).constData()) != 0) {

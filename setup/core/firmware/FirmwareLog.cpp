@@ -2,8 +2,6 @@
 
 #include "Clock.h"
 
-#include <QLocale>
-
 namespace {
 
 const QByteArray Rule(24, '=');
@@ -12,11 +10,8 @@ const QByteArray Rule(24, '=');
 
 QByteArray FirmwareLog::now()
 {
-    const QDateTime moment = Clock::localNow();
-    const QLocale locale = QLocale::system();
-    return (locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char('-') +
-            locale.toString(moment.time(), QLocale::LongFormat))
-        .toUtf8();
+    // One form on every computer, whatever its locale: the log is read next to others.
+    return Clock::localNow().toString(QStringLiteral("dd.MM.yyyy-hh:mm:ss")).toUtf8();
 }
 
 bool FirmwareLog::open(const QString& path)

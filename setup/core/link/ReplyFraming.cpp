@@ -1,6 +1,10 @@
 #include "ReplyFraming.h"
 
+#include "CodePage.h"
+
 #include <QStringList>
+
+#include <array>
 
 namespace ReplyFraming {
 namespace {
@@ -13,6 +17,27 @@ bool isPrintable(char byte)
 QString hexByte(char byte)
 {
     return QStringLiteral("<%1>").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A board speaks code page 1250: its Czech texts are shown as letters. Positions the code page
+// leaves empty stay codes.
+QString displayByte(char byte)
+{
+    if (isPrintable(byte))
+        return QString(QLatin1Char(byte));
+    if (quint8(byte) < 0x80)
+        return hexByte(byte);
+    static const std::array<QString, 128> upper = [] {
+        std::array<QString, 128> table;
+        for (int code = 0x80; code <= 0xff; ++code) {
+            const QString character = CodePage::fromCp1250(QByteArray(1, char(code)));
+            table[std::size_t(code - 0x80)] =
+                character.size() == 1 && character != QLatin1String("?") ? character
+                                                                         : hexByte(char(code));
+        }
+        return table;
+    }();
+    return upper[std::size_t(quint8(byte) - 0x80)];
 }
 
 } // namespace
@@ -53,7 +78,7 @@ QStringList displayLines(const QByteArray& bytes)
                 ++i;
             lines.append(QString());
         } else {
-            lines.last() += isPrintable(byte) ? QString(QLatin1Char(byte)) : hexByte(byte);
+            lines.last() += displayByte(byte);
         }
     }
     return lines;

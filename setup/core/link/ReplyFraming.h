@@ -21,8 +21,9 @@ bool isOverlong(const QByteArray& buffer);
 // other byte as "<XX>" (hexadecimal).
 QString printable(const QByteArray& bytes);
 
-// The bytes as lines for a display: line breaks (CR LF, CR or LF) split lines, any other
-// byte outside printable ASCII shows as "<XX>".
+// The bytes as lines for a display: line breaks (CR LF, CR or LF) split lines, bytes from 0x80
+// up are code page 1250 characters (the board's Czech texts), control bytes and the code page's
+// empty positions show as "<XX>".
 QStringList displayLines(const QByteArray& bytes);
 
 } // namespace ReplyFraming

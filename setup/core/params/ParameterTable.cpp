@@ -102,6 +102,18 @@ bool isConfirmationCharacter(QChar character)
     return (character >= u'0' && character <= u'9') || character == u'*' || character == u'#';
 }
 
+bool isValidConfirmation(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > ConfirmationMaxLength)
+        return false;
+    for (const QChar character : trimmed) {
+        if (!isConfirmationCharacter(character))
+            return false;
+    }
+    return true;
+}
+
 int positionOf(const ListParameter& parameter, const QString& text)
 {
     return int(parameter.items.indexOf(text)) + 1;

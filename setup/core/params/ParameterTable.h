@@ -35,6 +35,8 @@ inline const QString ConfirmationInitialText = QStringLiteral("*66");
 inline const QString ConfirmationDefaultText = QStringLiteral("66");
 constexpr int ConfirmationMaxLength = 6;
 bool isConfirmationCharacter(QChar character); // "0" to "9", "*", "#"
+// No. 16 as it may be written: trimmed, 1 to ConfirmationMaxLength confirmation characters.
+bool isValidConfirmation(const QString& text);
 
 // 1-based position of the item equal to text, 0 when none is.
 int positionOf(const ListParameter& parameter, const QString& text);
