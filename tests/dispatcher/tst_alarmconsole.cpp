@@ -547,7 +547,7 @@ private slots:
         // No shipped sound beside this program either: the alarm without sound is told.
         QVERIFY(!c.pageUi()->PnlSound->isHidden());
         QVERIFY(c.pageUi()->PnlSound->text().startsWith(QStringLiteral("Alarm bez zvuku")));
-        QCOMPARE(window.eventLog().lines()->stringList().filter("Alarm bez zvuku").size(), 1);
+        QTRY_COMPARE(window.eventLog().lines()->stringList().filter("Alarm bez zvuku").size(), 1);
     }
 
     void recordListsAndJumpToLift()
