@@ -144,10 +144,11 @@ void AlarmConsole::initConnections()
                 const QString text =
                     QStringLiteral("Alarm bez zvuku: %1 (%2)")
                         .arg(reason, path.isEmpty() ? QStringLiteral("žádný soubor") : path);
-                if (text == soundWarning_)
-                    return;
-                soundWarning_ = text;
                 callsPage_->ShowSoundState(text);
+                // One event for a cause, however many alerts it silences.
+                if (reason == soundWarning_)
+                    return;
+                soundWarning_ = reason;
                 window_.LogEvent(text);
             });
     connect(player_, &AlertPlayer::soundPlayed, this, [this] {

@@ -107,5 +107,5 @@ private:
     OpenCallsSummary openCalls_;
     qint64 arrivedWhileLocked_ = 0;
     QString arrivedPageWhileLocked_;
-    QString soundWarning_; // shown on the calls page while sounds fail
+    QString soundWarning_; // why sounds fail, while they do
 };

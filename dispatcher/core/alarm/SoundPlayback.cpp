@@ -59,9 +59,13 @@ void SoundPlayback::play(const QString& path)
                     if (status == QProcess::NormalExit && exitCode == 0) {
                         emit played();
                     } else if (!player->property(failureReported).toBool()) {
+                        // The player's own word comes last; what the audio libraries said
+                        // before it is noise to the operator.
                         const QString reason =
                             QString::fromLocal8Bit(player->property(complaint).toByteArray() +
                                                    player->readAllStandardError())
+                                .trimmed()
+                                .section(QLatin1Char('\n'), -1)
                                 .trimmed();
                         emit failed(reason.isEmpty()
                                         ? QStringLiteral("player ended with code %1").arg(exitCode)
