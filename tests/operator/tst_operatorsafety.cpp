@@ -32,6 +32,7 @@
 #include "ui_UsersPage.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
@@ -401,6 +402,35 @@ private slots:
         // Opening the errors page clears its mark.
         ui->PgCtrlMain->setCurrentWidget(ui->TaShtErrors);
         QVERIFY(ui->PgCtrlMain->tabIcon(ui->PgCtrlMain->indexOf(ui->TaShtErrors)).isNull());
+    }
+
+    void aNoteInTheErrorsGridSurvivesAnEmergencyCall()
+    {
+        Desk d;
+        QVERIFY(d.startLoggedIn());
+        const RegisteredRecord error = d.f.window().callRegistration().RegisterCall(
+            LiftB.telefon, {}, d.line, 2, QStringLiteral("PORUCHA"), DayNumber::now());
+        QVERIFY(error.key > 0);
+        Ui::TFrmMain* ui = d.f.window().ui();
+        ui->PgCtrlMain->setCurrentWidget(ui->TaShtErrors);
+        SqlDataSet* list = d.f.dm().AQbeErrors;
+        QVERIFY(d.f.pumpUntil([&] { return list->locate(QStringLiteral("Id"), error.key) >= 0; }));
+        QTableView* grid = ui->DbGridErrors;
+        grid->setFocus();
+        grid->setCurrentIndex(list->index(list->locate(QStringLiteral("Id"), error.key),
+                                          list->fieldIndex(QStringLiteral("Poznamka"))));
+        QTest::keyClick(grid, 'V', Qt::ShiftModifier);
+        QLineEdit* editor = nullptr;
+        QVERIFY(d.f.pumpUntil([&] { return (editor = grid->findChild<QLineEdit*>()) != nullptr; }));
+        QTest::keyClicks(editor, QStringLiteral("olal servis"));
+        // An emergency call comes to the front; the typed note goes to its error message.
+        QVERIFY(d.call(LiftA) > 0);
+        QCOMPARE(d.currentPage(), ui->TaShtCall);
+        QVERIFY(d.f.pumpUntil([&] {
+            return d.f.scalar(QStringLiteral("SELECT Poznamka FROM Errors WHERE Id = ?"),
+                              {error.key})
+                       .toString() == QStringLiteral("Volal servis");
+        }));
     }
 
     void anErrorTakesThePageOnlyFromAnIdleOperator_data()
