@@ -11,7 +11,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev binutils
-  libxlsxwriter-dev python3-openpyxl python3-xlrd
+  libxlsxwriter-dev python3-openpyxl python3-xlrd libreoffice-calc-nogui
   locales qt6-translations-l10n
 )
 

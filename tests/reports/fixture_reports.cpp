@@ -25,17 +25,17 @@ ReportsFixture::ReportsFixture()
         TDmMain dataModule;
         dataModule.OpenDatabase();
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                QLatin1String(testConnection));
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(testConnection));
     db.setDatabaseName(databasePath());
     db.open();
-    SetMessageBoxHandler([this](QWidget*, QMessageBox::Icon, const QString& text,
-                                QMessageBox::StandardButtons) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
-    for (const char* variable : {"MXR_TEST_CONTROLS", "MXR_TEST_SQL", "MXR_TEST_PARAMS",
-                                 "MXR_TEST_FAIL"})
+    SetMessageBoxHandler(
+        [this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages << text;
+            return QMessageBox::Ok;
+        });
+    for (const char* variable :
+         {"MXR_TEST_CONTROLS", "MXR_TEST_SQL", "MXR_TEST_PARAMS", "MXR_TEST_FAIL"})
         qunsetenv(variable);
 }
 
@@ -51,7 +51,8 @@ void ReportsFixture::addPlugin(const QString& plugin, const QString& fileName)
     const QString source =
         QStringLiteral(MOVEXA_TEST_PLUGIN_DIR "/") + plugin + QStringLiteral(".so");
     const QString target =
-        QDir(pluginFolder()).filePath(fileName.isEmpty() ? plugin + QStringLiteral(".so") : fileName);
+        QDir(pluginFolder())
+            .filePath(fileName.isEmpty() ? plugin + QStringLiteral(".so") : fileName);
     QVERIFY2(QFile::copy(source, target), qPrintable(source));
 }
 
@@ -115,12 +116,14 @@ void OpenParameterPage(TFrmReports& window, const QString& reportName)
     window.ui()->PgCtrlReports->setCurrentWidget(window.ui()->TaShtSetParams);
 }
 
-QJsonArray ReadSheet(const QString& path)
+QJsonArray ReadSheet(const QString& path, bool viaLibreOffice)
 {
     QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(MOVEXA_TEST_DATA_DIR "/read_sheet.py"), path});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+    QStringList arguments{QStringLiteral(MOVEXA_TEST_DATA_DIR "/read_sheet.py"), path};
+    if (viaLibreOffice)
+        arguments << QStringLiteral("--libreoffice");
+    reader.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!reader.waitForFinished(180000) || reader.exitCode() != 0) {
         qWarning() << reader.readAllStandardError();
         return {};
     }

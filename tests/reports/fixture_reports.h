@@ -44,8 +44,9 @@ private:
 };
 
 // The cells of a spreadsheet file as a reader the project did not write sees them (xlrd,
-// openpyxl; see read_sheet.py); empty when the reader refused the file.
-QJsonArray ReadSheet(const QString& path);
+// openpyxl; see read_sheet.py), or as LibreOffice Calc read them (viaLibreOffice); empty when
+// the reader refused the file.
+QJsonArray ReadSheet(const QString& path, bool viaLibreOffice = false);
 
 // Chooses the report of that name in the list and opens its parameter page.
 void OpenParameterPage(TFrmReports& window, const QString& reportName);

@@ -1,12 +1,27 @@
 #!/usr/bin/python3
 # Reads a spreadsheet file with a reader the project did not write and prints its cells as JSON:
 # a list of rows, each a list of cells, each null (empty), ["s", text], ["n", number] or
-# ["d", day number] (a date cell, days since 30 December 1899).
+# ["d", day number] (a date cell, days since 30 December 1899). With --libreoffice the file is
+# first opened and saved again by LibreOffice Calc.
 import datetime
 import json
 import sys
 
-path = sys.argv[1]
+arguments = sys.argv[1:]
+via_libreoffice = "--libreoffice" in arguments
+path = [a for a in arguments if a != "--libreoffice"][0]
+if via_libreoffice:
+    # LibreOffice Calc reads the file as it is (under the caller's locale) and saves what it
+    # understood as .xlsx: a value it misread (a time of day lost, a number refused) stays
+    # misread in the copy, which is then read like any .xlsx.
+    import os
+    import subprocess
+    import tempfile
+    out = tempfile.mkdtemp()
+    subprocess.run(["soffice", "--headless", "--norestore", "--convert-to",
+                    "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    path = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".xlsx")
 rows = []
 if path.lower().endswith(".xlsx"):
     import openpyxl

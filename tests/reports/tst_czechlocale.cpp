@@ -70,19 +70,24 @@ private slots:
     void exportsReadBackEqual_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("xlsx") << "vysledek.xlsx";
-        QTest::newRow("xls") << "vysledek.xls";
+        QTest::addColumn<bool>("viaLibreOffice");
+        QTest::newRow("xlsx") << "vysledek.xlsx" << false;
+        QTest::newRow("xls") << "vysledek.xls" << false;
+        // LibreOffice under the same Czech locale: it read every time as midnight before.
+        QTest::newRow("xlsx, LibreOffice") << "vysledek.xlsx" << true;
+        QTest::newRow("xls, LibreOffice") << "vysledek.xls" << true;
     }
 
     void exportsReadBackEqual()
     {
         QFETCH(QString, fileName);
+        QFETCH(bool, viaLibreOffice);
         const QString path = fixture->filePath(fileName);
         window->ui()->CmBDstXls->setEditText(path);
         window->BtnSaveToXlsClick();
         QCOMPARE(fixture->messages, QStringList{QStringLiteral("Vytvořen soubor ") + path});
 
-        const QJsonArray rows = ReadSheet(path);
+        const QJsonArray rows = ReadSheet(path, viaLibreOffice);
         QCOMPARE(rows.size(), 3);
         const QJsonArray call = rows[1].toArray();
         // Every value, the time of day included (to the second).
