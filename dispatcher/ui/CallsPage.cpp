@@ -270,6 +270,7 @@ bool CallsPage::RefreshCalls(bool saveNoteFirst)
 void CallsPage::refreshSucceeded()
 {
     lastRefreshed_ = Clock::localNow();
+    FitDbGridColumnsToRows(ui_->DbGridCalling);
     retrySavesNote_ = false;
     tmrRefreshCalls_->stop();
     // Not under a note being typed: the new call is selected when the operator leaves it.

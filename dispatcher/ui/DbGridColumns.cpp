@@ -13,6 +13,14 @@
 
 namespace {
 constexpr int maxContentCharacters = 40;
+// Set on a grid whose columns have been fitted to rows, or that a saved layout laid out.
+constexpr const char* rowsFitted = "rowsFitted";
+
+int ContentWidth(QTableView* grid, int column)
+{
+    return std::min(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column),
+                    grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * maxContentCharacters);
+}
 } // namespace
 
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
@@ -21,6 +29,8 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
     QHeaderView* header = grid->horizontalHeader();
     if (!model)
         return;
+    if (model->rowCount() > 0)
+        grid->setProperty(rowsFitted, true);
     for (int column = 0; column < model->columnCount(); ++column)
         header->setSectionHidden(column, true);
     int visual = 0;
@@ -34,11 +44,9 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
             model->setHeaderData(column, Qt::Horizontal, titles[i]);
         // The whole title is read, with its sort button, and the texts of the rows read so far
         // up to a sensible width (a longer one is read in its tool tip).
-        const int contentWidth = std::min(
-            static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column),
-            grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * maxContentCharacters);
-        header->resizeSection(column, std::max({header->sectionSizeHint(column),
-                                                header->sectionSize(column), contentWidth}));
+        header->resizeSection(column,
+                              std::max({header->sectionSizeHint(column),
+                                        header->sectionSize(column), ContentWidth(grid, column)}));
         // A time is wider than its title; the whole of it is shown, also in the bold of a marked
         // row and after the escalation mark of a call.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);
@@ -55,6 +63,25 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
             header->resizeSection(column, std::max(width, header->sectionSize(column)));
         }
     }
+}
+
+void FitDbGridColumnsToRows(QTableView* grid)
+{
+    QAbstractItemModel* model = grid->model();
+    if (!model || model->rowCount() == 0 || grid->property(rowsFitted).toBool())
+        return;
+    grid->setProperty(rowsFitted, true);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (!header->isSectionHidden(column))
+            header->resizeSection(
+                column, std::max(header->sectionSize(column), ContentWidth(grid, column)));
+    }
+}
+
+void KeepDbGridColumnWidths(QTableView* grid)
+{
+    grid->setProperty(rowsFitted, true);
 }
 
 int FirstVisibleColumn(const QTableView* grid)

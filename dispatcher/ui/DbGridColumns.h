@@ -11,6 +11,12 @@ class SqlDataSet;
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles);
 
 // The first visible column in the order the grid shows them, -1 when none.
+// A grid laid out while its list was empty: the first rows read widen its columns to their
+// texts once (up to a sensible width). Nothing after that, nor for a grid whose layout was saved.
+void FitDbGridColumnsToRows(QTableView* grid);
+// The grid's widths are the user's (a saved layout): rows never widen them.
+void KeepDbGridColumnWidths(QTableView* grid);
+
 int FirstVisibleColumn(const QTableView* grid);
 
 // The grid's current row of its dataset; without a current cell the first row of an open,

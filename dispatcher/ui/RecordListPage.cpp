@@ -158,6 +158,7 @@ bool RecordListPage::Refresh()
     const std::optional<int> row = ReopenKeepingRecord(*list_, GridCurrentRow(grid_, *list_));
     if (row)
         selectRow(*row, column);
+    FitDbGridColumnsToRows(grid_);
     return row.has_value();
 }
 

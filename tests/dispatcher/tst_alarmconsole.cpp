@@ -26,6 +26,7 @@
 #include "ui_LockScreen.h"
 #include "ui_TFrmMain.h"
 
+#include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 
 #include <QSignalSpy>
@@ -699,6 +700,37 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, value);
         QTEST(DbFieldText(field, value), "text");
+    }
+
+    void columnsWidenToTheFirstCalls_data()
+    {
+        QTest::addColumn<bool>("savedLayout");
+        QTest::newRow("laid out on an empty list") << false;
+        QTest::newRow("saved layout") << true;
+    }
+    void columnsWidenToTheFirstCalls()
+    {
+        QFETCH(bool, savedLayout);
+        Console c;
+        TFrmMain& window = c.open();
+        QTableView* grid = c.pageUi()->DbGridCalling;
+        const int code = c.page().calls().column(CallList::PrijatyKod);
+        const int before = grid->horizontalHeader()->sectionSize(code);
+        if (savedLayout)
+            KeepDbGridColumnWidths(grid);
+        const RegisteredRecord record = window.callRegistration().RegisterCall(
+            "+420123456789", "SN-0000123456", c.line, 0, {}, 0);
+        QTRY_VERIFY(c.page().calls().locate(record.key) >= 0);
+        const int text = grid->fontMetrics().horizontalAdvance(
+            c.page()
+                .calls()
+                .value(c.page().calls().locate(record.key), CallList::PrijatyKod)
+                .toString());
+        QVERIFY(text > before);
+        if (savedLayout)
+            QCOMPARE(grid->horizontalHeader()->sectionSize(code), before);
+        else
+            QVERIFY(grid->horizontalHeader()->sectionSize(code) >= text);
     }
 
     void sortingCallsKeepsTheSelectedCall()

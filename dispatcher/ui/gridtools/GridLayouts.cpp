@@ -1,5 +1,6 @@
 #include "GridLayouts.h"
 
+#include "DbGridColumns.h"
 #include "EventLog.h"
 #include "GridFields.h"
 #include "LiftGlobal.h"
@@ -143,6 +144,7 @@ void GridLayouts::Apply(QTableView* grid, const QList<GridLayoutColumn>& columns
 {
     QAbstractItemModel* model = grid->model();
     QHeaderView* header = grid->horizontalHeader();
+    KeepDbGridColumnWidths(grid);
     int visual = 0;
     for (const GridLayoutColumn& saved : columns) {
         const int column = GridFieldColumn(model, saved.field);
