@@ -155,7 +155,7 @@ private slots:
         const qint64 key = addCall(setup.fixture, setup.line, setup.lift, day);
         QVERIFY(setup.open());
         QSignalSpy announced(&setup.fixture.dm(), &TDmMain::refreshRequested);
-        setup.calls.CloseCall(0);
+        setup.calls.CloseCallOfKey(setup.calls.key(0));
         const double closed =
             setup.fixture.scalar("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?", {key})
                 .toDouble();

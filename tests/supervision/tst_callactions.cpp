@@ -27,7 +27,7 @@ using Operation = std::function<void(CallList& calls, int row)>;
 
 void resolve(CallList& calls, int row)
 {
-    calls.CloseCall(row);
+    calls.CloseCallOfKey(calls.key(row));
 }
 
 void changeNote(CallList& calls, int row)

@@ -129,7 +129,7 @@ private slots:
                                                      DayNumber::formatDateTime(DayNumber::now())) +
                     8);
 
-        page.calls().CloseCall(page.currentRow()); // "Vyřízeno" after its question
+        page.calls().CloseCallOfKey(page.currentKey()); // "Vyřízeno" after its question
         QVERIFY(fixture.pumpUntil([&] { return !page.calls().isOpenCall(page.currentRow()); }));
         QListWidget* actions = page.LiBCallActions();
         QVERIFY(fixture.pumpUntil([&] { return actions->count() == 1; }));

@@ -1,6 +1,8 @@
 #include "fixture_dispatcherprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 std::optional<TraceLine> TraceLine::Parse(const QByteArray& line)
@@ -94,4 +96,29 @@ DispatcherProcess::waitFor(const QString& kind,
             return std::nullopt;
         QTest::qWait(20);
     }
+}
+
+QProcessEnvironment WorkstationEnvironment(const QString& root, const QString& name,
+                                           const QString& address, const QString& database,
+                                           const QString& hosts, int port)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = QDir(root).filePath(name);
+    for (const char* folder : {"data", "home", "config", "cache", "runtime"})
+        QDir().mkpath(home + u'/' + QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home + QStringLiteral("/home"));
+    env.insert("XDG_CONFIG_HOME", home + QStringLiteral("/config"));
+    env.insert("XDG_CACHE_HOME", home + QStringLiteral("/cache"));
+    env.insert("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
+    env.insert("MOVEXA_HOME", home + QStringLiteral("/data"));
+    env.insert("MOVEXA_DATABASE", database);
+    env.insert("MOVEXA_COMPUTERNAME", name);
+    env.insert("MOVEXA_BIND", address);
+    env.insert("MOVEXA_HOSTS", hosts);
+    env.insert("MOVEXA_UDP_PORT", QString::number(port));
+    env.insert("MOVEXA_TRACE", "1");
+    return env;
 }

@@ -54,3 +54,9 @@ private:
     QList<TraceLine> trace_;
     QStringList lines_;
 };
+
+// The environment of one workstation on this machine: its own HOME, XDG folders and data folder
+// under root/name, offscreen, traced, bound to address, on the shared database and UDP port.
+QProcessEnvironment WorkstationEnvironment(const QString& root, const QString& name,
+                                           const QString& address, const QString& database,
+                                           const QString& hosts, int port);

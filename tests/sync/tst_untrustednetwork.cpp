@@ -105,24 +105,9 @@ class TestUntrustedNetwork : public QObject
 
     QProcessEnvironment environment(const QByteArray& key)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = root.filePath(QStringLiteral("PC1"));
-        for (const char* folder : {"data", "home", "config", "cache", "runtime"})
-            QDir().mkpath(home + u'/' + QLatin1String(folder));
-        QFile::setPermissions(home + QStringLiteral("/runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home + QStringLiteral("/home"));
-        env.insert("XDG_CONFIG_HOME", home + QStringLiteral("/config"));
-        env.insert("XDG_CACHE_HOME", home + QStringLiteral("/cache"));
-        env.insert("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
-        env.insert("MOVEXA_HOME", home + QStringLiteral("/data"));
-        env.insert("MOVEXA_DATABASE", database->databasePath());
-        env.insert("MOVEXA_COMPUTERNAME", "PC1");
-        env.insert("MOVEXA_BIND", "127.0.0.2");
-        env.insert("MOVEXA_HOSTS", Hosts);
-        env.insert("MOVEXA_UDP_PORT", QString::number(port));
-        env.insert("MOVEXA_TRACE", "1");
+        QProcessEnvironment env =
+            WorkstationEnvironment(root.path(), QStringLiteral("PC1"), QStringLiteral("127.0.0.2"),
+                                   database->databasePath(), Hosts, port);
         env.insert("MOVEXA_PEER_REFRESH_MS", "1000");
         env.insert("MOVEXA_USB", "sim");
         env.insert("MOVEXA_USB_SIM", bus->name());

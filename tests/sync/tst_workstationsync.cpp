@@ -121,24 +121,8 @@ class TestWorkstationSync : public QObject
 
     QProcessEnvironment environmentOf(const QString& name, const QString& address)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = root.filePath(name);
-        for (const char* folder : {"data", "home", "config", "cache", "runtime"})
-            QDir().mkpath(home + u'/' + QLatin1String(folder));
-        QFile::setPermissions(home + QStringLiteral("/runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home + QStringLiteral("/home"));
-        env.insert("XDG_CONFIG_HOME", home + QStringLiteral("/config"));
-        env.insert("XDG_CACHE_HOME", home + QStringLiteral("/cache"));
-        env.insert("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
-        env.insert("MOVEXA_HOME", home + QStringLiteral("/data"));
-        env.insert("MOVEXA_DATABASE", database->databasePath());
-        env.insert("MOVEXA_COMPUTERNAME", name);
-        env.insert("MOVEXA_BIND", address);
-        env.insert("MOVEXA_HOSTS", Hosts);
-        env.insert("MOVEXA_UDP_PORT", QString::number(port));
-        env.insert("MOVEXA_TRACE", "1");
+        QProcessEnvironment env = WorkstationEnvironment(root.path(), name, address,
+                                                         database->databasePath(), Hosts, port);
         env.insert("MOVEXA_CLOCK_OFFSET_FILE", offsetFile);
         env.insert("MOVEXA_ELAPSED_OFFSET_FILE", elapsedOffsetFile);
         env.insert("MOVEXA_PEER_REFRESH_MS", QString::number(PeerRefreshMs));

@@ -114,12 +114,6 @@ CallList::Shade CallList::shade(int row) const
     return here ? Shade::ResolvedHere : Shade::ResolvedElsewhere;
 }
 
-void CallList::CloseCall(int row)
-{
-    if (hasRow(row))
-        CloseCallOfKey(key(row));
-}
-
 void CallList::CloseCallOfKey(qint64 idVolani)
 {
     if (idVolani <= 0)

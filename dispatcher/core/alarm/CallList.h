@@ -78,11 +78,9 @@ public:
     bool isOpenCall(int row) const;
     Shade shade(int row) const;
 
-    // Resolves the call: CasVyrizeni := Now() with its audit row, then the change is announced.
-    // Throws std::runtime_error, with nothing written, when the database refuses.
-    void CloseCall(int row);
-    // The same for the call with that key, wherever the list now shows it: what the operator
-    // confirmed is what is resolved.
+    // Resolves the call with that key, wherever the list now shows it (what the operator
+    // confirmed is what is resolved): CasVyrizeni := Now() with its audit row, then the change
+    // is announced. Throws std::runtime_error, with nothing written, when the database refuses.
     void CloseCallOfKey(qint64 idVolani);
     // The call as a question or a notice names it: time of receipt, address (or what was
     // received, for a caller no lift matched) and line.

@@ -56,6 +56,27 @@ OpenCallsSummary OpenCallsSummary::Read(const QSqlDatabase& db, const QString& l
     return summary;
 }
 
+namespace {
+
+// Where the call came from: the lift's address (or what was received, for a caller no lift
+// matched) and the line.
+QString Place(const QString& ulice, const QString& obec, const QString& prijatyKod,
+              const QString& modemName)
+{
+    QStringList parts;
+    for (const QString& part : {ulice.trimmed(), obec.trimmed()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    if (parts.isEmpty() && !prijatyKod.simplified().isEmpty())
+        parts << prijatyKod.simplified();
+    if (!modemName.trimmed().isEmpty())
+        parts << QStringLiteral("linka ") + modemName.trimmed();
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString OpenCallsSummary::newestText() const
 {
     return count == 0 ? QString() : Describe(newestTime, ulice, obec, prijatyKod, modemName);
@@ -64,18 +85,9 @@ QString OpenCallsSummary::newestText() const
 QString OpenCallsSummary::Describe(double casPrijmu, const QString& ulice, const QString& obec,
                                    const QString& prijatyKod, const QString& modemName)
 {
-    QStringList parts{DayNumber::formatDateTime(casPrijmu)};
-    if (!ulice.trimmed().isEmpty() || !obec.trimmed().isEmpty()) {
-        if (!ulice.trimmed().isEmpty())
-            parts << ulice.trimmed();
-        if (!obec.trimmed().isEmpty())
-            parts << obec.trimmed();
-    } else if (!prijatyKod.simplified().isEmpty()) {
-        parts << prijatyKod.simplified();
-    }
-    if (!modemName.trimmed().isEmpty())
-        parts << QStringLiteral("linka ") + modemName.trimmed();
-    return parts.join(QStringLiteral(", "));
+    const QString place = Place(ulice, obec, prijatyKod, modemName);
+    const QString time = DayNumber::formatDateTime(casPrijmu);
+    return place.isEmpty() ? time : time + QStringLiteral(", ") + place;
 }
 
 QString OpenCallsSummary::text() const
@@ -85,8 +97,8 @@ QString OpenCallsSummary::text() const
         return first;
     // One part a line, so that a long address never needs wrapping: time, address, line.
     QStringList lines{first, QStringLiteral("Poslední: ") + DayNumber::formatDateTime(newestTime)};
-    const QString rest = newestText().section(QStringLiteral(", "), 1);
-    if (!rest.isEmpty())
-        lines << rest;
+    const QString place = Place(ulice, obec, prijatyKod, modemName);
+    if (!place.isEmpty())
+        lines << place;
     return lines.join(QLatin1Char('\n'));
 }
