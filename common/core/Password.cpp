@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -19,8 +20,8 @@ namespace {
 constexpr int unmarkedIterations = 20000;
 // A stored count above this is not taken: a changed row must not tie the log-in up for hours.
 constexpr int maxIterations = 99999999;
-constexpr int saltBytes = 9;  // 12 Base64 characters
-constexpr int keyBytes = 18;  // 24 Base64 characters
+constexpr int saltBytes = 9; // 12 Base64 characters
+constexpr int keyBytes = 18; // 24 Base64 characters
 const QLatin1String hashPrefix("$p2$");
 
 QByteArray rc4(const QByteArray& key, const QByteArray& data)
@@ -43,8 +44,11 @@ QByteArray rc4(const QByteArray& key, const QByteArray& data)
     return out;
 }
 
+std::atomic<qint64> roundsRun{0};
+
 QByteArray derive(const QString& plainText, const QByteArray& salt, int iterations)
 {
+    roundsRun += iterations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plainText.toUtf8(), salt,
                                               iterations, keyBytes);
 }
@@ -106,6 +110,11 @@ void SpendPasswordCheck(const QString& plainText)
 {
     static const QByteArray salt(saltBytes, 'x');
     derive(plainText, salt, PasswordIterations());
+}
+
+qint64 PasswordRoundsRun()
+{
+    return roundsRun;
 }
 
 bool IsPasswordHash(const QString& stored)

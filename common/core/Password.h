@@ -18,6 +18,10 @@ int PasswordIterations();
 // name that does not exist: a failure then tells nothing of which names do.
 void SpendPasswordCheck(const QString& plainText);
 
+// The hash rounds this process has run: the work a check costs, which unlike its time does not
+// depend on the machine's load.
+qint64 PasswordRoundsRun();
+
 bool IsPasswordHash(const QString& stored);
 
 // True when plainText matches the stored text in either form; *needsRehash is set when the

@@ -21,6 +21,7 @@ int ContentWidth(QTableView* grid, int column)
     return std::min(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column),
                     grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * maxContentCharacters);
 }
+void FitWhenRowsArrive(QTableView* grid);
 } // namespace
 
 void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStringList& titles)
@@ -31,6 +32,8 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
         return;
     if (model->rowCount() > 0)
         grid->setProperty(rowsFitted, true);
+    else
+        FitWhenRowsArrive(grid);
     for (int column = 0; column < model->columnCount(); ++column)
         header->setSectionHidden(column, true);
     int visual = 0;
@@ -48,18 +51,18 @@ void ShowDbGridColumns(QTableView* grid, const QList<int>& columns, const QStrin
                               std::max({header->sectionSizeHint(column),
                                         header->sectionSize(column), ContentWidth(grid, column)}));
         // A time is wider than its title; the whole of it is shown, also in the bold of a marked
-        // row and after the escalation mark of a call.
+        // row and after the escalation icon of a call.
         const auto* query = qobject_cast<QSqlQueryModel*>(model);
         const QString field = query ? query->record().fieldName(column) : QString();
         if (IsTimeField(field)) {
             QFont bold = grid->font();
             bold.setBold(true);
-            const QString widest =
-                (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0
-                     ? QStringLiteral("⚠ ")
-                     : QString()) +
-                QStringLiteral("00.00.0000 00:00:00");
-            const int width = QFontMetrics(bold).horizontalAdvance(widest) + 16;
+            const QFontMetrics metrics(bold);
+            const int markIcon = field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0
+                                     ? metrics.height() + 6
+                                     : 0;
+            const int width =
+                markIcon + metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
             header->resizeSection(column, std::max(width, header->sectionSize(column)));
         }
     }
@@ -78,6 +81,23 @@ void FitDbGridColumnsToRows(QTableView* grid)
                 column, std::max(header->sectionSize(column), ContentWidth(grid, column)));
     }
 }
+
+namespace {
+// A grid laid out empty (a new database, a list read later) would keep its titles' widths
+// and wrap every text: the first rows read, whenever they come, widen it once.
+void FitWhenRowsArrive(QTableView* grid)
+{
+    constexpr const char* watching = "fitWhenRowsArrive";
+    QAbstractItemModel* model = grid->model();
+    if (grid->property(watching).toBool())
+        return;
+    grid->setProperty(watching, true);
+    const auto fit = [grid] { FitDbGridColumnsToRows(grid); };
+    // Queued: the view has taken in the new rows by then.
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, fit, Qt::QueuedConnection);
+}
+} // namespace
 
 void KeepDbGridColumnWidths(QTableView* grid)
 {

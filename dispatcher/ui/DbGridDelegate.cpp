@@ -4,8 +4,10 @@
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 
+#include <QApplication>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyle>
 
 namespace {
 
@@ -45,6 +47,10 @@ bool IsTimeField(const QString& fieldName)
 
 QString DbFieldText(const QString& fieldName, const QVariant& value)
 {
+    // A NULL of a typed column would read "0" (an empty installation date, a client still
+    // under contract).
+    if (value.isNull())
+        return QString();
     // The users' activity stores fixed words; the list shows their captions.
     if (fieldName.compare(QLatin1String("ActionTxt"), Qt::CaseInsensitive) == 0) {
         const QString stored = value.toString();
@@ -56,7 +62,7 @@ QString DbFieldText(const QString& fieldName, const QVariant& value)
     }
     bool isNumber = false;
     const double day = value.toDouble(&isNumber);
-    if (isNumber && !value.isNull()) {
+    if (isNumber) {
         switch (TimeDisplayOf(fieldName)) {
         case TimeDisplay::DateTime:
             return DayNumber::formatDateTime(day);
@@ -82,8 +88,15 @@ void DbGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
         option->text = DbFieldText(field, index.data(Qt::DisplayRole));
     if (const QString mark = rowMark_ ? rowMark_(index.row()) : QString(); !mark.isEmpty()) {
         option->font.setBold(true);
-        if (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0)
-            option->text = mark + QLatin1Char(' ') + option->text;
+        // An icon, not a character in the text: the time beside it reads the same in every
+        // marked row.
+        if (field.compare(QLatin1String("CasPrijmu"), Qt::CaseInsensitive) == 0) {
+            const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+            const int side = option->fontMetrics.height();
+            option->decorationSize = QSize(side, side);
+        }
     }
     if (rowColour_) {
         const QColor colour = rowColour_(index.row());

@@ -12,9 +12,9 @@ bool IsTimeField(const QString& fieldName);
 QString DbFieldText(const QString& fieldName, const QVariant& value);
 
 // Cells of a data grid over a query dataset: time columns (CasPrijmu, CasVyrizeni, CasSMS,
-// Ukonceno and the users' times) shown as "dd.mm.yyyy hh:nn:ss" and DatumMontaze as "dd.mm.yyyy" instead of their
-// day numbers, and, when a row colour is given, every cell of a row on that solid colour before
-// the usual drawing (which still marks the selected row).
+// Ukonceno and the users' times) shown as "dd.mm.yyyy hh:nn:ss" and DatumMontaze as "dd.mm.yyyy"
+// instead of their day numbers, and, when a row colour is given, every cell of a row on that solid
+// colour before the usual drawing (which still marks the selected row).
 class DbGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // An invalid colour keeps the grid's own background for that row.
     using RowColour = std::function<QColor(int row)>;
 
-    // A short text that marks a row (shown bold, before the time of receipt); empty for none.
+    // Marks a row when not empty: the row bold, a warning icon before the time of receipt.
     using RowMark = std::function<QString(int row)>;
 
     explicit DbGridDelegate(QObject* parent, RowColour rowColour = {});

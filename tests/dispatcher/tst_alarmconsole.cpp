@@ -693,6 +693,12 @@ private slots:
         QTest::newRow("SMS time, any case") << "cassms" << QVariant(time) << "04.03.2026 05:06:07";
         QTest::newRow("installation date") << "DatumMontaze" << QVariant(time) << "04.03.2026";
         QTest::newRow("open call") << "CasVyrizeni" << QVariant() << "";
+        // The SQL drivers hand over NULL with the column's type.
+        QTest::newRow("no installation date")
+            << "DatumMontaze" << QVariant(QMetaType::fromType<double>()) << "";
+        QTest::newRow("client under contract")
+            << "Ukonceno" << QVariant(QMetaType::fromType<qlonglong>()) << "";
+        QTest::newRow("no branch") << "Pobocka" << QVariant(QMetaType::fromType<int>()) << "";
         QTest::newRow("other number") << "IdMobil" << QVariant(17) << "17";
     }
     void fieldTexts()

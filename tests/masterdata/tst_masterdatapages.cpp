@@ -607,10 +607,23 @@ private slots:
               pages.lifts().ui()->DbGridMobily, pages.clients().ui()->DBGridKlienti})
             QVERIFY2(CutTitles(grid).isEmpty(),
                      qPrintable(grid->objectName() + ": " + CutTitles(grid).join(", ")));
-        // A text of the rows read is shown whole.
+        // A text of the rows read is shown whole, also in a grid laid out empty (the client
+        // came after the start).
         QTableView* errors = fixture.window().ui()->DbGridErrors;
         QVERIFY(errors->columnWidth(dm.AQbeErrors->fieldIndex("SmsText")) >
                 errors->fontMetrics().horizontalAdvance(errorText));
+        QTableView* clients = pages.clients().ui()->DBGridKlienti;
+        QVERIFY(clients->columnWidth(dm.AQbeKlient->fieldIndex("Firma")) >
+                clients->fontMetrics().horizontalAdvance(QStringLiteral("Výtahy Morava")));
+        // The edit panel stands beside both grids: the lift's and the client's sub-grids get
+        // a good part of the page's height, not what the panel leaves.
+        for (QTableView* grid :
+             {pages.lifts().ui()->DbGridMobilyRevize, pages.clients().ui()->DbGridKlientMobily}) {
+            ShowPage(fixture, grid == pages.clients().ui()->DbGridKlientMobily ? "TaShtAccount"
+                                                                               : "TaShtLifts");
+            QVERIFY2(grid->viewport()->height() >= 6 * grid->verticalHeader()->defaultSectionSize(),
+                     qPrintable(grid->objectName()));
+        }
     }
 
     void operatorSeesNoEditButtons()

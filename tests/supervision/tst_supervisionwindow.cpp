@@ -40,10 +40,11 @@ private slots:
     void silentLiftAlarmsAndIsAcknowledged()
     {
         UsersFixture fixture;
-        fixture.dm().ExecuteSql(QStringLiteral(
-            "INSERT INTO Mobily (Ulice, Obec, VyrobniCislo, TelefonniCislo, DatumMontaze) "
-            "VALUES ('Palackého 12', 'Brno', 'SN-77', '602777888', ?)"),
-                                {DayNumber::now() - 5});
+        fixture.dm().ExecuteSql(
+            QStringLiteral(
+                "INSERT INTO Mobily (Ulice, Obec, VyrobniCislo, TelefonniCislo, DatumMontaze) "
+                "VALUES ('Palackého 12', 'Brno', 'SN-77', '602777888', ?)"),
+            {DayNumber::now() - 5});
         QVERIFY(fixture.startWindow());
         TFrmMain& window = fixture.window();
         SilentLiftsPanel& panel = window.supervision().panel();
@@ -69,9 +70,9 @@ private slots:
         QVERIFY(panel.BtnAckSilentLift()->isEnabled());
         panel.BtnAckSilentLift()->click();
         QVERIFY(fixture.boxes.isEmpty());
-        QVERIFY2(grid->item(0, 5)->text().contains(QStringLiteral("ADMINISTRATOR"),
-                                                   Qt::CaseInsensitive),
-                 qPrintable(grid->item(0, 5)->text()));
+        QVERIFY2(
+            grid->item(0, 5)->text().contains(QStringLiteral("ADMINISTRATOR"), Qt::CaseInsensitive),
+            qPrintable(grid->item(0, 5)->text()));
         QVERIFY(!panel.BtnAckSilentLift()->isEnabled());
         fixture.screenshot(QStringLiteral("silent-lifts"));
         // A minute later nothing alarms again.
@@ -118,16 +119,16 @@ private slots:
                 QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
                          qPrintable(grid->model()->headerData(section, Qt::Horizontal).toString()));
         }
-        // The mark and the time of receipt, both bold, fit the column.
+        // The mark's icon and the time of receipt in bold fit the column.
         const int column = qobject_cast<QSqlQueryModel*>(grid->model())
                                ->record()
                                .indexOf(QStringLiteral("CasPrijmu"));
         QFont bold = grid->font();
         bold.setBold(true);
-        QVERIFY(grid->columnWidth(column) >=
-                QFontMetrics(bold).horizontalAdvance(QStringLiteral("⚠ ") +
+        QVERIFY(grid->columnWidth(column) >= QFontMetrics(bold).height() +
+                                                 QFontMetrics(bold).horizontalAdvance(
                                                      DayNumber::formatDateTime(DayNumber::now())) +
-                    8);
+                                                 8);
 
         page.calls().CloseCallOfKey(page.currentKey()); // "Vyřízeno" after its question
         QVERIFY(fixture.pumpUntil([&] { return !page.calls().isOpenCall(page.currentRow()); }));

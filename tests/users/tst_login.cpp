@@ -13,7 +13,6 @@
 #include "ui_TFrmMain.h"
 #include "ui_UsersPage.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
@@ -33,23 +32,15 @@ void setIterations(int iterations)
     settings.setValue(QStringLiteral("Security/PasswordIterations"), iterations);
 }
 
-// Microseconds of one failed log-in with the session's own check.
-qint64 failedLogInUs(UsersFixture& fixture, const QString& name)
+// The hash rounds one failed log-in with the session's own check runs.
+qint64 failedLogInRounds(UsersFixture& fixture, const QString& name)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 before = PasswordRoundsRun();
     const UserSession::LoginResult result = fixture.window().userSession().LogIn(
         fixture.dm().AQbeUsers->statement(), name, QStringLiteral("Wrong-password"));
-    const qint64 elapsed = timer.nsecsElapsed() / 1000;
     if (result != UserSession::LoginResult::Failed)
         qWarning("log-in of %s did not fail", qPrintable(name));
-    return elapsed;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return PasswordRoundsRun() - before;
 }
 
 // Answers the dialog of the initial password's change, each time it is up, with the next step:
@@ -304,32 +295,25 @@ private slots:
         setIterations(1000);
     }
 
-    // A failed log-in takes as long for a name that does not exist as for one that does, so that
-    // the time tells nobody which names exist. Medians of several tries each, taken in turns,
-    // with enough iterations for the hash to be most of the time.
+    // A failed log-in costs as much for a name that does not exist as for one that does, so
+    // that its time tells nobody which names exist. Counted in hash rounds: a time measured on a
+    // loaded machine would prove nothing either way.
     void unknownNameCostsWhatAKnownOneDoes()
     {
-        setIterations(40000);
+        setIterations(4000);
         UsersFixture fixture;
         QVERIFY(fixture.startWindow());
         // The known user's hash of today's count, like the unknown name's stand-in.
         fixture.dm().ExecuteSql("INSERT INTO Users (UserLogin, UserPsw, FstName, SecName, "
                                 "UserLevel) VALUES ('novak', ?, 'Petr', 'Novák', 402653184)",
                                 {HashPassword(QStringLiteral("Spravne-heslo"))});
-        QList<qint64> known;
-        QList<qint64> unknown;
-        for (int round = 0; round < 7; ++round) {
-            known << failedLogInUs(fixture, QStringLiteral("novak"));
-            unknown << failedLogInUs(fixture, QStringLiteral("nikdo"));
-            // A success between keeps the guard against guessing from locking.
-            QVERIFY(fixture.logIn(QStringLiteral("novak"), QStringLiteral("Spravne-heslo")));
-            fixture.logOut();
-        }
-        const qint64 knownUs = median(known);
-        const qint64 unknownUs = median(unknown);
-        QVERIFY2(
-            std::abs(knownUs - unknownUs) * 5 <= std::max(knownUs, unknownUs),
-            qPrintable(QStringLiteral("known %1 us, unknown %2 us").arg(knownUs).arg(unknownUs)));
+        const qint64 known = failedLogInRounds(fixture, QStringLiteral("novak"));
+        QCOMPARE(known, qint64(4000));
+        QCOMPARE(failedLogInRounds(fixture, QStringLiteral("nikdo")), known);
+        // A stored text that is not a hash that can be read costs the same.
+        fixture.dm().ExecuteSql(
+            "UPDATE Users SET UserPsw = '$p2$x$y$z$w' WHERE UserLogin = 'novak'");
+        QCOMPARE(failedLogInRounds(fixture, QStringLiteral("novak")), known);
         setIterations(1000);
     }
 

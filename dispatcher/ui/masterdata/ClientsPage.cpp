@@ -44,7 +44,7 @@ ClientsPage::ClientsPage(TDmMain& dataModule, QWidget* parent)
     ui_->PnlKlientEdtBtns->hide();
     ShowEditColour(ui_->PnlKlient, false);
     ui_->SplKlient->setStretchFactor(0, 3);
-    ui_->SplKlient->setStretchFactor(1, 1);
+    ui_->SplKlient->setStretchFactor(1, 2);
 }
 
 ClientsPage::~ClientsPage() = default;

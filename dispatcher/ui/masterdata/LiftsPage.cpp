@@ -67,7 +67,7 @@ LiftsPage::LiftsPage(TDmMain& dataModule, QWidget* parent)
     ShowEditColour(ui_->PnlMobil, false);
     ShowEditColour(ui_->PnlMobilRevize, false);
     ui_->SplMobil->setStretchFactor(0, 3);
-    ui_->SplMobil->setStretchFactor(1, 2);
+    ui_->SplMobil->setStretchFactor(1, 3);
 }
 
 LiftsPage::~LiftsPage() = default;
