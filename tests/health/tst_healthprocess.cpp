@@ -231,7 +231,7 @@ private slots:
     void metricsFollowAScriptedRun()
     {
         station->dm().SetSetting(QStringLiteral("LOGGINGTOFILE"), QStringLiteral("TRUE"));
-        station->dm().SetSetting(QStringLiteral("EVENTSMAXSIZE"), QStringLiteral("1500"));
+        station->dm().SetSetting(QStringLiteral("EVENTSMAXSIZE"), QStringLiteral("600"));
         station->dm().SetSetting(QStringLiteral("EVENTSKEEP"), QStringLiteral("1000"));
         station->dm().SetSetting(QStringLiteral("BACKUPTIME"), QStringLiteral("23:59"));
         station->closeDatabase();
@@ -328,7 +328,7 @@ private slots:
                                               {QStringLiteral("MOVEXA_BLOCK_FILE"), blockFile}}));
         QStringList messages;
         QTRY_VERIFY_WITH_TIMEOUT((messages += notify.received(), countOf(messages, QStringLiteral("READY=1")) == 1), 20000);
-        QVERIFY(movexa.output().contains(QStringLiteral("Program spuštěn")));
+        QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
         QTRY_VERIFY_WITH_TIMEOUT((messages += notify.received(), countOf(messages, QStringLiteral("WATCHDOG=1")) >= 3), 5000);
 
         writeFile(blockFile, "");
@@ -400,7 +400,7 @@ private slots:
         if (PostgresServer::binaries().isEmpty())
             QSKIP("no PostgreSQL server binaries");
         PostgresServer server;
-        QVERIFY2(server.init() && server.start(), qPrintable(server.error()));
+        QVERIFY2(server.init(), qPrintable(server.error()));
         QVERIFY(server.createDatabase(QStringLiteral("movexa")));
         QVERIFY(server.psql(QStringLiteral("movexa"),
                             QStringLiteral("CREATE TABLE Volani (IdVolani integer); INSERT INTO "

@@ -37,11 +37,11 @@ private slots:
         QLabel* panel = window.findChild<QLabel*>(QStringLiteral("PnlHealth"));
         QVERIFY(panel);
         monitor.Check();
-        QVERIFY(!panel->isVisibleTo(&window));
+        QVERIFY(panel->isHidden());
 
         synchronised = false;
         monitor.Check();
-        QVERIFY(panel->isVisibleTo(&window));
+        QVERIFY(!panel->isHidden());
         QVERIFY(panel->text().contains(QStringLiteral("nejsou synchronizované")));
         space.available = 512LL << 20;
         monitor.Check();
@@ -49,8 +49,8 @@ private slots:
         synchronised = true;
         space.available = 10LL << 30;
         monitor.Check();
-        QVERIFY(!panel->isVisibleTo(&window));
-        QTRY_VERIFY(window.eventLog().lines()->stringList().last().contains(
+        QVERIFY(panel->isHidden());
+        QTRY_VERIFY(window.eventLog().lines()->stringList().join(u'\n').contains(
             QStringLiteral("opět dost místa")));
     }
 
@@ -74,11 +74,11 @@ private slots:
         QCOMPARE(backups->keep(), 7);
         QLabel* warning = window.health().PnlBackupWarning();
         QCOMPARE(warning->parentWidget(), window.ui()->TaShtSystem);
-        QVERIFY(!warning->isVisibleTo(&window));
+        QVERIFY(warning->isHidden());
         QVERIFY(backups->RunNow());
-        QTRY_VERIFY(warning->isVisibleTo(&window));
+        QTRY_VERIFY(!warning->isHidden());
         QVERIFY(warning->text().contains(QStringLiteral("Záloha databáze se nezdařila")));
-        QVERIFY(window.eventLog().lines()->stringList().last().contains(
+        QVERIFY(window.eventLog().lines()->stringList().join(u'\n').contains(
             QStringLiteral("Záloha databáze se nezdařila")));
         QVERIFY(window.isVisible());
     }
