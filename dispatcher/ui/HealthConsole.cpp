@@ -12,8 +12,8 @@
 #include "EventLog.h"
 #include "HealthMonitor.h"
 #include "HealthServer.h"
-#include "PrometheusText.h"
 #include "ProgramPaths.h"
+#include "PrometheusText.h"
 #include "ReceivingLines.h"
 #include "RegistrationJournal.h"
 #include "ServiceNotifier.h"
@@ -139,8 +139,8 @@ void HealthConsole::backupFinished(const DatabaseBackup::Result& result)
     const QString text =
         QStringLiteral("Záloha databáze se nezdařila (%1): %2").arg(result.file, result.message);
     window_.LogEvent(text);
-    pnlBackupWarning_->setText(
-        Clock::localNow().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")) + text);
+    pnlBackupWarning_->setText(Clock::localNow().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")) +
+                               text);
     pnlBackupWarning_->show();
 }
 

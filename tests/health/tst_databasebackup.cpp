@@ -131,8 +131,9 @@ private slots:
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const auto unwritable = DatabaseBackup::backupInto(
-            database, dir.filePath(QStringLiteral("blocker/Backups")), QDateTime::currentDateTime(), 3);
+        const auto unwritable =
+            DatabaseBackup::backupInto(database, dir.filePath(QStringLiteral("blocker/Backups")),
+                                       QDateTime::currentDateTime(), 3);
         QVERIFY(!unwritable.ok);
         QVERIFY2(unwritable.message.contains(QStringLiteral("blocker/Backups")),
                  qPrintable(unwritable.message));

@@ -135,9 +135,9 @@ private slots:
             QSKIP("mounting a tmpfs needs root");
         const QString mountPoint = dir.filePath(QStringLiteral("small"));
         QDir().mkpath(mountPoint);
-        if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                           QStringLiteral("-o"), QStringLiteral("size=4m"),
-                                           QStringLiteral("tmpfs"), mountPoint}))
+        if (!run(QStringLiteral("mount"),
+                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                  QStringLiteral("size=4m"), QStringLiteral("tmpfs"), mountPoint}))
             QSKIP("tmpfs cannot be mounted here");
         auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {mountPoint}); });
         DiskSpaceCheck check(mountPoint);

@@ -125,7 +125,8 @@ int countOf(const QStringList& messages, const QString& text)
 // Lines of the console output that are event lines (time stamp first).
 QStringList eventLines(const QString& output)
 {
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "));
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "));
     QStringList lines;
     for (const QString& line : output.split(u'\n')) {
         if (stamp.match(line).hasMatch())
@@ -147,7 +148,8 @@ QStringList callKeys(const QString& path)
 {
     QStringList keys;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
@@ -186,11 +188,15 @@ class TestHealthProcess : public QObject
 
     bool placeCall(int k)
     {
-        return bus->simulator().placeCall(Board1, QStringLiteral("+4206000000%1").arg(k, 2, 10, QLatin1Char('0')),
-                                          QStringLiteral("SN-%1").arg(k));
+        return bus->simulator().placeCall(
+            Board1, QStringLiteral("+4206000000%1").arg(k, 2, 10, QLatin1Char('0')),
+            QStringLiteral("SN-%1").arg(k));
     }
 
-    int volaniRows() const { return int(station->rows(QStringLiteral("SELECT IdVolani FROM Volani")).size()); }
+    int volaniRows() const
+    {
+        return int(station->rows(QStringLiteral("SELECT IdVolani FROM Volani")).size());
+    }
 
     int runBackupProgram(const QStringList& arguments, QString* output = nullptr)
     {
@@ -238,17 +244,20 @@ private slots:
         const QString port = freePort();
         const QString clockFile = station->path(QStringLiteral("clock-sync"));
         writeFile(clockFile, "1");
-        DispatcherProcess movexa(QStringLiteral(MOVEXA_PROGRAM),
-                                 environment({{QStringLiteral("MOVEXA_METRICS"), port},
-                                              {QStringLiteral("MOVEXA_CLOCK_SYNC_FILE"), clockFile}}));
-        QVERIFY(movexa.waitForEvent(QStringLiteral("Monitorování běží na http://127.0.0.1:") + port));
+        DispatcherProcess movexa(
+            QStringLiteral(MOVEXA_PROGRAM),
+            environment({{QStringLiteral("MOVEXA_METRICS"), port},
+                         {QStringLiteral("MOVEXA_CLOCK_SYNC_FILE"), clockFile}}));
+        QVERIFY(
+            movexa.waitForEvent(QStringLiteral("Monitorování běží na http://127.0.0.1:") + port));
         QTRY_VERIFY_WITH_TIMEOUT(
             bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
 
         QString text = metrics(port);
         QCOMPARE(promtoolComplaints(text), QString());
         QCOMPARE(sample(text, QStringLiteral("movexa_database_connected")), 1.0);
-        QCOMPARE(sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")), 0.0);
+        QCOMPARE(sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")),
+                 0.0);
         QCOMPARE(sample(text, QStringLiteral("movexa_clock_unsynchronised")), 0.0);
 
         // Two calls, with a silent client and a flooding one connected meanwhile.
@@ -265,7 +274,8 @@ private slots:
         QCOMPARE(silent.state(), QAbstractSocket::ConnectedState);
         QTRY_VERIFY_WITH_TIMEOUT(
             (text = metrics(port),
-             sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")) == 2.0 &&
+             sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")) ==
+                     2.0 &&
                  sample(text, QStringLiteral("movexa_open_calls")) == 2.0),
             10000);
 
@@ -274,13 +284,16 @@ private slots:
             DatabaseLock lock(station->databasePath());
             QVERIFY(placeCall(3));
             QTRY_VERIFY_WITH_TIMEOUT(
-                (text = metrics(port), sample(text, QStringLiteral("movexa_journal_waiting")) == 1.0),
+                (text = metrics(port),
+                 sample(text, QStringLiteral("movexa_journal_waiting")) == 1.0),
                 10000);
             QCOMPARE(promtoolComplaints(text), QString());
         }
         QTRY_VERIFY_WITH_TIMEOUT(
-            (text = metrics(port), sample(text, QStringLiteral("movexa_journal_waiting")) == 0.0 &&
-                                       sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")) == 3.0),
+            (text = metrics(port),
+             sample(text, QStringLiteral("movexa_journal_waiting")) == 0.0 &&
+                 sample(text, QStringLiteral(
+                                  "movexa_calls_registered_total{kind=\"emergency\"}")) == 3.0),
             10000);
 
         // The clock loses its synchronisation and gets it back.
@@ -294,7 +307,8 @@ private slots:
         QCOMPARE(sample(metrics(port), QStringLiteral("movexa_line_state{line=\"Deska1\"}")), 0.0);
         QVERIFY(bus->simulator().unplug(Board1));
         QTRY_VERIFY_WITH_TIMEOUT(
-            sample(metrics(port), QStringLiteral("movexa_line_state{line=\"Deska1\"}")) != 0.0, 15000);
+            sample(metrics(port), QStringLiteral("movexa_line_state{line=\"Deska1\"}")) != 0.0,
+            15000);
 
         QVERIFY(movexa.stop());
         // Every event line in the files exactly once, in order: what the console printed.
@@ -322,14 +336,19 @@ private slots:
         const QString socketPath = station->path(QStringLiteral("notify.sock"));
         NotifySocket notify(socketPath);
         const QString blockFile = station->path(QStringLiteral("block"));
-        DispatcherProcess movexa(QStringLiteral(MOVEXA_PROGRAM),
-                                 environment({{QStringLiteral("NOTIFY_SOCKET"), socketPath},
-                                              {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("300000")},
-                                              {QStringLiteral("MOVEXA_BLOCK_FILE"), blockFile}}));
+        DispatcherProcess movexa(
+            QStringLiteral(MOVEXA_PROGRAM),
+            environment({{QStringLiteral("NOTIFY_SOCKET"), socketPath},
+                         {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("300000")},
+                         {QStringLiteral("MOVEXA_BLOCK_FILE"), blockFile}}));
         QStringList messages;
-        QTRY_VERIFY_WITH_TIMEOUT((messages += notify.received(), countOf(messages, QStringLiteral("READY=1")) == 1), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messages += notify.received(), countOf(messages, QStringLiteral("READY=1")) == 1),
+            20000);
         QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
-        QTRY_VERIFY_WITH_TIMEOUT((messages += notify.received(), countOf(messages, QStringLiteral("WATCHDOG=1")) >= 3), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messages += notify.received(), countOf(messages, QStringLiteral("WATCHDOG=1")) >= 3),
+            5000);
 
         writeFile(blockFile, "");
         QTest::qWait(400); // the hook takes the thread within 100 ms; pings sent before go
@@ -339,7 +358,9 @@ private slots:
 
         QFile::remove(blockFile);
         messages.clear();
-        QTRY_VERIFY_WITH_TIMEOUT((messages += notify.received(), countOf(messages, QStringLiteral("WATCHDOG=1")) >= 2), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messages += notify.received(), countOf(messages, QStringLiteral("WATCHDOG=1")) >= 2),
+            5000);
         QVERIFY(movexa.stop());
         QVERIFY(countOf(notify.received(), QStringLiteral("STOPPING=1")) == 1);
     }
@@ -360,10 +381,15 @@ private slots:
         for (int k = 1; k <= 100; ++k) {
             QVERIFY(placeCall(1 + k % 3));
             if (k % 25 == 0) {
-                const QStringList committed = station->rows(QStringLiteral("SELECT IdVolani FROM Volani ORDER BY IdVolani"));
+                const QStringList committed =
+                    station->rows(QStringLiteral("SELECT IdVolani FROM Volani ORDER BY IdVolani"));
                 QString said;
-                QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder, QStringLiteral("--keep"), QStringLiteral("2")}, &said), 0);
-                const QString file = said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
+                QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder,
+                                           QStringLiteral("--keep"), QStringLiteral("2")},
+                                          &said),
+                         0);
+                const QString file =
+                    said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
                 QVERIFY2(QFile::exists(file), qPrintable(said));
                 QCOMPARE(DatabaseBackup::integrityCheck(file), QStringLiteral("ok"));
                 const QStringList inBackup = callKeys(file);
@@ -438,8 +464,8 @@ private slots:
     {
         QFETCH(bool, writable);
         writeFile(station->path(QStringLiteral("blocker")), "");
-        const QString folder = station->path(writable ? QStringLiteral("Daily")
-                                                      : QStringLiteral("blocker/Daily"));
+        const QString folder =
+            station->path(writable ? QStringLiteral("Daily") : QStringLiteral("blocker/Daily"));
         station->dm().SetSetting(QStringLiteral("BACKUPTIME"), QStringLiteral("0:00"));
         station->dm().SetSetting(QStringLiteral("BACKUPFOLDER"), folder);
         station->closeDatabase();

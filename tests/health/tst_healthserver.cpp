@@ -53,15 +53,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host"); // empty: refused
         QTest::addColumn<int>("port");
-        QTest::newRow("port alone is loopback") << "9187" << "127.0.0.1" << 9187;
-        QTest::newRow("named address") << "192.168.1.5:9187" << "192.168.1.5" << 9187;
-        QTest::newRow("every address when named") << "0.0.0.0:9187" << "0.0.0.0" << 9187;
-        QTest::newRow("IPv6 in brackets") << "[::1]:9187" << "::1" << 9187;
-        QTest::newRow("IPv6 without brackets") << "::1:9187" << "" << 0;
-        QTest::newRow("host name") << "localhost:9187" << "" << 0;
-        QTest::newRow("port zero") << "127.0.0.1:0" << "" << 0;
-        QTest::newRow("port too large") << "70000" << "" << 0;
-        QTest::newRow("empty") << "" << "" << 0;
+        QTest::newRow("port alone is loopback") << "9187"
+                                                << "127.0.0.1" << 9187;
+        QTest::newRow("named address") << "192.168.1.5:9187"
+                                       << "192.168.1.5" << 9187;
+        QTest::newRow("every address when named") << "0.0.0.0:9187"
+                                                  << "0.0.0.0" << 9187;
+        QTest::newRow("IPv6 in brackets") << "[::1]:9187"
+                                          << "::1" << 9187;
+        QTest::newRow("IPv6 without brackets") << "::1:9187"
+                                               << "" << 0;
+        QTest::newRow("host name") << "localhost:9187"
+                                   << "" << 0;
+        QTest::newRow("port zero") << "127.0.0.1:0"
+                                   << "" << 0;
+        QTest::newRow("port too large") << "70000"
+                                        << "" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
     }
     void parseAddress()
     {
@@ -83,12 +92,12 @@ private slots:
         QTest::addColumn<bool>("withBody");
         QTest::newRow("metrics") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n")
                                  << QByteArray("HTTP/1.0 200 OK") << true;
-        QTest::newRow("root, bare line ends") << QByteArray("GET / HTTP/1.0\n\n")
-                                              << QByteArray("HTTP/1.0 200 OK") << true;
+        QTest::newRow("root, bare line ends")
+            << QByteArray("GET / HTTP/1.0\n\n") << QByteArray("HTTP/1.0 200 OK") << true;
         QTest::newRow("head") << QByteArray("HEAD /metrics HTTP/1.0\r\n\r\n")
                               << QByteArray("HTTP/1.0 200 OK") << false;
-        QTest::newRow("other path") << QByteArray("GET /admin HTTP/1.0\r\n\r\n")
-                                    << QByteArray("HTTP/1.0 404") << false;
+        QTest::newRow("other path")
+            << QByteArray("GET /admin HTTP/1.0\r\n\r\n") << QByteArray("HTTP/1.0 404") << false;
         QTest::newRow("post") << QByteArray("POST /metrics HTTP/1.0\r\n\r\n")
                               << QByteArray("HTTP/1.0 405") << false;
         QTest::newRow("garbage") << QByteArray("\x01\x02 x y z\r\n\r\n")
@@ -128,8 +137,7 @@ private slots:
 
         QByteArray floodAnswer;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (floodAnswer += flood.readAll(),
-             flood.state() == QAbstractSocket::UnconnectedState),
+            (floodAnswer += flood.readAll(), flood.state() == QAbstractSocket::UnconnectedState),
             3000);
         QVERIFY2(floodAnswer.isEmpty() || floodAnswer.startsWith("HTTP/1.0 431"),
                  floodAnswer.left(100).constData());

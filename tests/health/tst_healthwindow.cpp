@@ -33,7 +33,8 @@ private slots:
         DiskSpaceCheck::Space space{10LL << 30, 100LL << 30};
         bool synchronised = true;
         monitor.diskCheck().setSource([&space](const QString&) { return space; });
-        monitor.clockCheck().setSource([&synchronised] { return std::optional<bool>(synchronised); });
+        monitor.clockCheck().setSource(
+            [&synchronised] { return std::optional<bool>(synchronised); });
         QLabel* panel = window.findChild<QLabel*>(QStringLiteral("PnlHealth"));
         QVERIFY(panel);
         monitor.Check();

@@ -16,10 +16,9 @@ QString promtoolComplaints(const QByteArray& text)
     if (!promtool.waitForFinished(20000))
         return QStringLiteral("promtool did not finish");
     const QString said = QString::fromUtf8(promtool.readAll()).trimmed();
-    return promtool.exitCode() == 0 && said.isEmpty() ? QString()
-                                                       : QStringLiteral("exit %1: %2")
-                                                             .arg(promtool.exitCode())
-                                                             .arg(said);
+    return promtool.exitCode() == 0 && said.isEmpty()
+               ? QString()
+               : QStringLiteral("exit %1: %2").arg(promtool.exitCode()).arg(said);
 }
 
 HealthSnapshot sample()
@@ -62,7 +61,8 @@ private slots:
         QVERIFY(lines.contains(
             QStringLiteral("movexa_line_seconds_since_answer{line=\"Deska \\\"1\\\"\\\\A\"} 1.5")));
         QVERIFY(lines.contains(QStringLiteral("movexa_line_state{line=\"GSM\\nCOM1\"} 2")));
-        QVERIFY(lines.contains(QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"} 12")));
+        QVERIFY(
+            lines.contains(QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"} 12")));
         QVERIFY(lines.contains(QStringLiteral("movexa_journal_waiting 4")));
         QVERIFY(lines.contains(QStringLiteral("movexa_last_backup_timestamp_seconds 1797225600")));
         QVERIFY(lines.contains(QStringLiteral("movexa_clock_unsynchronised 1")));

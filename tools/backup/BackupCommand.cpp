@@ -30,9 +30,9 @@ Outcome Dump(const QString& url, const QString& folder, int keep)
 {
     if (!QDir().mkpath(folder))
         return {1, QStringLiteral("Složku %1 nelze vytvořit.").arg(folder)};
-    const QString name = QFileInfo(DatabaseBackup::fileName(QDateTime::currentDateTime()))
-                             .completeBaseName() +
-                         QStringLiteral(".dump");
+    const QString name =
+        QFileInfo(DatabaseBackup::fileName(QDateTime::currentDateTime())).completeBaseName() +
+        QStringLiteral(".dump");
     const QString target = QDir(folder).filePath(name);
     const DumpCommand command = PgDumpCommand(url, target);
     QProcess dump;
@@ -48,10 +48,10 @@ Outcome Dump(const QString& url, const QString& folder, int keep)
     if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit ||
         dump.exitCode() != 0) {
         QFile::remove(target);
-        return {1, DatabaseConnection::maskSecrets(
-                       QStringLiteral("pg_dump se nezdařil: ") +
-                           QString::fromLocal8Bit(dump.readAll()).trimmed(),
-                       url)};
+        return {
+            1, DatabaseConnection::maskSecrets(QStringLiteral("pg_dump se nezdařil: ") +
+                                                   QString::fromLocal8Bit(dump.readAll()).trimmed(),
+                                               url)};
     }
     // Only the dumps of this program are counted and removed.
     QDir dir(folder);
@@ -95,8 +95,8 @@ Outcome Restore(const QString& home, const QString& database, const QString& bac
                        .arg(home, running.join(QStringLiteral(", ")))};
     const QString check = DatabaseBackup::integrityCheck(backupFile);
     if (check != QLatin1String("ok"))
-        return {1, QStringLiteral("Záloha %1 neprošla kontrolou integrity: %2")
-                       .arg(backupFile, check)};
+        return {
+            1, QStringLiteral("Záloha %1 neprošla kontrolou integrity: %2").arg(backupFile, check)};
     // The database as it was stays beside, so that a restore of the wrong file can be undone.
     const QString kept = database + QStringLiteral(".before-restore-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -26,9 +26,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("The database file or postgresql:// URL."),
                                       QStringLiteral("LOCATION"));
-    const QCommandLineOption folder(
-        QStringLiteral("folder"), QStringLiteral("Where backups go (default: DATA/Backups)."),
-        QStringLiteral("DIR"));
+    const QCommandLineOption folder(QStringLiteral("folder"),
+                                    QStringLiteral("Where backups go (default: DATA/Backups)."),
+                                    QStringLiteral("DIR"));
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("How many backups to keep (default 7)."),
                                   QStringLiteral("N"));
@@ -46,8 +46,8 @@ int main(int argc, char* argv[])
         outcome = BackupCommand::Restore(ProgramPaths::home(), location, parser.value(restore));
     } else {
         bool ok = true;
-        const int count = parser.isSet(keep) ? parser.value(keep).toInt(&ok)
-                                             : BackupSchedule::defaultKeep;
+        const int count =
+            parser.isSet(keep) ? parser.value(keep).toInt(&ok) : BackupSchedule::defaultKeep;
         if (!ok || count < 1) {
             std::fprintf(stderr, "movexa-backup: --keep needs a number of at least 1\n");
             return 2;

@@ -17,12 +17,14 @@ BackupSchedule::BackupSchedule(QString databasePath, QString folder, QTime time,
     connect(timer_, &QTimer::timeout, this, &BackupSchedule::Check);
     // A backup made today by an earlier run (or by movexa-backup) counts: a restart after the
     // set time does not make a second one.
-    const QStringList made = QDir(folder_).entryList(
-        {QLatin1String(DatabaseBackup::filePrefix) + u'*' + QLatin1String(DatabaseBackup::fileSuffix)},
-        QDir::Files, QDir::Name | QDir::Reversed);
+    const QStringList made =
+        QDir(folder_).entryList({QLatin1String(DatabaseBackup::filePrefix) + u'*' +
+                                 QLatin1String(DatabaseBackup::fileSuffix)},
+                                QDir::Files, QDir::Name | QDir::Reversed);
     if (!made.isEmpty()) {
-        const QDate day = QDate::fromString(
-            made.first().mid(int(qstrlen(DatabaseBackup::filePrefix)), 8), QStringLiteral("yyyyMMdd"));
+        const QDate day =
+            QDate::fromString(made.first().mid(int(qstrlen(DatabaseBackup::filePrefix)), 8),
+                              QStringLiteral("yyyyMMdd"));
         if (day.isValid())
             lastDay_ = day;
     }

@@ -191,8 +191,8 @@ QStringList prune(const QString& folder, int keep)
 {
     QDir dir(folder);
     const QStringList backups =
-        dir.entryList({QLatin1String(filePrefix) + u'*' + QLatin1String(fileSuffix)},
-                      QDir::Files, QDir::Name | QDir::Reversed);
+        dir.entryList({QLatin1String(filePrefix) + u'*' + QLatin1String(fileSuffix)}, QDir::Files,
+                      QDir::Name | QDir::Reversed);
     QStringList removed;
     for (qsizetype i = std::max(keep, 1); i < backups.size(); ++i) {
         if (dir.remove(backups[i]))

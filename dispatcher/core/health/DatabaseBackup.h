@@ -22,7 +22,7 @@ struct Result
     QString file;    // the backup written (also when it failed the check, then removed)
     QString message; // why it failed; the integrity check's first answer otherwise
     qint64 bytes = 0;
-    QDateTime finished; // UTC
+    QDateTime finished;  // UTC
     QStringList removed; // older backups that went to keep the set number
 };
 

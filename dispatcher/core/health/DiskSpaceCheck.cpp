@@ -3,9 +3,7 @@
 #include <QLocale>
 #include <QStorageInfo>
 
-DiskSpaceCheck::DiskSpaceCheck(QString folder) : folder_(std::move(folder)), source_(systemSpace)
-{
-}
+DiskSpaceCheck::DiskSpaceCheck(QString folder) : folder_(std::move(folder)), source_(systemSpace) {}
 
 void DiskSpaceCheck::setLimits(qint64 minFreeBytes, int minFreePercent)
 {
@@ -23,8 +21,7 @@ DiskSpaceCheck::Space DiskSpaceCheck::systemSpace(const QString& folder)
 
 QString DiskSpaceCheck::sizeText(qint64 bytes)
 {
-    return QLocale::c().toString(double(bytes) / (1024.0 * 1024.0), 'f', 0) +
-           QStringLiteral(" MB");
+    return QLocale::c().toString(double(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB");
 }
 
 QString DiskSpaceCheck::Check()

@@ -33,10 +33,10 @@ void HealthMonitor::Check()
     const QString before = warningText();
     const QString disk = disk_.Check();
     if (disk.isEmpty() != diskWarning_.isEmpty())
-        eventLog_.LogEvent(disk.isEmpty()
-                               ? QStringLiteral("Na disku datové složky je opět dost místa (volno %1).")
-                                     .arg(DiskSpaceCheck::sizeText(disk_.lastSpace().available))
-                               : disk);
+        eventLog_.LogEvent(
+            disk.isEmpty() ? QStringLiteral("Na disku datové složky je opět dost místa (volno %1).")
+                                 .arg(DiskSpaceCheck::sizeText(disk_.lastSpace().available))
+                           : disk);
     diskWarning_ = disk;
     const QString clock = clock_.Check();
     if (clock.isEmpty() != clockWarning_.isEmpty())

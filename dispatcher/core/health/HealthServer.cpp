@@ -103,8 +103,8 @@ void HealthServer::readRequest(QTcpSocket* socket)
         return;
     }
     const QByteArray method = parts[0];
-    const QByteArray path = parts[1].left(parts[1].indexOf('?') < 0 ? parts[1].size()
-                                                                     : parts[1].indexOf('?'));
+    const QByteArray path =
+        parts[1].left(parts[1].indexOf('?') < 0 ? parts[1].size() : parts[1].indexOf('?'));
     if (method != "GET" && method != "HEAD") {
         answer(socket, "405 Method Not Allowed", "only GET\n");
         return;

@@ -56,8 +56,7 @@ QByteArray format(const HealthSnapshot& s)
     w.family("movexa_line_seconds_since_answer", "gauge",
              "Seconds since the line last answered; -1 when it never did.");
     for (const HealthSnapshot::Line& line : s.lines)
-        w.sample(line.secondsSinceAnswer,
-                 QStringLiteral("line=\"%1\"").arg(labelValue(line.name)));
+        w.sample(line.secondsSinceAnswer, QStringLiteral("line=\"%1\"").arg(labelValue(line.name)));
     w.family("movexa_calls_registered_total", "counter",
              "Records registered by this dispatcher since its start, by kind.");
     w.sample(double(s.emergencyCalls), QStringLiteral("kind=\"emergency\""));
