@@ -1,3 +1,4 @@
+#include "fixture_health.h"
 #include "fixture_workstation.h"
 
 #include "DatabaseBackup.h"
@@ -42,23 +43,10 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-// The metrics page, fetched without blocking this process's event loop (the simulated boards
-// live in it); empty when there is no answer.
+// The metrics page; empty when there is no answer.
 QString metrics(const QString& port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
-        return {};
-    socket.write("GET /metrics HTTP/1.0\r\n\r\n");
-    QByteArray answer;
-    [[maybe_unused]] const bool closed = QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        5000);
-    answer += socket.readAll();
+    const QByteArray answer = httpExchange(port.toUShort(), "GET /metrics HTTP/1.0\r\n\r\n");
     const qsizetype body = answer.indexOf("\r\n\r\n");
     return body < 0 ? QString() : QString::fromUtf8(answer.mid(body + 4));
 }
@@ -71,18 +59,6 @@ double sample(const QString& text, const QString& name)
             return line.mid(name.size() + 1).toDouble();
     }
     return qQNaN();
-}
-
-QString promtoolComplaints(const QString& text)
-{
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start(QStringLiteral(PROMTOOL), {QStringLiteral("check"), QStringLiteral("metrics")});
-    promtool.write(text.toUtf8());
-    promtool.closeWriteChannel();
-    promtool.waitForFinished(20000);
-    const QString said = QString::fromUtf8(promtool.readAll()).trimmed();
-    return promtool.exitCode() == 0 && said.isEmpty() ? QString() : said;
 }
 
 // A unix datagram socket standing in for systemd's notification socket.
@@ -198,13 +174,16 @@ class TestHealthProcess : public QObject
         return int(station->rows(QStringLiteral("SELECT IdVolani FROM Volani")).size());
     }
 
-    int runBackupProgram(const QStringList& arguments, QString* output = nullptr)
+    // movexa-backup on the workstation's folder and database (or the one given).
+    int runBackupProgram(const QStringList& arguments, QString* output = nullptr,
+                         const QString& database = {})
     {
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(MOVEXA_BACKUP_PROGRAM),
                       QStringList{QStringLiteral("--home"), station->home(),
-                                  QStringLiteral("--database"), station->databasePath()} +
+                                  QStringLiteral("--database"),
+                                  database.isEmpty() ? station->databasePath() : database} +
                           arguments);
         // The boards live in this process: its loop runs while the program works.
         [[maybe_unused]] const bool ended =
@@ -254,7 +233,7 @@ private slots:
             bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
 
         QString text = metrics(port);
-        QCOMPARE(promtoolComplaints(text), QString());
+        QCOMPARE(promtoolComplaints(text.toUtf8()), QString());
         QCOMPARE(sample(text, QStringLiteral("movexa_database_connected")), 1.0);
         QCOMPARE(sample(text, QStringLiteral("movexa_calls_registered_total{kind=\"emergency\"}")),
                  0.0);
@@ -287,7 +266,7 @@ private slots:
                 (text = metrics(port),
                  sample(text, QStringLiteral("movexa_journal_waiting")) == 1.0),
                 10000);
-            QCOMPARE(promtoolComplaints(text), QString());
+            QCOMPARE(promtoolComplaints(text.toUtf8()), QString());
         }
         QTRY_VERIFY_WITH_TIMEOUT(
             (text = metrics(port),
@@ -419,8 +398,8 @@ private slots:
         QCOMPARE(callKeys(station->databasePath()), contents[2]);
     }
 
-    // With a server URL movexa-backup runs pg_dump: a dump pg_restore reads, the password kept
-    // off pg_dump's command line.
+    // With a server URL movexa-backup runs pg_dump: a dump pg_restore reads. A password in the
+    // URL reaches pg_dump (through its environment) and is shown nowhere.
     void pgDumpOfAServerDatabase()
     {
         if (PostgresServer::binaries().isEmpty())
@@ -432,15 +411,12 @@ private slots:
                             QStringLiteral("CREATE TABLE Volani (IdVolani integer); INSERT INTO "
                                            "Volani VALUES (1), (2)")));
         const QString folder = station->path(QStringLiteral("Dumps"));
+        QString url = server.url(QStringLiteral("movexa"));
+        url.replace(url.indexOf(u'@'), 1, QStringLiteral(":s3cret@"));
         QString said;
-        QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(MOVEXA_BACKUP_PROGRAM),
-                      {QStringLiteral("--home"), station->home(), QStringLiteral("--database"),
-                       server.url(QStringLiteral("movexa")), QStringLiteral("--folder"), folder});
-        QVERIFY(program.waitForFinished(60000));
-        said = QString::fromLocal8Bit(program.readAll());
-        QVERIFY2(program.exitCode() == 0, qPrintable(said));
+        QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder}, &said, url), 0);
+        QVERIFY2(said.contains(QStringLiteral("Záloha databáze vytvořena")), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("s3cret")));
         const QStringList dumps =
             QDir(folder).entryList({QStringLiteral("Movexa-*.dump")}, QDir::Files);
         QCOMPARE(dumps.size(), 1);

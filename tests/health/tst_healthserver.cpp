@@ -1,3 +1,5 @@
+#include "fixture_health.h"
+
 #include "HealthServer.h"
 
 #include <QElapsedTimer>
@@ -5,28 +7,6 @@
 #include <QtTest>
 
 #include <algorithm>
-
-namespace {
-
-// One request on a connection of its own; the whole answer once the server closes.
-QByteArray ask(quint16 port, const QByteArray& request)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
-        return "not connected";
-    socket.write(request);
-    QByteArray answer;
-    [[maybe_unused]] const bool closed = QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        5000);
-    return answer + socket.readAll();
-}
-
-} // namespace
 
 class TestHealthServer : public QObject
 {
@@ -108,7 +88,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
         QFETCH(bool, withBody);
-        const QByteArray answer = ask(server->port(), request);
+        const QByteArray answer = httpExchange(server->port(), request);
         QVERIFY2(answer.startsWith(status), answer.constData());
         QVERIFY(answer.contains("\r\nConnection: close\r\n"));
         QCOMPARE(answer.endsWith("\r\n\r\nmovexa_up 1\n"), withBody);
@@ -132,7 +112,8 @@ private slots:
 
         QElapsedTimer answered;
         answered.start();
-        QVERIFY(ask(server->port(), "GET /metrics HTTP/1.0\r\n\r\n").startsWith("HTTP/1.0 200"));
+        QVERIFY(httpExchange(server->port(), "GET /metrics HTTP/1.0\r\n\r\n")
+                    .startsWith("HTTP/1.0 200"));
         QVERIFY(answered.elapsed() < 250); // well before the deadline: nobody waited for them
 
         QByteArray floodAnswer;

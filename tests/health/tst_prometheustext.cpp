@@ -1,25 +1,10 @@
+#include "fixture_health.h"
+
 #include "PrometheusText.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
-
-// What promtool says of the text; empty when it has nothing to complain about.
-QString promtoolComplaints(const QByteArray& text)
-{
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start(QStringLiteral(PROMTOOL), {QStringLiteral("check"), QStringLiteral("metrics")});
-    promtool.write(text);
-    promtool.closeWriteChannel();
-    if (!promtool.waitForFinished(20000))
-        return QStringLiteral("promtool did not finish");
-    const QString said = QString::fromUtf8(promtool.readAll()).trimmed();
-    return promtool.exitCode() == 0 && said.isEmpty()
-               ? QString()
-               : QStringLiteral("exit %1: %2").arg(promtool.exitCode()).arg(said);
-}
 
 HealthSnapshot sample()
 {

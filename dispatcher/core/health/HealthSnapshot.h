@@ -9,7 +9,7 @@ struct HealthSnapshot
     struct Line
     {
         QString name;
-        int state = -1;                 // 0 answers, 1 out of order, 2 not answering; -1 not known
+        int state = -1; // 0 answers, 1 does not answer, 2 finds no network; -1 not known
         double secondsSinceAnswer = -1; // -1 when it never answered
     };
 

@@ -49,7 +49,7 @@ QByteArray format(const HealthSnapshot& s)
 {
     Writer w;
     w.family("movexa_line_state", "gauge",
-             "State of a receiving line: 0 answers, 1 out of order, 2 not answering, -1 not "
+             "State of a receiving line: 0 answers, 1 does not answer, 2 finds no network, -1 not "
              "known yet.");
     for (const HealthSnapshot::Line& line : s.lines)
         w.sample(line.state, QStringLiteral("line=\"%1\"").arg(labelValue(line.name)));
