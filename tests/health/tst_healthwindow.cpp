@@ -79,7 +79,7 @@ private slots:
         QVERIFY(backups->RunNow());
         QTRY_VERIFY(!warning->isHidden());
         QVERIFY(warning->text().contains(QStringLiteral("Záloha databáze se nezdařila")));
-        QVERIFY(window.eventLog().lines()->stringList().join(u'\n').contains(
+        QTRY_VERIFY(window.eventLog().lines()->stringList().join(u'\n').contains(
             QStringLiteral("Záloha databáze se nezdařila")));
         QVERIFY(window.isVisible());
     }
