@@ -71,9 +71,7 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     ui_->PnlCallingInfo->setPalette(info);
     ui_->PnlCallingInfo->hide();
     // Calls waiting for the database must catch the eye like an open call.
-    QPalette warning = ui_->PnlJournal->palette();
-    warning.setColor(QPalette::Window, QColor(0xFF, 0xD8, 0x00));
-    warning.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    const QPalette warning = WarningPalette(ui_->PnlJournal->palette());
     ui_->PnlJournal->setPalette(warning);
     ui_->PnlJournal->hide();
     ui_->PnlCallsWarning->setPalette(warning);
@@ -84,6 +82,9 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     // An alarm nobody hears: as visible as the journal's warning too.
     ui_->PnlSound->setPalette(warning);
     ui_->PnlSound->hide();
+    // A disk running full or a clock out of step threaten the calls to come.
+    ui_->PnlHealth->setPalette(warning);
+    ui_->PnlHealth->hide();
     ui_->SplCalls->setStretchFactor(0, 3);
     ui_->SplCalls->setStretchFactor(1, 1);
     initGrid();
@@ -490,6 +491,19 @@ void CallsPage::ShowSoundState(const QString& text)
 {
     ui_->PnlSound->setText(text);
     ui_->PnlSound->setVisible(!text.isEmpty());
+}
+
+QPalette CallsPage::WarningPalette(QPalette base)
+{
+    base.setColor(QPalette::Window, QColor(0xFF, 0xD8, 0x00));
+    base.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    return base;
+}
+
+void CallsPage::ShowHealthState(const QString& text)
+{
+    ui_->PnlHealth->setText(text);
+    ui_->PnlHealth->setVisible(!text.isEmpty());
 }
 
 void CallsPage::ShowSyncState(const QString& text)

@@ -81,6 +81,11 @@ public:
     void ShowSyncState(const QString& text);
     // An alarm sound that could not be played; an empty text hides it.
     void ShowSoundState(const QString& text);
+    // The warning PnlHealth: the data folder's disk nearly full, the clock not synchronised;
+    // an empty text hides it.
+    void ShowHealthState(const QString& text);
+    // Yellow with dark red text: the colours of every warning panel.
+    static QPalette WarningPalette(QPalette base);
 
     // Handlers, public so that a test drives them as the window does.
     void AQbeCallWithDetAfterScroll();

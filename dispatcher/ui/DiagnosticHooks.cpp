@@ -5,9 +5,12 @@
 #include "AlarmConsole.h"
 #include "AlarmState.h"
 #include "AlertPlayer.h"
+#include "BackupSchedule.h"
 #include "CallList.h"
 #include "CallsPage.h"
 #include "Clock.h"
+#include "HealthConsole.h"
+#include "HealthMonitor.h"
 #include "LiftGlobal.h"
 #include "RecordListPage.h"
 #include "RefreshRequests.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -98,6 +102,7 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     const int refreshMs = qEnvironmentVariableIntValue("MOVEXA_PEER_REFRESH_MS", &ok);
     if (ok && refreshMs > 0 && dm_->udpCast())
         dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
+    attachHealth();
     if (qEnvironmentVariable("MOVEXA_TRACE") != QLatin1String("1"))
         return;
     // Connected after the window's and the channel's own handlers, so the trace shows their
@@ -110,6 +115,42 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     print(QStringLiteral("started computer=%1 listening=%2")
               .arg(LiftGlobal::LocalComputerName)
               .arg(dm_->udpCast() && dm_->udpCast()->isListening() ? 1 : 0));
+}
+
+void DiagnosticHooks::attachHealth()
+{
+    HealthMonitor& monitor = window_->health().monitor();
+    if (const QString path = qEnvironmentVariable("MOVEXA_CLOCK_SYNC_FILE"); !path.isEmpty())
+        monitor.clockCheck().setSource([path]() -> std::optional<bool> {
+            const std::optional<qint64> state = readOffset(path);
+            return state ? std::optional<bool>(*state != 0) : std::nullopt;
+        });
+    if (const QString path = qEnvironmentVariable("MOVEXA_DISK_SPACE_FILE"); !path.isEmpty())
+        monitor.diskCheck().setSource([path](const QString&) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return DiskSpaceCheck::Space{};
+            const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+            if (numbers.size() != 2)
+                return DiskSpaceCheck::Space{};
+            return DiskSpaceCheck::Space{numbers[0].toLongLong(), numbers[1].toLongLong()};
+        });
+    bool ok = false;
+    const int checkMs = qEnvironmentVariableIntValue("MOVEXA_HEALTH_CHECK_MS", &ok);
+    if (ok && checkMs > 0)
+        monitor.TmrHealth()->setInterval(checkMs);
+    const int backupMs = qEnvironmentVariableIntValue("MOVEXA_BACKUP_CHECK_MS", &ok);
+    if (ok && backupMs > 0 && window_->health().backups())
+        window_->health().backups()->TmrBackup()->setInterval(backupMs);
+    if (const QString path = qEnvironmentVariable("MOVEXA_BLOCK_FILE"); !path.isEmpty()) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(100);
+        connect(poll, &QTimer::timeout, this, [path] {
+            while (QFile::exists(path))
+                QThread::msleep(20);
+        });
+        poll->start();
+    }
 }
 
 void DiagnosticHooks::traceRequest(const QStringList& request)

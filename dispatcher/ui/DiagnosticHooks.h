@@ -35,6 +35,15 @@ class TFrmMain;
 //   if that much more time had passed; an offset smaller than one read before is ignored, since
 //   that clock never runs back.
 // MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
+// MOVEXA_BLOCK_FILE=<path>: while the file exists the window thread hangs (looked for every
+//   100 ms), as a window thread caught in an endless loop would: for the service watchdog.
+// MOVEXA_CLOCK_SYNC_FILE=<path>: the kernel's clock state as the file says ("1" synchronised,
+//   "0" not) instead of asking the kernel.
+// MOVEXA_DISK_SPACE_FILE=<path>: the data folder's disk as the file says ("<free> <total>" in
+//   bytes) instead of asking the system.
+// MOVEXA_HEALTH_CHECK_MS=<ms>: the interval of the disk and clock checks instead of a minute.
+// MOVEXA_BACKUP_CHECK_MS=<ms>: the interval at which the daily backup is looked at instead of
+//   30 seconds.
 class DiagnosticHooks : public QObject
 {
     Q_OBJECT
@@ -52,6 +61,7 @@ private:
     void traceRequest(const QStringList& request);
     QString masterDataState(const QStringList& request) const;
     void tracePeers();
+    void attachHealth();
     static void print(const QString& text);
 
     TDmMain* dm_ = nullptr;

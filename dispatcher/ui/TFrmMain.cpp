@@ -15,6 +15,7 @@
 #include "EventLog.h"
 #include "GridTools.h"
 #include "GuardedApplication.h"
+#include "HealthConsole.h"
 #include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
 #include "LineConfiguration.h"
@@ -24,11 +25,11 @@
 #include "MasterDataPages.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
-#include "QtTranslations.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "SupervisionConsole.h"
@@ -128,6 +129,7 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     initUsers();
     supervision_ = new SupervisionConsole(*this);
     initGridTools();
+    health_ = new HealthConsole(*this);
 
     bool isNumber = false;
     const int language = ReadRegistryString(registryKey, languageValue, true).toInt(&isNumber);
@@ -747,6 +749,7 @@ void TFrmMain::FormActivate()
     receivingLines_->OpenComLines();
     receivingLines_->OpenBoards();
     supervision_->start();
+    health_->start();
 }
 
 bool TFrmMain::FormCloseQuery()
@@ -764,6 +767,7 @@ void TFrmMain::FormClose()
     TmrInput->stop();
     TmrQuActPorts->stop();
     TmrAnswActPorts->stop();
+    health_->stop();
     // Only a stop from outside gets here with somebody logged in.
     userSession_->LogOut();
     LogEvent(GetMsg(1024));

@@ -9,6 +9,7 @@ class SupervisionConsole;
 class CallRegistration;
 class EventLog;
 class GridTools;
+class HealthConsole;
 class SupportMailPanel;
 class LineListModel;
 class LockScreen;
@@ -69,6 +70,7 @@ public:
     QLabel* PnlActUser() const { return pnlActUser_; }
     GridTools& gridTools() { return *gridTools_; }
     SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
+    HealthConsole& health() { return *health_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
     void LockWindow(bool night);
@@ -167,6 +169,7 @@ private:
     QLabel* pnlActUser_ = nullptr;
     GridTools* gridTools_ = nullptr;
     SupportMailPanel* supportMailPanel_ = nullptr;
+    HealthConsole* health_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool dayPending_ = false;   // a log-in from night asked the boards for day
     QTimer* tmrNightWait_ = nullptr;

@@ -124,6 +124,7 @@ void CallList::CloseCallOfKey(qint64 idVolani)
                                                           "Now()  WHERE IdVolani = ?"),
                                            {idVolani});
                         });
+    emit callResolved(idVolani);
     dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
 }
 

@@ -119,6 +119,8 @@ public:
 
 signals:
     void editingChanged(bool editing);
+    // The call was resolved here (CloseCallOfKey succeeded).
+    void callResolved(qint64 idVolani);
 
 private:
     void writeNote();

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DayNumber.h"
+#include "EventFileRotation.h"
 #include "GsmCommand.h"
 #include "LiftGlobal.h"
 #include "TDmMain.h"
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-EventLog::EventLog(TDmMain& dataModule, QObject* parent) : QObject(parent), dm_(dataModule)
+EventLog::EventLog(TDmMain& dataModule, QObject* parent)
+    : QObject(parent), dm_(dataModule), rotateAtBytes_(EventFileRotation::defaultMaxBytes),
+      rotateKeep_(EventFileRotation::defaultKeep)
 {
     connect(&dm_, &TDmMain::connectionLost, this, [this](const QString& reason) {
         LogEvent(QStringLiteral("Spojení s databází přerušeno, obnovuje se: ") + reason);
@@ -173,12 +176,25 @@ void EventLog::AddEventLine(std::unique_ptr<TStringPacket> packet)
     emit lineAdded(row);
 }
 
+void EventLog::setRotation(qint64 maxBytes, int keep)
+{
+    rotateAtBytes_ = maxBytes;
+    rotateKeep_ = keep;
+}
+
 void EventLog::appendToFile(const QString& line)
 {
     // Errors of the file (locked, disk full) are ignored: list and table are unaffected.
     QFile file(eventFilePath_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
+    // A full file is renamed away whole, before the line: every line is in exactly one file.
+    if (EventFileRotation::rotateIfNeeded(eventFilePath_, file.size(), rotateAtBytes_,
+                                          rotateKeep_)) {
+        file.close();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return;
+    }
     QTextStream out(&file);
     out << line << '\n';
     out.flush();

@@ -70,6 +70,8 @@ public:
     void setLoggingToFile(bool on) { loggingToFile_ = on; }
     bool loggingToFile() const { return loggingToFile_; }
     void setConsoleEcho(bool on) { consoleEcho_ = on; }
+    // Events.txt starts anew at maxBytes (0: never), keeping keep numbered older files.
+    void setRotation(qint64 maxBytes, int keep);
 
     static QString eventLine(const QString& text); // local time, a blank, the text
 
@@ -95,6 +97,8 @@ private:
     QString eventFilePath_;
     bool loggingToFile_ = false;
     bool consoleEcho_ = false;
+    qint64 rotateAtBytes_;
+    int rotateKeep_;
     QList<Row> waiting_;
     int droppedRows_ = 0;
     int holds_ = 0;

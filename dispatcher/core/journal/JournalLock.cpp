@@ -54,6 +54,24 @@ JournalLock::JournalLock(const QString& journalPath) : path_(journalPath + QStri
     }
 }
 
+QStringList JournalLock::heldIn(const QString& folder)
+{
+    QStringList held;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("Journal-*.jsonl.lock")}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A shared lock is refused exactly while a dispatcher holds its exclusive one.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            held << path;
+        ::close(fd);
+    }
+    return held;
+}
+
 JournalLock::~JournalLock()
 {
     if (fd_ >= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Holds a journal for one running dispatcher: an exclusive lock on a file beside it, held until
 // the object goes (the system lets go of it when the process dies, also when it is killed).
@@ -18,6 +19,10 @@ public:
     JournalLock& operator=(const JournalLock&) = delete;
 
     QString path() const { return path_; }
+
+    // The journal locks of the folder that a running dispatcher holds now (one per computer
+    // name): a program that must not run beside a dispatcher asks here.
+    static QStringList heldIn(const QString& folder);
 
 private:
     QString path_;
