@@ -11,6 +11,7 @@
 #include "LiftGlobal.h"
 #include "RecordListPage.h"
 #include "RefreshRequests.h"
+#include "SoakControl.h"
 #include "SoundPlayback.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
@@ -98,6 +99,12 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     const int refreshMs = qEnvironmentVariableIntValue("MOVEXA_PEER_REFRESH_MS", &ok);
     if (ok && refreshMs > 0 && dm_->udpCast())
         dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
+    if (const QString control = qEnvironmentVariable("MOVEXA_SOAK_CONTROL"); !control.isEmpty()) {
+        auto* soak = new SoakControl(window, this);
+        if (!soak->listen(control))
+            std::fprintf(stderr, "Movexa: soak control %s: %s\n", qPrintable(control),
+                         qPrintable(soak->errorString()));
+    }
     if (qEnvironmentVariable("MOVEXA_TRACE") != QLatin1String("1"))
         return;
     // Connected after the window's and the channel's own handlers, so the trace shows their

@@ -35,6 +35,7 @@ class TFrmMain;
 //   if that much more time had passed; an offset smaller than one read before is ignored, since
 //   that clock never runs back.
 // MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
+// MOVEXA_SOAK_CONTROL=<socket name>: the operator's commands of a soak run (SoakControl.h).
 class DiagnosticHooks : public QObject
 {
     Q_OBJECT
