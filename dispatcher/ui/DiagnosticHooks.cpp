@@ -100,7 +100,7 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     if (ok && refreshMs > 0 && dm_->udpCast())
         dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
     if (const QString control = qEnvironmentVariable("MOVEXA_SOAK_CONTROL"); !control.isEmpty()) {
-        auto* soak = new SoakControl(window, this);
+        auto* soak = new SoakControl(dataModule, window, this);
         if (!soak->listen(control))
             std::fprintf(stderr, "Movexa: soak control %s: %s\n", qPrintable(control),
                          qPrintable(soak->errorString()));

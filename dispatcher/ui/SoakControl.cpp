@@ -6,11 +6,14 @@
 #include "CallList.h"
 #include "LockScreen.h"
 #include "SqlDataSet.h"
+#include "TDmMain.h"
 #include "TFrmMain.h"
+#include "UdpCast.h"
 
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 #include <stdexcept>
 
@@ -19,7 +22,8 @@ namespace {
 constexpr qint64 maxLineBytes = 512;
 } // namespace
 
-SoakControl::SoakControl(TFrmMain& window, QObject* parent) : QObject(parent), window_(window)
+SoakControl::SoakControl(TDmMain& dataModule, TFrmMain& window, QObject* parent)
+    : QObject(parent), dm_(dataModule), window_(window)
 {
     connect(&server_, &QLocalServer::newConnection, this, &SoakControl::accept);
 }
@@ -63,6 +67,8 @@ QString SoakControl::execute(const QString& line)
     }
     if (verb == QLatin1String("open") && words.size() == 1)
         return openCalls();
+    if (verb == QLatin1String("udp") && words.size() >= 2)
+        return network(words[1], words.value(2));
     return QStringLiteral("ERR unknown command");
 }
 
@@ -102,4 +108,26 @@ QString SoakControl::openCalls()
             keys << QString::number(calls.key(row));
     }
     return (QStringLiteral("OK ") + keys.join(QLatin1Char(' '))).trimmed();
+}
+
+QString SoakControl::network(const QString& fault, const QString& amount)
+{
+    TUdpCast* udp = dm_.udpCast();
+    if (!udp)
+        return QStringLiteral("ERR no channel");
+    bool ok = false;
+    const int value = amount.toInt(&ok);
+    if (fault == QLatin1String("normal")) {
+        udp->setReceiveFault({});
+    } else if (fault == QLatin1String("drop") && ok && value >= 0 && value <= 100) {
+        // Seeded: the same run loses the same datagrams.
+        udp->setReceiveFault([value, random = QRandomGenerator(quint32(value))]() mutable {
+            return int(random.bounded(100)) < value ? -1 : 0;
+        });
+    } else if (fault == QLatin1String("delay") && ok && value > 0) {
+        udp->setReceiveFault([value] { return value; });
+    } else {
+        return QStringLiteral("ERR udp normal, drop PERCENT or delay MS");
+    }
+    return QStringLiteral("OK");
 }

@@ -45,8 +45,7 @@ void SoakDatabase::prepare(TDmMain& dm, int workstations, const QString& modemDe
 {
     dm.ExecuteSql(QStringLiteral("INSERT INTO Klienti (Firma, Ulice, Obec) VALUES ('Soak "
                                  "Výtahy', 'Dlouhá 1', 'Brno')"));
-    const int client =
-        dm.SelectValue(QStringLiteral("SELECT Max(IdKlient) FROM Klienti")).toInt();
+    const int client = dm.SelectValue(QStringLiteral("SELECT Max(IdKlient) FROM Klienti")).toInt();
     for (int lift = 0; lift < LiftCount; ++lift)
         dm.ExecuteSql(QStringLiteral("INSERT INTO Mobily (IdKlient, TelefonniCislo, VyrobniCislo, "
                                      "Ulice, Obec) VALUES (?, ?, ?, ?, 'Brno')"),
@@ -80,12 +79,14 @@ QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
         }
     }
     QList<StoredRow> rows;
-    for (const auto& [table, key] : {std::pair{QStringLiteral("Volani"), QStringLiteral("IdVolani")},
-                                     std::pair{QStringLiteral("Services"), QStringLiteral("Id")},
-                                     std::pair{QStringLiteral("Errors"), QStringLiteral("Id")}}) {
+    for (const auto& [table, key] :
+         {std::pair{QStringLiteral("Volani"), QStringLiteral("IdVolani")},
+          std::pair{QStringLiteral("Services"), QStringLiteral("Id")},
+          std::pair{QStringLiteral("Errors"), QStringLiteral("Id")}}) {
         QSqlQuery query(dm.ADOConnMain());
-        if (!query.exec(QStringLiteral("SELECT %1, IdMobil, CasPrijmu FROM %2 ORDER BY CasPrijmu, %1")
-                            .arg(key, table)))
+        if (!query.exec(
+                QStringLiteral("SELECT %1, IdMobil, CasPrijmu FROM %2 ORDER BY CasPrijmu, %1")
+                    .arg(key, table)))
             throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(table).toStdString());
         while (query.next()) {
             StoredRow row;

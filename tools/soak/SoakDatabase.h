@@ -17,8 +17,8 @@ inline const QString OperatorPassword = QStringLiteral("Soak-2026");
 inline const QString ServiceBoard = QStringLiteral("HLV0099");
 constexpr int ModemPort = 1;
 
-QString liftPhone(int lift);  // national number, 9 digits
-QString liftSerial(int lift); // as the lift's communicator reports it
+QString liftPhone(int lift);             // national number, 9 digits
+QString liftSerial(int lift);            // as the lift's communicator reports it
 QString emergencyBoard(int workstation); // HLV0001… for PC1…
 
 // Writes what the run needs; computers are PC1…PCn, the first holds the service board and the

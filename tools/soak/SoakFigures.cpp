@@ -48,9 +48,8 @@ ProcessUse ProcessUse::read(qint64 pid, qint64 atMs)
                 use.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    use.openFiles = int(QDir(base + QStringLiteral("fd")).entryList(QDir::AllEntries |
-                                                                     QDir::NoDotAndDotDot |
-                                                                     QDir::System)
+    use.openFiles = int(QDir(base + QStringLiteral("fd"))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                             .size());
     QFile stat(base + QStringLiteral("stat"));
     if (stat.open(QIODevice::ReadOnly)) {
@@ -142,11 +141,10 @@ QString SoakFigures::table() const
                    .arg(it.key())
                    .arg(w.first.rssKb)
                    .arg(w.last.rssKb)
-                   .arg(w.first.rssKb > 0
-                            ? perHour(100.0 * double(w.last.rssKb - w.first.rssKb) /
-                                          double(w.first.rssKb),
-                                      w.first.atMs, w.last.atMs)
-                            : 0.0,
+                   .arg(w.first.rssKb > 0 ? perHour(100.0 * double(w.last.rssKb - w.first.rssKb) /
+                                                        double(w.first.rssKb),
+                                                    w.first.atMs, w.last.atMs)
+                                          : 0.0,
                         0, 'f', 1)
                    .arg(w.first.openFiles)
                    .arg(w.last.openFiles)
@@ -177,9 +175,9 @@ QJsonObject SoakFigures::toJson() const
     };
     QJsonObject faults;
     for (auto it = faultsInjected.begin(); it != faultsInjected.end(); ++it)
-        faults.insert(it.key(), QJsonObject{{QStringLiteral("injected"), it.value()},
-                                            {QStringLiteral("survived"),
-                                             faultsSurvived.value(it.key())}});
+        faults.insert(it.key(),
+                      QJsonObject{{QStringLiteral("injected"), it.value()},
+                                  {QStringLiteral("survived"), faultsSurvived.value(it.key())}});
     QJsonObject stations;
     for (auto it = workstations.begin(); it != workstations.end(); ++it)
         stations.insert(it.key(), QJsonObject{{QStringLiteral("first"), it->first.toJson()},

@@ -50,12 +50,12 @@ struct SoakFigures
     QString engine;
     quint32 seed = 0;
     qint64 durationMs = 0;
-    QMap<QString, Kind> kinds;                        // emergency, service, sms
-    QMap<QString, QList<qint64>> toRowMs;             // by period: quiet or a fault kind
-    QMap<QString, QList<qint64>> toAlarmMs;           // by period
-    QMap<QString, int> faultsInjected;                // by fault kind
-    QMap<QString, int> faultsSurvived;                // by fault kind
-    QMap<QString, Workstation> workstations;          // by computer name
+    QMap<QString, Kind> kinds;               // emergency, service, sms
+    QMap<QString, QList<qint64>> toRowMs;    // by period: quiet or a fault kind
+    QMap<QString, QList<qint64>> toAlarmMs;  // by period
+    QMap<QString, int> faultsInjected;       // by fault kind
+    QMap<QString, int> faultsSurvived;       // by fault kind
+    QMap<QString, Workstation> workstations; // by computer name
     int alarmsMissedWhileDown = 0;
     QStringList failures;
 

@@ -13,9 +13,9 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QUdpSocket>
 
 #include <stdexcept>
@@ -262,8 +262,7 @@ void SoakRun::playDue(qint64 elapsed)
 bool SoakRun::boardReady(const QString& serial) const
 {
     BoardSimulator& boards = bus_->simulator();
-    return boards.isOpen(serial) &&
-           boards.commandLog(serial).contains(QStringLiteral("AT@MOD?"));
+    return boards.isOpen(serial) && boards.commandLog(serial).contains(QStringLiteral("AT@MOD?"));
 }
 
 bool SoakRun::tryPlace(const SoakEvent& event)
@@ -367,6 +366,15 @@ void SoakRun::advanceFaults()
                 continue;
             }
             station.kill();
+        } else if (fault.kind.startsWith(QLatin1String("udp-"))) {
+            if (!station.isReady()) {
+                ++i;
+                continue;
+            }
+            // Everything this workstation hears from the others is lost, or comes 3 s late.
+            station.command(fault.kind == QLatin1String("udp-dropped")
+                                ? QStringLiteral("udp drop 100")
+                                : QStringLiteral("udp delay 3000"));
         }
         fault.started = true;
         fault.fromMs = now;
@@ -395,6 +403,8 @@ void SoakRun::endFault(ActiveFault& fault)
         if (fault.workstation == 1)
             bus_->simulator().clearCommandLog(SoakDatabase::ServiceBoard);
         workstations_[size_t(fault.workstation - 1)]->start();
+    } else if (fault.kind.startsWith(QLatin1String("udp-"))) {
+        workstations_[size_t(fault.workstation - 1)]->command(QStringLiteral("udp normal"));
     }
 }
 
@@ -409,25 +419,26 @@ void SoakRun::resolveSome()
     }
     if (!operatorStation)
         return;
-    operatorStation->command(QStringLiteral("open"), [this, operatorStation](const QString& answer) {
-        if (!answer.startsWith(QLatin1String("OK")))
-            return;
-        const qint64 now = wallMs();
-        int resolved = 0;
-        for (const QString& word : answer.mid(2).split(u' ', Qt::SkipEmptyParts)) {
-            const qint64 key = word.toLongLong();
-            qint64& seen = firstSeenOpen_[key];
-            if (seen == 0)
-                seen = now;
-            bool everywhere = true;
-            for (const auto& station : workstations_)
-                everywhere = everywhere && (!station->isReady() || station->alarmedAt(key) > 0);
-            if ((everywhere || now - seen > ResolveAnywayMs) && resolved < 2) {
-                ++resolved;
-                operatorStation->command(QStringLiteral("resolve %1").arg(key));
+    operatorStation->command(
+        QStringLiteral("open"), [this, operatorStation](const QString& answer) {
+            if (!answer.startsWith(QLatin1String("OK")))
+                return;
+            const qint64 now = wallMs();
+            int resolved = 0;
+            for (const QString& word : answer.mid(2).split(u' ', Qt::SkipEmptyParts)) {
+                const qint64 key = word.toLongLong();
+                qint64& seen = firstSeenOpen_[key];
+                if (seen == 0)
+                    seen = now;
+                bool everywhere = true;
+                for (const auto& station : workstations_)
+                    everywhere = everywhere && (!station->isReady() || station->alarmedAt(key) > 0);
+                if ((everywhere || now - seen > ResolveAnywayMs) && resolved < 2) {
+                    ++resolved;
+                    operatorStation->command(QStringLiteral("resolve %1").arg(key));
+                }
             }
-        }
-    });
+        });
 }
 
 bool SoakRun::drained()
@@ -529,8 +540,8 @@ void SoakRun::check(SoakFigures& figures)
             ++lostDuring[calls[n]->period];
             figures.failures << QStringLiteral("lost: %1 call from lift %2 placed at %3 on %4 is "
                                                "not in the database")
-                                    .arg(kindOf.value(key.first), lift,
-                                         timeText(calls[n]->atMs), calls[n]->where);
+                                    .arg(kindOf.value(key.first), lift, timeText(calls[n]->atMs),
+                                         calls[n]->where);
         }
         for (qsizetype n = calls.size(); n < found.size(); ++n) {
             ++kind.duplicates;
@@ -565,11 +576,11 @@ void SoakRun::check(SoakFigures& figures)
                 }
                 if (alarmed == 0) {
                     complete = false;
-                    figures.failures << QStringLiteral("not alarmed: emergency call %1 of lift %2 "
-                                                       "placed at %3 on %4 never alarmed on %5")
-                                            .arg(row.key)
-                                            .arg(lift, timeText(call.atMs), call.where,
-                                                 station->name());
+                    figures.failures
+                        << QStringLiteral("not alarmed: emergency call %1 of lift %2 "
+                                          "placed at %3 on %4 never alarmed on %5")
+                               .arg(row.key)
+                               .arg(lift, timeText(call.atMs), call.where, station->name());
                     continue;
                 }
                 lastAlarm = std::max(lastAlarm, alarmed);
@@ -579,7 +590,8 @@ void SoakRun::check(SoakFigures& figures)
         }
     }
     if (!modem_->storedSms().isEmpty())
-        figures.failures << QStringLiteral("%1 SMS left on the SIM").arg(modem_->storedSms().size());
+        figures.failures
+            << QStringLiteral("%1 SMS left on the SIM").arg(modem_->storedSms().size());
     QStringList folders;
     for (const auto& station : workstations_)
         folders << QDir(options_.root).filePath(station->name() + QStringLiteral("/data"));

@@ -7,7 +7,8 @@
 QStringList SoakSchedule::faultKinds()
 {
     return {QStringLiteral("database-held"), QStringLiteral("board-unplugged"),
-            QStringLiteral("modem-silent"), QStringLiteral("dispatcher-killed")};
+            QStringLiteral("modem-silent"),  QStringLiteral("dispatcher-killed"),
+            QStringLiteral("udp-dropped"),   QStringLiteral("udp-delayed")};
 }
 
 qint64 SoakSchedule::faultLengthMs(const QString& kind)
@@ -19,6 +20,8 @@ qint64 SoakSchedule::faultLengthMs(const QString& kind)
         return 6000;
     if (kind == QLatin1String("modem-silent"))
         return 15000;
+    if (kind.startsWith(QLatin1String("udp-")))
+        return 20000;
     return 4000; // dispatcher-killed: down until started again
 }
 
@@ -59,10 +62,14 @@ QList<SoakEvent> SoakSchedule::make(quint32 seed, qint64 durationMs, int worksta
         events.append(event);
     };
     if (durationMs <= 10 * 60 * 1000) {
-        // Every kind once, apart, between 15 % and 85 % of the run.
-        const qint64 step = durationMs * 70 / 100 / kinds.size();
-        for (qsizetype i = 0; i < kinds.size(); ++i)
-            fault(durationMs * 15 / 100 + i * step, kinds[i]);
+        // Every kind once, one after the other, as many as the run holds.
+        qint64 at = 10000;
+        for (const QString& kind : kinds) {
+            if (at + faultLengthMs(kind) > durationMs - 5000)
+                break;
+            fault(at, kind);
+            at += faultLengthMs(kind) + 5000;
+        }
     } else {
         for (qint64 at = 60000; at < durationMs - 60000; at += 60000 + random.bounded(60000))
             fault(at, kinds[random.bounded(int(kinds.size()))]);

@@ -122,7 +122,9 @@ void SoakWorkstation::handleLine(const QString& line)
         if (equals > 0)
             values.insert(pair.left(equals), pair.mid(equals + 1));
     }
+    // The announcement of a new call, not a later change of it (a resolution elsewhere).
     if (values.value(QStringLiteral("table")) != QLatin1String("Volani") ||
+        values.value(QStringLiteral("new")) != QLatin1String("1") ||
         values.value(QStringLiteral("alarm")) != QLatin1String("1"))
         return;
     const qint64 key = values.value(QStringLiteral("key")).toLongLong();

@@ -47,8 +47,8 @@ int main(int argc, char* argv[])
         QStringLiteral("drain"),
         QStringLiteral("Seconds allowed after the schedule for everything to come in."),
         QStringLiteral("seconds"), QStringLiteral("120"));
-    const QCommandLineOption keepOption(QStringLiteral("keep"),
-                                        QStringLiteral("Keep the run's folder also when it passed."));
+    const QCommandLineOption keepOption(
+        QStringLiteral("keep"), QStringLiteral("Keep the run's folder also when it passed."));
     const QCommandLineOption movexaOption(QStringLiteral("movexa"),
                                           QStringLiteral("The dispatcher program."),
                                           QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));
@@ -81,9 +81,9 @@ int main(int argc, char* argv[])
     qputenv("MOVEXA_COMPUTERNAME", "PC1");
     LiftGlobal::InitProgramState();
     LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-    ProgramPaths::init({QStringLiteral("--home"), QDir(options.root).filePath(QStringLiteral("soak")),
-                        QStringLiteral("--database"),
-                        QDir(options.root).filePath(QStringLiteral("Movexa.db"))});
+    ProgramPaths::init(
+        {QStringLiteral("--home"), QDir(options.root).filePath(QStringLiteral("soak")),
+         QStringLiteral("--database"), QDir(options.root).filePath(QStringLiteral("Movexa.db"))});
 
     std::printf("[soak] %d dispatchers, %lld s, seed %u, folder %s\n", options.workstations,
                 options.durationMs / 1000, options.seed, qPrintable(options.root));
