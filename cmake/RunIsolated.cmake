@@ -1,4 +1,4 @@
-# Runs one test executable with fresh temporary HOME/XDG folders and the offscreen platform.
+# Runs one test executable (with TEST_ARGS) with fresh temporary HOME/XDG folders and the offscreen platform.
 string(RANDOM LENGTH 10 suffix)
 set(root "$ENV{TMPDIR}")
 if(NOT root)
@@ -26,7 +26,9 @@ string(RANDOM LENGTH 4 ALPHABET 0123456789 port)
 math(EXPR port "20000 + ${port} * 4")
 set(ENV{MOVEXA_UDP_PORT} "${port}")
 set(ENV{TMPDIR} "${tmp}")
-execute_process(COMMAND "${TEST_EXE}" RESULT_VARIABLE rc)
+# TEST_ARGS: arguments of the test program, separated by blanks.
+separate_arguments(args UNIX_COMMAND "${TEST_ARGS}")
+execute_process(COMMAND "${TEST_EXE}" ${args} RESULT_VARIABLE rc)
 file(REMOVE_RECURSE "${tmp}")
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "test failed: ${rc}")

@@ -12,9 +12,11 @@
 #include "CallsPage.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
+#include "NewCallWatch.h"
 #include "OpenCallsSummary.h"
 #include "RecordAlert.h"
 #include "RecordListPage.h"
+#include "RefreshRequests.h"
 #include "RegistrationJournal.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
@@ -106,6 +108,10 @@ AlarmConsole::AlarmConsole(TFrmMain& window)
     services_->EnableNoteEditing(dm, QStringLiteral("Services"));
     errors_->EnableNoteEditing(dm, QStringLiteral("Errors"));
     callsPage_->setCallBackEnabled([ui] { return ui->ChBCallBackEnable->isChecked(); });
+    if (RefreshRequests* requests = dm.refreshRequests()) {
+        newCallWatch_ = new NewCallWatch(dm, *requests, this);
+        newCallWatch_->start();
+    }
     initConnections();
     setLocalAnnouncements(true);
 }

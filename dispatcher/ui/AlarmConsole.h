@@ -11,6 +11,7 @@ class AlertPlayer;
 class AlertSoundsPanel;
 class CallBackTarget;
 class CallList;
+class NewCallWatch;
 class CallsPage;
 class RecordListPage;
 class RegistrationJournal;
@@ -94,6 +95,7 @@ private:
 
     TFrmMain& window_;
     CallList* calls_;
+    NewCallWatch* newCallWatch_ = nullptr;
     AlarmState* alarm_;
     CallsPage* callsPage_;
     AlertSoundsPanel* sounds_;

@@ -14,6 +14,7 @@
 #include "LiftGlobal.h"
 #include "RecordListPage.h"
 #include "RefreshRequests.h"
+#include "SoakControl.h"
 #include "SoundPlayback.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
@@ -103,6 +104,12 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     if (ok && refreshMs > 0 && dm_->udpCast())
         dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
     attachHealth();
+    if (const QString control = qEnvironmentVariable("MOVEXA_SOAK_CONTROL"); !control.isEmpty()) {
+        auto* soak = new SoakControl(dataModule, window, this);
+        if (!soak->listen(control))
+            std::fprintf(stderr, "Movexa: soak control %s: %s\n", qPrintable(control),
+                         qPrintable(soak->errorString()));
+    }
     if (qEnvironmentVariable("MOVEXA_TRACE") != QLatin1String("1"))
         return;
     // Connected after the window's and the channel's own handlers, so the trace shows their

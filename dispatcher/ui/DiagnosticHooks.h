@@ -44,6 +44,7 @@ class TFrmMain;
 // MOVEXA_HEALTH_CHECK_MS=<ms>: the interval of the disk and clock checks instead of a minute.
 // MOVEXA_BACKUP_CHECK_MS=<ms>: the interval at which the daily backup is looked at instead of
 //   30 seconds.
+// MOVEXA_SOAK_CONTROL=<socket name>: the operator's commands of a soak run (SoakControl.h).
 class DiagnosticHooks : public QObject
 {
     Q_OBJECT

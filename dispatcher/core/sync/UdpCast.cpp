@@ -252,6 +252,14 @@ void TUdpCast::DatagramReceived()
         const QNetworkDatagram datagram = socket_->receiveDatagram(UdpDatagram::MaxSize + 1);
         if (!datagram.isValid())
             break;
+        if (const int fault = receiveFault_ ? receiveFault_() : 0; fault != 0) {
+            if (fault > 0)
+                QTimer::singleShot(
+                    fault, this, [this, data = datagram.data(), source = datagram.senderAddress()] {
+                        HandleDatagram(data, source);
+                    });
+            continue;
+        }
         HandleDatagram(datagram.data(), datagram.senderAddress());
     }
     // The rest after the timers due meanwhile: a flood never holds up the lines' input.

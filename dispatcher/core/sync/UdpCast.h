@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QTimer;
@@ -118,6 +119,11 @@ public:
     // One datagram as it came from source: checked, then handled as DatagramReceived does.
     void HandleDatagram(const QByteArray& data, const QHostAddress& source);
 
+    // A faulty network for a soak run: for each datagram read, a negative answer drops it, a
+    // positive one handles it that many milliseconds later. None in a normal run.
+    using ReceiveFault = std::function<int()>;
+    void setReceiveFault(ReceiveFault fault) { receiveFault_ = std::move(fault); }
+
 signals:
     // The payload of every singlecast datagram that is not a "runing" answer.
     void OnReceive(const QString& sender, const QString& text);
@@ -191,4 +197,5 @@ private:
     QMap<QString, QString> peerProblems_; // lower-case name → "Name (reason)"
     quint64 dropped_ = 0;
     quint64 accepted_ = 0;
+    ReceiveFault receiveFault_;
 };

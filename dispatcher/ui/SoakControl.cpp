@@ -1,0 +1,133 @@
+#include "SoakControl.h"
+
+#include "ui_LockScreen.h"
+
+#include "AlarmConsole.h"
+#include "CallList.h"
+#include "LockScreen.h"
+#include "SqlDataSet.h"
+#include "TDmMain.h"
+#include "TFrmMain.h"
+#include "UdpCast.h"
+
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace {
+// A command line is short; anything longer is not ours.
+constexpr qint64 maxLineBytes = 512;
+} // namespace
+
+SoakControl::SoakControl(TDmMain& dataModule, TFrmMain& window, QObject* parent)
+    : QObject(parent), dm_(dataModule), window_(window)
+{
+    connect(&server_, &QLocalServer::newConnection, this, &SoakControl::accept);
+}
+
+bool SoakControl::listen(const QString& name)
+{
+    // Only this user may drive the window.
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(name);
+    return server_.listen(name);
+}
+
+void SoakControl::accept()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void SoakControl::read(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine(maxLineBytes)).trimmed();
+        socket->write(execute(line).toUtf8() + '\n');
+    }
+    if (socket->bytesAvailable() > maxLineBytes)
+        socket->abort();
+}
+
+QString SoakControl::execute(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString verb = words.value(0);
+    if (verb == QLatin1String("login") && words.size() == 3)
+        return logIn(words[1], words[2]);
+    if (verb == QLatin1String("resolve") && words.size() == 2) {
+        bool ok = false;
+        const qint64 key = words[1].toLongLong(&ok);
+        return ok ? resolve(key) : QStringLiteral("ERR not a key");
+    }
+    if (verb == QLatin1String("open") && words.size() == 1)
+        return openCalls();
+    if (verb == QLatin1String("udp") && words.size() >= 2)
+        return network(words[1], words.value(2));
+    return QStringLiteral("ERR unknown command");
+}
+
+QString SoakControl::logIn(const QString& name, const QString& password)
+{
+    LockScreen& lock = window_.lockScreen();
+    if (!lock.isVisible())
+        return QStringLiteral("OK already");
+    lock.ui()->EdtLoginName->setText(name);
+    lock.ui()->EdtPassword->setText(password);
+    lock.ui()->BtnLogin->click();
+    return lock.isVisible() ? QStringLiteral("ERR refused") : QStringLiteral("OK");
+}
+
+QString SoakControl::resolve(qint64 key)
+{
+    CallList& calls = window_.alarmConsole().callList();
+    const int row = calls.locate(key);
+    if (row < 0)
+        return QStringLiteral("ERR not listed");
+    if (!calls.isOpenCall(row))
+        return QStringLiteral("OK already");
+    try {
+        calls.CloseCallOfKey(key);
+    } catch (const std::exception& error) {
+        return QStringLiteral("ERR ") + QString::fromUtf8(error.what()).simplified();
+    }
+    return QStringLiteral("OK");
+}
+
+QString SoakControl::openCalls()
+{
+    CallList& calls = window_.alarmConsole().callList();
+    QStringList keys;
+    for (int row = 0; row < calls.dataSet().rowCount(); ++row) {
+        if (calls.isOpenCall(row))
+            keys << QString::number(calls.key(row));
+    }
+    return (QStringLiteral("OK ") + keys.join(QLatin1Char(' '))).trimmed();
+}
+
+QString SoakControl::network(const QString& fault, const QString& amount)
+{
+    TUdpCast* udp = dm_.udpCast();
+    if (!udp)
+        return QStringLiteral("ERR no channel");
+    bool ok = false;
+    const int value = amount.toInt(&ok);
+    if (fault == QLatin1String("normal")) {
+        udp->setReceiveFault({});
+    } else if (fault == QLatin1String("drop") && ok && value >= 0 && value <= 100) {
+        // Seeded: the same run loses the same datagrams.
+        udp->setReceiveFault([value, random = QRandomGenerator(quint32(value))]() mutable {
+            return int(random.bounded(100)) < value ? -1 : 0;
+        });
+    } else if (fault == QLatin1String("delay") && ok && value > 0) {
+        udp->setReceiveFault([value] { return value; });
+    } else {
+        return QStringLiteral("ERR udp normal, drop PERCENT or delay MS");
+    }
+    return QStringLiteral("OK");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+class QLocalSocket;
+class TDmMain;
+class TFrmMain;
+
+// The operator's hands for a soak run (MOVEXA_SOAK_CONTROL=<socket name>): a local socket
+// taking one command a line and answering one line, "OK …" or "ERR <reason>". Every command
+// goes through what the window's own controls call:
+//   "login NAME PASSWORD"  the lock screen's log-in box and its button
+//   "resolve KEY"          resolving the emergency call of that IdVolani ("Vyřízeno")
+//   "open"                 "OK k1 k2 …": the open emergency calls of the call list
+//   "udp drop PERCENT"     that share of the workstations' datagrams read is lost
+//   "udp delay MS"         every datagram read is handled that much later
+//   "udp normal"           the network as it is
+// Never offered unless the variable names a socket: a normal start listens on nothing.
+class SoakControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    SoakControl(TDmMain& dataModule, TFrmMain& window, QObject* parent = nullptr);
+    bool listen(const QString& name);
+    QString errorString() const { return server_.errorString(); }
+
+    // The answer to one command line.
+    QString execute(const QString& line);
+
+private:
+    void accept();
+    void read(QLocalSocket* socket);
+    QString logIn(const QString& name, const QString& password);
+    QString resolve(qint64 key);
+    QString openCalls();
+    QString network(const QString& fault, const QString& amount);
+
+    TDmMain& dm_;
+    TFrmMain& window_;
+    QLocalServer server_;
+};

@@ -1,0 +1,120 @@
+#include "SoakDatabase.h"
+
+#include "DayNumber.h"
+#include "LiftGlobal.h"
+#include "Password.h"
+#include "TDmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+QString SoakDatabase::liftPhone(int lift)
+{
+    return QStringLiteral("6001%1").arg(lift, 5, 10, QLatin1Char('0'));
+}
+
+QString SoakDatabase::liftSerial(int lift)
+{
+    return QStringLiteral("SOAK-%1").arg(lift, 3, 10, QLatin1Char('0'));
+}
+
+QString SoakDatabase::emergencyBoard(int workstation)
+{
+    return QStringLiteral("HLV%1").arg(workstation, 4, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+void addLine(TDmMain& dm, const QString& computer, const QString& name, const QString& device,
+             int port, int typeCall)
+{
+    dm.ExecuteSql(QStringLiteral("INSERT INTO Modemy (ModemName, TypeCall, ComPort, DeviceName, "
+                                 "ComputerName, LengthRinging, Baud, DataBits, StopBits, Parity, "
+                                 "IntervalSms, Pin, DstComputer) VALUES (?, ?, ?, ?, ?, 6, 9600, "
+                                 "8, 1, 0, 5, '', '')"),
+                  {name, typeCall, port, device, computer});
+}
+
+} // namespace
+
+void SoakDatabase::prepare(TDmMain& dm, int workstations, const QString& modemDevice)
+{
+    dm.ExecuteSql(QStringLiteral("INSERT INTO Klienti (Firma, Ulice, Obec) VALUES ('Soak "
+                                 "Výtahy', 'Dlouhá 1', 'Brno')"));
+    const int client = dm.SelectValue(QStringLiteral("SELECT Max(IdKlient) FROM Klienti")).toInt();
+    for (int lift = 0; lift < LiftCount; ++lift)
+        dm.ExecuteSql(QStringLiteral("INSERT INTO Mobily (IdKlient, TelefonniCislo, VyrobniCislo, "
+                                     "Ulice, Obec) VALUES (?, ?, ?, ?, 'Brno')"),
+                      {client, liftPhone(lift), liftSerial(lift),
+                       QStringLiteral("Zkušební %1").arg(lift + 1)});
+    for (int n = 1; n <= workstations; ++n) {
+        const QString computer = QStringLiteral("PC%1").arg(n);
+        addLine(dm, computer, QStringLiteral("Nouze ") + computer, emergencyBoard(n), 0, 0);
+    }
+    addLine(dm, QStringLiteral("PC1"), QStringLiteral("Servis PC1"), ServiceBoard, 0, 1);
+    addLine(dm, QStringLiteral("PC1"), QStringLiteral("GSM PC1"), QString(), ModemPort, 2);
+    // The modem's port is a setting of its computer; this process runs as PC1.
+    dm.SetSetting(QStringLiteral("COM%1").arg(ModemPort), modemDevice);
+    dm.ExecuteSql(QStringLiteral("INSERT INTO Users (UserLogin, UserPsw, FstName, SecName, "
+                                 "UserLevel, Inserted) VALUES (?, ?, 'Soak', 'Operátor', "
+                                 "402653184, Now())"),
+                  {OperatorLogin, HashPassword(OperatorPassword)});
+}
+
+QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
+{
+    QHash<qint64, int> liftOf;
+    {
+        QSqlQuery query(dm.ADOConnMain());
+        if (!query.exec(QStringLiteral("SELECT IdMobil, VyrobniCislo FROM Mobily")))
+            throw std::runtime_error("lifts cannot be read");
+        while (query.next()) {
+            const QString serial = query.value(1).toString();
+            if (serial.startsWith(QLatin1String("SOAK-")))
+                liftOf.insert(query.value(0).toLongLong(), serial.mid(5).toInt());
+        }
+    }
+    QList<StoredRow> rows;
+    for (const auto& [table, key] :
+         {std::pair{QStringLiteral("Volani"), QStringLiteral("IdVolani")},
+          std::pair{QStringLiteral("Services"), QStringLiteral("Id")},
+          std::pair{QStringLiteral("Errors"), QStringLiteral("Id")}}) {
+        QSqlQuery query(dm.ADOConnMain());
+        if (!query.exec(
+                QStringLiteral("SELECT %1, IdMobil, CasPrijmu FROM %2 ORDER BY CasPrijmu, %1")
+                    .arg(key, table)))
+            throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(table).toStdString());
+        while (query.next()) {
+            StoredRow row;
+            row.table = table;
+            row.key = query.value(0).toLongLong();
+            row.lift = query.value(1).isNull() ? -1 : liftOf.value(query.value(1).toLongLong(), -1);
+            row.timeMs = DayNumber::toDateTime(query.value(2).toDouble()).toMSecsSinceEpoch();
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QStringList SoakDatabase::leftInJournals(const QStringList& dataFolders)
+{
+    QStringList left;
+    for (const QString& folder : dataFolders) {
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({QStringLiteral("Journal-*.jsonl*")}, QDir::Files)) {
+            if (file.fileName().endsWith(QLatin1String(".lock")))
+                continue;
+            QFile content(file.filePath());
+            if (!content.open(QIODevice::ReadOnly))
+                continue;
+            const int lines = int(content.readAll().count('\n'));
+            if (lines > 0)
+                left << QStringLiteral("%1: %2 line(s)").arg(file.filePath()).arg(lines);
+        }
+    }
+    return left;
+}

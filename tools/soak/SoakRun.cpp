@@ -1,0 +1,610 @@
+#include "SoakRun.h"
+
+#include "BoardSimulator.h"
+#include "GsmModemSimulator.h"
+#include "ProgramPaths.h"
+#include "SimBus.h"
+#include "SoakDatabase.h"
+#include "SoakWorkstation.h"
+#include "TDmMain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUdpSocket>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int TickMs = 100;
+constexpr qint64 RetryMs = 500;
+constexpr qint64 ResolveEveryMs = 3000;
+// A call whose time of receipt lies further from when it was placed is reported.
+constexpr qint64 ReceiptBoundMs = 60000;
+constexpr qint64 ReceiptEarlyMs = 2000;
+// A workstation up over this span after a call was placed must have alarmed it.
+constexpr qint64 AlarmDueMs = 30000;
+// Calls open this long are resolved even when a workstation has not shown them.
+constexpr qint64 ResolveAnywayMs = 60000;
+// After a fault ends, calls placed this long are counted as placed during its recovery.
+constexpr qint64 RecoveryMs = 30000;
+// After everything came in: the refresh requests reach the other workstations.
+constexpr qint64 SettleMs = 15000;
+
+qint64 wallMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString timeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+QString smsText(int variant, int lift)
+{
+    switch (variant) {
+    case 1:
+        return QStringLiteral("Porucha dveří – kabina stojí, výtah %1").arg(lift + 1);
+    case 2:
+        return QStringLiteral("PORUCHA\nDVERE PATRO 3\nVYTAH %1").arg(lift + 1);
+    default:
+        return QStringLiteral("Porucha dveri, vytah %1").arg(lift + 1);
+    }
+}
+
+} // namespace
+
+SoakRun::SoakRun(SoakOptions options) : options_(std::move(options))
+{
+    ticker_.setInterval(TickMs);
+    connect(&ticker_, &QTimer::timeout, this, &SoakRun::tick);
+}
+
+SoakRun::~SoakRun()
+{
+    workstations_.clear();
+    if (holder_.isValid()) {
+        holder_.close();
+        holder_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("soak-holder"));
+    }
+}
+
+void SoakRun::setUp()
+{
+    QDir().mkpath(options_.root);
+    bus_ = std::make_unique<SimBus>();
+    for (int n = 1; n <= options_.workstations; ++n)
+        bus_->simulator().addBoard(SoakDatabase::emergencyBoard(n));
+    bus_->simulator().addBoard(SoakDatabase::ServiceBoard);
+    modem_ = std::make_unique<GsmModemSimulator>();
+    if (!modem_->open())
+        throw std::runtime_error("no pseudo-terminal for the modem: " +
+                                 modem_->errorString().toStdString());
+    dm_ = std::make_unique<TDmMain>();
+    dm_->OpenDatabase();
+    SoakDatabase::prepare(*dm_, options_.workstations, modem_->portName());
+    for (int n = 1; n <= options_.workstations; ++n) {
+        workstations_.push_back(makeWorkstation(n));
+        SoakWorkstation* station = workstations_.back().get();
+        connect(station, &SoakWorkstation::becameReady, this, [station] {
+            station->command(QStringLiteral("login %1 %2")
+                                 .arg(SoakDatabase::OperatorLogin, SoakDatabase::OperatorPassword));
+        });
+        station->start();
+    }
+}
+
+std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
+{
+    const QString name = QStringLiteral("PC%1").arg(number);
+    const QString home = QDir(options_.root).filePath(name);
+    for (const char* folder : {"data", "home", "config", "cache", "runtime"})
+        QDir().mkpath(home + u'/' + QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    static const quint16 port = freeUdpPort();
+    QStringList hosts;
+    for (int n = 1; n <= options_.workstations; ++n)
+        hosts << QStringLiteral("PC%1=127.0.0.%2").arg(n).arg(n + 1);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("MOVEXA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("MOVEXA_DATABASE"), ProgramPaths::databaseLocation());
+    env.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), name);
+    env.insert(QStringLiteral("MOVEXA_BIND"), QStringLiteral("127.0.0.%1").arg(number + 1));
+    env.insert(QStringLiteral("MOVEXA_HOSTS"), hosts.join(u';'));
+    env.insert(QStringLiteral("MOVEXA_UDP_PORT"), QString::number(port));
+    env.insert(QStringLiteral("MOVEXA_TRACE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MOVEXA_USB"), QStringLiteral("sim"));
+    env.insert(QStringLiteral("MOVEXA_USB_SIM"), bus_->name());
+    env.insert(QStringLiteral("MOVEXA_SOAK_CONTROL"),
+               uniqueSocketName(QStringLiteral("movexa-soak-") + name));
+    // No sound card is needed: the alarm plays to nowhere.
+    env.insert(QStringLiteral("MOVEXA_SOUND_SILENT_OUTPUT"), QStringLiteral("1"));
+    env.remove(QStringLiteral("MOVEXA_SYNC_KEY"));
+    return std::make_unique<SoakWorkstation>(name, options_.program, env,
+                                             home + QStringLiteral("/output.txt"));
+}
+
+SoakFigures SoakRun::run()
+{
+    SoakFigures figures;
+    figures.engine = QStringLiteral("sqlite");
+    figures.seed = options_.seed;
+    try {
+        setUp();
+    } catch (const std::exception& error) {
+        figures.failures << QStringLiteral("set-up: ") + QString::fromUtf8(error.what());
+        return figures;
+    }
+    // The schedule starts once every workstation is up.
+    QEventLoop loop;
+    QElapsedTimer waiting;
+    waiting.start();
+    QTimer poll;
+    poll.setInterval(TickMs);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        bool ready = true;
+        for (const auto& station : workstations_)
+            ready = ready && station->isReady();
+        if (ready || waiting.elapsed() > 60000)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    poll.stop();
+    for (const auto& station : workstations_) {
+        if (!station->isReady())
+            figures.failures << station->name() + QStringLiteral(" did not start");
+    }
+    if (!figures.failures.isEmpty())
+        return figures;
+
+    schedule_ = SoakSchedule::make(options_.seed, options_.durationMs, options_.workstations,
+                                   SoakDatabase::LiftCount);
+    clock_.start();
+    ticker_.start();
+    // Play the schedule, then drain: until everything came in, or the drain time is over.
+    qint64 drainedAt = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        const qint64 elapsed = clock_.elapsed();
+        if (elapsed < options_.durationMs)
+            return;
+        if (drainedAt == 0 && drained())
+            drainedAt = elapsed;
+        if ((drainedAt > 0 && elapsed - drainedAt >= SettleMs) ||
+            elapsed > options_.durationMs + options_.drainMs)
+            loop.quit();
+    });
+    watch.start(1000);
+    loop.exec();
+    ticker_.stop();
+    figures.durationMs = clock_.elapsed();
+    sampleUse(true);
+    check(figures);
+    for (const auto& station : workstations_) {
+        if (station->isRunning() && !station->stop(20000))
+            figures.failures << station->name() + QStringLiteral(" did not stop cleanly");
+        figures.failures << station->unexpectedExits();
+    }
+    return figures;
+}
+
+void SoakRun::tick()
+{
+    const qint64 elapsed = clock_.elapsed();
+    if (elapsed < options_.durationMs)
+        playDue(elapsed);
+    const qint64 now = wallMs();
+    for (qsizetype i = 0; i < pending_.size();) {
+        if (pending_[i].dueMs <= now && tryPlace(pending_[i].event)) {
+            pending_.removeAt(i);
+            continue;
+        }
+        if (pending_[i].dueMs <= now)
+            pending_[i].dueMs = now + RetryMs;
+        ++i;
+    }
+    advanceFaults();
+    if (elapsed - lastResolveMs_ >= ResolveEveryMs) {
+        lastResolveMs_ = elapsed;
+        resolveSome();
+    }
+    const qint64 warmUp = std::min<qint64>(600000, options_.durationMs / 5);
+    if (elapsed >= warmUp)
+        sampleUse(false);
+}
+
+void SoakRun::playDue(qint64 elapsed)
+{
+    static QRandomGenerator burstRandom(options_.seed + 1);
+    while (nextEvent_ < schedule_.size() && schedule_[nextEvent_].atMs <= elapsed) {
+        const SoakEvent& event = schedule_[nextEvent_++];
+        switch (event.type) {
+        case SoakEvent::Type::Fault:
+            startFault(event);
+            break;
+        case SoakEvent::Type::Burst:
+            for (int i = 0; i < 6; ++i) {
+                SoakEvent call;
+                call.type = SoakEvent::Type::Emergency;
+                call.lift = int(burstRandom.bounded(SoakDatabase::LiftCount));
+                call.workstation = 1 + int(burstRandom.bounded(options_.workstations));
+                pending_.append({call, 0});
+            }
+            break;
+        default:
+            pending_.append({event, 0});
+        }
+    }
+}
+
+bool SoakRun::boardReady(const QString& serial) const
+{
+    BoardSimulator& boards = bus_->simulator();
+    return boards.isOpen(serial) && boards.commandLog(serial).contains(QStringLiteral("AT@MOD?"));
+}
+
+bool SoakRun::tryPlace(const SoakEvent& event)
+{
+    Placement placement;
+    placement.lift = event.lift;
+    const QString caller = QStringLiteral("+420") + SoakDatabase::liftPhone(event.lift);
+    switch (event.type) {
+    case SoakEvent::Type::Emergency:
+    case SoakEvent::Type::Service: {
+        const bool emergency = event.type == SoakEvent::Type::Emergency;
+        const int station = emergency ? event.workstation : 1;
+        const QString board =
+            emergency ? SoakDatabase::emergencyBoard(station) : SoakDatabase::ServiceBoard;
+        // A board nobody listens to rings on; the call comes when a dispatcher has it again.
+        if (!workstations_[size_t(station - 1)]->isReady() || !boardReady(board))
+            return false;
+        placement.atMs = wallMs();
+        if (!bus_->simulator().placeCall(board, caller, SoakDatabase::liftSerial(event.lift)))
+            return false;
+        placement.table = emergency ? QStringLiteral("Volani") : QStringLiteral("Services");
+        placement.where = board;
+        break;
+    }
+    case SoakEvent::Type::Sms: {
+        placement.atMs = wallMs();
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(placement.atMs)
+                                  .toString(QStringLiteral("yy/MM/dd,hh:mm:ss+04"));
+        modem_->storeSms(caller, stamp, smsText(event.variant, event.lift));
+        placement.table = QStringLiteral("Errors");
+        placement.where = QStringLiteral("SIM");
+        break;
+    }
+    default:
+        return true;
+    }
+    placement.period = periodNow();
+    placements_.append(placement);
+    return true;
+}
+
+QString SoakRun::periodNow() const
+{
+    for (const ActiveFault& fault : faults_) {
+        if (fault.started)
+            return fault.kind;
+    }
+    // The time after a fault, while what it held back comes in, is not a quiet one.
+    const qint64 now = wallMs();
+    for (auto it = faultPeriods_.crbegin(); it != faultPeriods_.crend(); ++it) {
+        if (now - it->second.second < RecoveryMs)
+            return QStringLiteral("after ") + it->first;
+    }
+    return QStringLiteral("quiet");
+}
+
+void SoakRun::startFault(const SoakEvent& event)
+{
+    ActiveFault fault;
+    fault.kind = event.fault;
+    fault.workstation = event.workstation;
+    faults_.append(fault);
+}
+
+void SoakRun::advanceFaults()
+{
+    const qint64 now = wallMs();
+    for (qsizetype i = 0; i < faults_.size();) {
+        ActiveFault& fault = faults_[i];
+        if (fault.started) {
+            if (now >= fault.untilMs) {
+                endFault(fault);
+                faultPeriods_.append({fault.kind, {fault.fromMs, now}});
+                faults_.removeAt(i);
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        SoakWorkstation& station = *workstations_[size_t(fault.workstation - 1)];
+        if (fault.kind == QLatin1String("database-held")) {
+            if (!holder_.isValid()) {
+                holder_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("soak-holder"));
+                holder_.setDatabaseName(ProgramPaths::databaseLocation());
+                holder_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            }
+            // Taken between two writes of the dispatchers; tried again at the next tick.
+            if (!holder_.open() || !QSqlQuery(holder_).exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+                ++i;
+                continue;
+            }
+        } else if (fault.kind == QLatin1String("board-unplugged")) {
+            fault.board = SoakDatabase::emergencyBoard(fault.workstation);
+            bus_->simulator().unplug(fault.board);
+        } else if (fault.kind == QLatin1String("modem-silent")) {
+            modem_->setSilent(true);
+        } else if (fault.kind == QLatin1String("dispatcher-killed")) {
+            if (!station.isReady()) {
+                ++i;
+                continue;
+            }
+            station.kill();
+        } else if (fault.kind.startsWith(QLatin1String("udp-"))) {
+            if (!station.isReady()) {
+                ++i;
+                continue;
+            }
+            // Everything this workstation hears from the others is lost, or comes 3 s late.
+            station.command(fault.kind == QLatin1String("udp-dropped")
+                                ? QStringLiteral("udp drop 100")
+                                : QStringLiteral("udp delay 3000"));
+        }
+        fault.started = true;
+        fault.fromMs = now;
+        fault.untilMs = now + SoakSchedule::faultLengthMs(fault.kind);
+        ++faultsInjected_[fault.kind];
+        std::printf("[soak] %s %s (PC%d)\n", qPrintable(timeText(now)), qPrintable(fault.kind),
+                    fault.workstation);
+        std::fflush(stdout);
+        ++i;
+    }
+}
+
+void SoakRun::endFault(ActiveFault& fault)
+{
+    if (fault.kind == QLatin1String("database-held")) {
+        QSqlQuery(holder_).exec(QStringLiteral("COMMIT"));
+        holder_.close();
+    } else if (fault.kind == QLatin1String("board-unplugged")) {
+        bus_->simulator().clearCommandLog(fault.board);
+        bus_->simulator().plug(fault.board);
+    } else if (fault.kind == QLatin1String("modem-silent")) {
+        modem_->setSilent(false);
+    } else if (fault.kind == QLatin1String("dispatcher-killed")) {
+        // Its boards report ready again only after the new process prepared them.
+        bus_->simulator().clearCommandLog(SoakDatabase::emergencyBoard(fault.workstation));
+        if (fault.workstation == 1)
+            bus_->simulator().clearCommandLog(SoakDatabase::ServiceBoard);
+        workstations_[size_t(fault.workstation - 1)]->start();
+    } else if (fault.kind.startsWith(QLatin1String("udp-"))) {
+        workstations_[size_t(fault.workstation - 1)]->command(QStringLiteral("udp normal"));
+    }
+}
+
+void SoakRun::resolveSome()
+{
+    SoakWorkstation* operatorStation = nullptr;
+    for (const auto& station : workstations_) {
+        if (station->isReady()) {
+            operatorStation = station.get();
+            break;
+        }
+    }
+    if (!operatorStation)
+        return;
+    operatorStation->command(
+        QStringLiteral("open"), [this, operatorStation](const QString& answer) {
+            if (!answer.startsWith(QLatin1String("OK")))
+                return;
+            const qint64 now = wallMs();
+            int resolved = 0;
+            for (const QString& word : answer.mid(2).split(u' ', Qt::SkipEmptyParts)) {
+                const qint64 key = word.toLongLong();
+                qint64& seen = firstSeenOpen_[key];
+                if (seen == 0)
+                    seen = now;
+                bool everywhere = true;
+                for (const auto& station : workstations_)
+                    everywhere = everywhere && (!station->isReady() || station->alarmedAt(key) > 0);
+                if ((everywhere || now - seen > ResolveAnywayMs) && resolved < 2) {
+                    ++resolved;
+                    operatorStation->command(QStringLiteral("resolve %1").arg(key));
+                }
+            }
+        });
+}
+
+bool SoakRun::drained()
+{
+    if (!pending_.isEmpty() || !faults_.isEmpty() || !modem_->storedSms().isEmpty())
+        return false;
+    QStringList folders;
+    for (const auto& station : workstations_) {
+        if (!station->isReady())
+            return false;
+        folders << QDir(options_.root).filePath(station->name() + QStringLiteral("/data"));
+    }
+    if (!SoakDatabase::leftInJournals(folders).isEmpty())
+        return false;
+    try {
+        QMap<QString, int> stored;
+        for (const SoakDatabase::StoredRow& row : SoakDatabase::readRows(*dm_))
+            ++stored[row.table];
+        QMap<QString, int> placed;
+        for (const Placement& placement : placements_)
+            ++placed[placement.table];
+        for (auto it = placed.begin(); it != placed.end(); ++it) {
+            if (stored.value(it.key()) < it.value())
+                return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void SoakRun::sampleUse(bool last)
+{
+    const qint64 elapsed = clock_.elapsed();
+    for (const auto& station : workstations_) {
+        SoakFigures::Workstation& use = use_[station->name()];
+        use.restarts = station->restarts();
+        if (!station->isRunning())
+            continue;
+        if (last) {
+            use.last = ProcessUse::read(station->pid(), elapsed);
+            continue;
+        }
+        // A restarted dispatcher is measured anew, half a minute after its start.
+        if (use.first.atMs == 0 ||
+            (use.firstPid != station->pid() && wallMs() - station->startedAtMs() > 30000)) {
+            use.first = ProcessUse::read(station->pid(), elapsed);
+            use.firstPid = station->pid();
+        }
+    }
+}
+
+void SoakRun::check(SoakFigures& figures)
+{
+    QList<SoakDatabase::StoredRow> rows;
+    try {
+        rows = SoakDatabase::readRows(*dm_);
+    } catch (const std::exception& error) {
+        figures.failures << QStringLiteral("the database cannot be read: ") +
+                                QString::fromUtf8(error.what());
+        return;
+    }
+    const QMap<QString, QString> kindOf{{QStringLiteral("Volani"), QStringLiteral("emergency")},
+                                        {QStringLiteral("Services"), QStringLiteral("service")},
+                                        {QStringLiteral("Errors"), QStringLiteral("sms")}};
+    // Placements and rows of one table and lift, each in time order: the n-th call placed is
+    // the n-th row.
+    QMap<std::pair<QString, int>, QList<const Placement*>> placed;
+    for (const Placement& placement : placements_)
+        placed[{placement.table, placement.lift}].append(&placement);
+    QMap<std::pair<QString, int>, QList<const SoakDatabase::StoredRow*>> stored;
+    for (const SoakDatabase::StoredRow& row : rows) {
+        if (row.lift < 0) {
+            figures.failures << QStringLiteral("%1 %2 stored at %3 with no lift")
+                                    .arg(row.table)
+                                    .arg(row.key)
+                                    .arg(timeText(row.timeMs));
+            continue;
+        }
+        stored[{row.table, row.lift}].append(&row);
+    }
+    for (const QString& kind : kindOf)
+        figures.kinds[kind];
+    QMap<QString, int> lostDuring; // by period
+    QSet<std::pair<QString, int>> keys;
+    for (auto it = placed.begin(); it != placed.end(); ++it)
+        keys.insert(it.key());
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        keys.insert(it.key());
+    for (const auto& key : keys) {
+        const QList<const Placement*> calls = placed.value(key);
+        const QList<const SoakDatabase::StoredRow*> found = stored.value(key);
+        SoakFigures::Kind& kind = figures.kinds[kindOf.value(key.first)];
+        kind.placed += int(calls.size());
+        kind.stored += int(std::min(calls.size(), found.size()));
+        const QString lift = SoakDatabase::liftSerial(key.second);
+        for (qsizetype n = found.size(); n < calls.size(); ++n) {
+            ++kind.lost;
+            ++lostDuring[calls[n]->period];
+            figures.failures << QStringLiteral("lost: %1 call from lift %2 placed at %3 on %4 is "
+                                               "not in the database")
+                                    .arg(kindOf.value(key.first), lift, timeText(calls[n]->atMs),
+                                         calls[n]->where);
+        }
+        for (qsizetype n = calls.size(); n < found.size(); ++n) {
+            ++kind.duplicates;
+            figures.failures << QStringLiteral("duplicate: %1 %2 of lift %3 received at %4 was "
+                                               "never placed (or is there twice)")
+                                    .arg(key.first)
+                                    .arg(found[n]->key)
+                                    .arg(lift, timeText(found[n]->timeMs));
+        }
+        for (qsizetype n = 0; n < std::min(calls.size(), found.size()); ++n) {
+            const Placement& call = *calls[n];
+            const SoakDatabase::StoredRow& row = *found[n];
+            const qint64 toRow = row.timeMs - call.atMs;
+            figures.toRowMs[call.period].append(toRow);
+            if (toRow > ReceiptBoundMs || toRow < -ReceiptEarlyMs)
+                figures.failures << QStringLiteral("%1 %2 of lift %3 placed at %4 has the time of "
+                                                   "receipt %5")
+                                        .arg(key.first)
+                                        .arg(row.key)
+                                        .arg(lift, timeText(call.atMs), timeText(row.timeMs));
+            if (row.table != QLatin1String("Volani"))
+                continue;
+            qint64 lastAlarm = 0;
+            bool complete = true;
+            for (const auto& station : workstations_) {
+                const qint64 alarmed = station->alarmedAt(row.key);
+                if (alarmed == 0 &&
+                    station->wasDownDuring(call.atMs - 1000, call.atMs + AlarmDueMs)) {
+                    ++figures.alarmsMissedWhileDown;
+                    complete = false;
+                    continue;
+                }
+                if (alarmed == 0) {
+                    complete = false;
+                    figures.failures
+                        << QStringLiteral("not alarmed: emergency call %1 of lift %2 "
+                                          "placed at %3 on %4 never alarmed on %5")
+                               .arg(row.key)
+                               .arg(lift, timeText(call.atMs), call.where, station->name());
+                    continue;
+                }
+                lastAlarm = std::max(lastAlarm, alarmed);
+            }
+            if (complete && lastAlarm > 0)
+                figures.toAlarmMs[call.period].append(lastAlarm - call.atMs);
+        }
+    }
+    if (!modem_->storedSms().isEmpty())
+        figures.failures
+            << QStringLiteral("%1 SMS left on the SIM").arg(modem_->storedSms().size());
+    QStringList folders;
+    for (const auto& station : workstations_)
+        folders << QDir(options_.root).filePath(station->name() + QStringLiteral("/data"));
+    for (const QString& left : SoakDatabase::leftInJournals(folders))
+        figures.failures << QStringLiteral("left in a journal: ") + left;
+    for (auto it = faultsInjected_.begin(); it != faultsInjected_.end(); ++it) {
+        figures.faultsInjected[it.key()] = it.value();
+        // Survived when no call placed during a fault of the kind went missing.
+        figures.faultsSurvived[it.key()] = lostDuring.value(it.key()) > 0 ? 0 : it.value();
+    }
+    for (const QString& kind : SoakSchedule::faultKinds()) {
+        if (options_.durationMs <= 10 * 60 * 1000 && !faultsInjected_.contains(kind))
+            figures.failures << QStringLiteral("fault %1 was never injected").arg(kind);
+    }
+    figures.workstations = use_;
+}

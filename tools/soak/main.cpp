@@ -1,0 +1,113 @@
+// movexa-soak: several dispatchers on loopback addresses sharing one database, with simulated
+// receiver boards and a GSM modem, driven by a seeded schedule of calls, SMS, operators' actions
+// and faults; at the end it checks that every call arrived exactly once and was alarmed, and
+// prints figures as a table and JSON. Exit code 0 when every check held, 1 when one did not,
+// 2 for wrong arguments.
+//
+//   movexa-soak [--workstations N] [--duration S] [--seed N] [--root DIR] [--json FILE]
+//               [--drain S] [--keep] [--movexa PATH]
+#include "DispatcherMessages.h"
+#include "LiftGlobal.h"
+#include "ProgramPaths.h"
+#include "SoakRun.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("movexa-soak"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the dispatchers under load and faults and checks nothing is lost."));
+    parser.addHelpOption();
+    const QCommandLineOption workstationsOption(QStringLiteral("workstations"),
+                                                QStringLiteral("Dispatchers (default 3)."),
+                                                QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption durationOption(QStringLiteral("duration"),
+                                            QStringLiteral("Seconds of schedule (default 120)."),
+                                            QStringLiteral("seconds"), QStringLiteral("120"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed of the schedule (default 1)."),
+                                        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("Folder of the run (default: a temporary one)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Write the figures as JSON to this file."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption drainOption(
+        QStringLiteral("drain"),
+        QStringLiteral("Seconds allowed after the schedule for everything to come in."),
+        QStringLiteral("seconds"), QStringLiteral("120"));
+    const QCommandLineOption keepOption(
+        QStringLiteral("keep"), QStringLiteral("Keep the run's folder also when it passed."));
+    const QCommandLineOption movexaOption(QStringLiteral("movexa"),
+                                          QStringLiteral("The dispatcher program."),
+                                          QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));
+    parser.addOptions({workstationsOption, durationOption, seedOption, rootOption, jsonOption,
+                       drainOption, keepOption, movexaOption});
+    parser.process(app);
+
+    SoakOptions options;
+    bool ok = true;
+    bool valid = true;
+    options.workstations = parser.value(workstationsOption).toInt(&ok);
+    valid = valid && ok && options.workstations >= 1 && options.workstations <= 9;
+    options.durationMs = parser.value(durationOption).toLongLong(&ok) * 1000;
+    valid = valid && ok && options.durationMs >= 30000;
+    options.drainMs = parser.value(drainOption).toLongLong(&ok) * 1000;
+    valid = valid && ok && options.drainMs >= 0;
+    options.seed = parser.value(seedOption).toUInt(&ok);
+    valid = valid && ok;
+    if (!valid) {
+        std::fprintf(stderr, "movexa-soak: 1 to 9 workstations, at least 30 seconds, a whole "
+                             "seed\n");
+        return 2;
+    }
+    options.program = parser.value(movexaOption);
+    QTemporaryDir temporary(QDir::temp().filePath(QStringLiteral("movexa-soak-XXXXXX")));
+    options.root = parser.isSet(rootOption) ? parser.value(rootOption) : temporary.path();
+    temporary.setAutoRemove(false);
+
+    // This process prepares the database as the first workstation.
+    qputenv("MOVEXA_COMPUTERNAME", "PC1");
+    LiftGlobal::InitProgramState();
+    LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
+    ProgramPaths::init(
+        {QStringLiteral("--home"), QDir(options.root).filePath(QStringLiteral("soak")),
+         QStringLiteral("--database"), QDir(options.root).filePath(QStringLiteral("Movexa.db"))});
+
+    std::printf("[soak] %d dispatchers, %lld s, seed %u, folder %s\n", options.workstations,
+                options.durationMs / 1000, options.seed, qPrintable(options.root));
+    std::fflush(stdout);
+    SoakFigures figures;
+    {
+        SoakRun run(options);
+        figures = run.run();
+    }
+    std::printf("%s", qPrintable(figures.table()));
+    const QByteArray json = QJsonDocument(figures.toJson()).toJson();
+    if (parser.isSet(jsonOption)) {
+        QFile file(parser.value(jsonOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+            std::fprintf(stderr, "movexa-soak: cannot write %s\n",
+                         qPrintable(parser.value(jsonOption)));
+    } else {
+        std::printf("%s", json.constData());
+    }
+    const bool passed = figures.failures.isEmpty();
+    if (passed && !parser.isSet(keepOption) && !parser.isSet(rootOption))
+        QDir(options.root).removeRecursively();
+    else
+        std::printf("[soak] the run's folder (outputs of each dispatcher): %s\n",
+                    qPrintable(options.root));
+    return passed ? 0 : 1;
+}
