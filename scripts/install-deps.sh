@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev binutils
   libxlsxwriter-dev python3-openpyxl python3-xlrd libreoffice-calc-nogui
   locales qt6-translations-l10n
+  dpkg-dev fakeroot file lintian librsvg2-bin desktop-file-utils udev umockdev
 )
 
 # The users' locale: the tests run the programs under it (number and date formatting).

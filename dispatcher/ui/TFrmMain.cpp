@@ -24,11 +24,11 @@
 #include "MasterDataPages.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
+#include "QtTranslations.h"
 #include "ReceivingLines.h"
 #include "RefreshDataSet.h"
 #include "RefreshRequests.h"
 #include "RegistrationJournal.h"
-#include "QtTranslations.h"
 #include "Registry.h"
 #include "SecuritySettings.h"
 #include "SupervisionConsole.h"
@@ -246,6 +246,7 @@ void TFrmMain::initGridTools()
                                [this](QWidget* dialog) { translateDialog(dialog); });
     gridTools_->AttachGrids();
     gridTools_->LoadLayouts();
+    ui_->LblVersion->setText(QCoreApplication::applicationVersion());
     supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
     auto* layout = ui_->TaShtSystemLayout;
     layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
@@ -737,7 +738,10 @@ void TFrmMain::FormActivate()
     ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
     usersPage_->Refresh();
     BtnLogoutClick();
-    LogEvent(GetMsg(1026));
+    // Which build a workstation runs is read in its event list and Events.txt.
+    const QString version = QCoreApplication::applicationVersion();
+    LogEvent(version.isEmpty() ? GetMsg(1026)
+                               : GetMsg(1026) + QStringLiteral(" (Movexa %1)").arg(version));
     if (!dm_.journalModeEvent().isEmpty())
         LogEvent(dm_.journalModeEvent());
     firstActivationDone_ = true;
