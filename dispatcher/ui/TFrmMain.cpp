@@ -738,10 +738,12 @@ void TFrmMain::FormActivate()
     ui_->PgCtrlSettings->setCurrentWidget(ui_->TaShtUsers);
     usersPage_->Refresh();
     BtnLogoutClick();
-    // Which build a workstation runs is read in its event list and Events.txt.
+    LogEvent(GetMsg(1026));
+    // Which build a workstation runs, read in its event list and Events.txt beside its start;
+    // the start event keeps its text, which reports and queries look for as it is.
     const QString version = QCoreApplication::applicationVersion();
-    LogEvent(version.isEmpty() ? GetMsg(1026)
-                               : GetMsg(1026) + QStringLiteral(" (Movexa %1)").arg(version));
+    if (!version.isEmpty())
+        LogEvent(QStringLiteral("Verze programu: Movexa %1").arg(version));
     if (!dm_.journalModeEvent().isEmpty())
         LogEvent(dm_.journalModeEvent());
     firstActivationDone_ = true;

@@ -391,7 +391,8 @@ void TestPackages::dispatcherStartsOnAFreshDataFolder()
     QVERIFY(!QFileInfo::exists(dataHome_));
     const auto programsBefore = snapshot(installed(QStringLiteral("usr")));
     DispatcherProcess movexa(installed(QStringLiteral("usr/bin/Movexa")), {});
-    QVERIFY2(movexa.waitForEvent(QStringLiteral("Program spuštěn (Movexa %1)")
+    QVERIFY2(movexa.waitForEvent(QStringLiteral("Program spuštěn")), qPrintable(movexa.output()));
+    QVERIFY2(movexa.waitForEvent(QStringLiteral("Verze programu: Movexa %1")
                                      .arg(QString::fromUtf8(BuildVersion::text()))),
              qPrintable(movexa.output()));
     QVERIFY(movexa.stop());
@@ -484,7 +485,7 @@ void TestPackages::installUpgradeAndPurgeWithApt()
     QDir(dataHome_).removeRecursively();
     {
         DispatcherProcess movexa(QStringLiteral("/usr/bin/Movexa"), {});
-        QVERIFY2(movexa.waitForEvent(QStringLiteral("Program spuštěn (Movexa ")),
+        QVERIFY2(movexa.waitForEvent(QStringLiteral("Verze programu: Movexa ")),
                  qPrintable(movexa.output()));
         QTest::qWait(3000);
         QVERIFY2(movexa.isRunning(), qPrintable(movexa.output()));
