@@ -1,4 +1,5 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README: `make run` and `make test`; `make package` builds the
+# Debian packages into the build folder.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 MOVEXA_HOME ?= $(HOME)/.local/share/Movexa
@@ -9,7 +10,7 @@ DEMO ?=
 PROGRAM ?= dispatcher
 ARGS ?=
 
-.PHONY: deps configure build run test demo clean
+.PHONY: deps configure build run test demo package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -34,6 +35,11 @@ demo: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+package: build
+	@rm -f $(BUILD)/*.deb
+	@cd $(BUILD) && cpack -G DEB
+	@ls -1 $(BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,7 @@ PACKAGES=(
   libxlsxwriter-dev python3-openpyxl python3-xlrd libreoffice-calc-nogui
   locales qt6-translations-l10n
   libsystemd-dev prometheus
+  dpkg-dev fakeroot file lintian librsvg2-bin desktop-file-utils udev umockdev
 )
 
 # The users' locale: the tests run the programs under it (number and date formatting).

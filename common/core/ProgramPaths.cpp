@@ -1,6 +1,7 @@
 #include "ProgramPaths.h"
 
 #include "PrivateFiles.h"
+#include "ProgramLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,7 @@ void init(const QStringList& arguments)
     if (homeFolder.isEmpty())
         homeFolder = qEnvironmentVariable("MOVEXA_HOME");
     if (homeFolder.isEmpty())
-        homeFolder = QCoreApplication::applicationDirPath();
+        homeFolder = ProgramLayout::defaultDataFolder();
     homeFolder = QDir(homeFolder).absolutePath();
     // The data folder and everything written to it are the user's alone.
     PrivateFiles::RestrictNewFiles();

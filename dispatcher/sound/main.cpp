@@ -5,6 +5,8 @@
 // machine has no audio output at all, unless MOVEXA_SOUND_SILENT_OUTPUT=1 lets it play to none,
 // as on test machines without a sound card); the reason goes to standard error.
 
+#include "BuildVersion.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -31,6 +33,8 @@ namespace {
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "MovexaSound"))
+        return 0;
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {

@@ -248,6 +248,7 @@ void TFrmMain::initGridTools()
                                [this](QWidget* dialog) { translateDialog(dialog); });
     gridTools_->AttachGrids();
     gridTools_->LoadLayouts();
+    ui_->LblVersion->setText(QCoreApplication::applicationVersion());
     supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);
     auto* layout = ui_->TaShtSystemLayout;
     layout->insertWidget(std::max(layout->count() - 1, 0), supportMailPanel_);
@@ -740,6 +741,11 @@ void TFrmMain::FormActivate()
     usersPage_->Refresh();
     BtnLogoutClick();
     LogEvent(GetMsg(1026));
+    // Which build a workstation runs, read in its event list and Events.txt beside its start;
+    // the start event keeps its text, which reports and queries look for as it is.
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty())
+        LogEvent(QStringLiteral("Verze programu: Movexa %1").arg(version));
     if (!dm_.journalModeEvent().isEmpty())
         LogEvent(dm_.journalModeEvent());
     firstActivationDone_ = true;

@@ -1,3 +1,4 @@
+#include "BuildVersion.h"
 #include "DiagnosticHooks.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
@@ -40,7 +41,8 @@ void saveCallsPage(TFrmMain& window, const QString& path)
     window.ui()->PgCtrlSettings->setCurrentWidget(window.ui()->TaShtHardware);
     const QFileInfo file(path);
     savePage(window, window.ui()->TaShtSettings,
-             file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral("-hardware.png"));
+             file.path() + QLatin1Char('/') + file.completeBaseName() +
+                 QStringLiteral("-hardware.png"));
 }
 
 // Ctrl+C or a service stop closes the window the normal way, so that the closing event is
@@ -65,11 +67,13 @@ void closeOnTerminationSignal(TFrmMain& window, const QString& screenshotPath)
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "Movexa"))
+        return 0;
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Movexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Movexa"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));
-    QApplication::setApplicationVersion(QStringLiteral(MOVEXA_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(BuildVersion::text()));
 
     const QStringList arguments = QApplication::arguments();
     LiftGlobal::InitProgramState();

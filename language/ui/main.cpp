@@ -1,3 +1,4 @@
+#include "BuildVersion.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
@@ -10,10 +11,12 @@
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "MovexaLanguage"))
+        return 0;
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MovexaLanguage"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));
-    QApplication::setApplicationVersion(QStringLiteral(MOVEXA_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(BuildVersion::text()));
     const QStringList arguments = QApplication::arguments();
     LiftGlobal::InitProgramState();
     ProgramPaths::init(arguments);

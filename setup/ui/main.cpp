@@ -1,6 +1,7 @@
 // Parvel: the service tool for one receiver board (parameters, firmware, recorded message,
 // test terminal). "Parvel --check-hex FILE" lists a firmware file's blocks without a board.
 
+#include "BuildVersion.h"
 #include "CheckHex.h"
 #include "ParvelApplication.h"
 #include "ParvelWindows.h"
@@ -13,6 +14,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "Parvel"))
+        return 0;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--check-hex") != 0)
             continue;

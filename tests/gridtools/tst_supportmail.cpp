@@ -75,6 +75,17 @@ private slots:
         QTest::newRow("stored empty") << "" << QString() << "";
         QTest::newRow("stored blanks") << "   " << QString() << "   ";
     }
+    // The page also names the build the workstation runs, as the program sets it at start.
+    void versionShown()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0 (git 0123456789)"));
+        IntakeFixture fixture;
+        QVERIFY(fixture.startWindow());
+        QCOMPARE(fixture.window().ui()->LblVersion->text(),
+                 QStringLiteral("0.1.0 (git 0123456789)"));
+        QCoreApplication::setApplicationVersion({});
+    }
+
     // "Podpora" is shown only while the address, trimmed, is not empty.
     void startAddress()
     {
@@ -95,7 +106,7 @@ private slots:
             window.ui()->PgCtrlSettings->setCurrentWidget(window.ui()->TaShtSystem);
             // The page itself: the window shows the lock screen until somebody logs in.
             QVERIFY(window.ui()->TaShtSystem->grab().save(shots + "/system_page_" +
-                                                           QTest::currentDataTag() + ".png"));
+                                                          QTest::currentDataTag() + ".png"));
         }
         setDefaultAddress({});
     }

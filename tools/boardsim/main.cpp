@@ -5,6 +5,7 @@
 #include "BoardSimControl.h"
 #include "BoardSimControlServer.h"
 #include "BoardSimulator.h"
+#include "BuildVersion.h"
 #include "UsbSimProtocol.h"
 
 #include <QCommandLineParser>
@@ -45,6 +46,8 @@ bool addDevices(BoardSimulator& simulator, const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "movexa-boardsim"))
+        return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("movexa-boardsim"));
 

@@ -7,11 +7,13 @@
 // Without a display the dispatcher runs offscreen and echoes its event list here. The demo ends
 // with the dispatcher (closing its window, Ctrl+C) or after --duration seconds.
 #include "BoardSimulator.h"
+#include "BuildVersion.h"
 #include "DemoDatabase.h"
 #include "DemoScenario.h"
 #include "DispatcherMessages.h"
 #include "GsmModemSimulator.h"
 #include "LiftGlobal.h"
+#include "ProgramLayout.h"
 #include "ProgramPaths.h"
 #include "SimBus.h"
 #include "TDmMain.h"
@@ -19,7 +21,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <csignal>
@@ -33,6 +37,26 @@ void onStopSignal(int)
     stopRequested = 1;
 }
 
+// The dispatcher beside the demo (installed), else where the build tree puts it.
+QString dispatcherProgram()
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QStringLiteral("Movexa"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QDir::cleanPath(folder.filePath(QStringLiteral(MOVEXA_BUILD_TREE_DISPATCHER)));
+}
+
+// An installed demo keeps its own data folder beside the user's everyday one.
+QString defaultHome()
+{
+    const QString named = qEnvironmentVariable("MOVEXA_HOME");
+    if (!named.isEmpty() || !ProgramLayout::installed())
+        return named;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Movexa-demo"));
+}
+
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
@@ -44,12 +68,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("movexa-demo"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(BuildVersion::text()));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Movexa with simulated devices and calls."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
                                         QStringLiteral("Data folder (default: MOVEXA_HOME)."),
-                                        QStringLiteral("dir"), qEnvironmentVariable("MOVEXA_HOME"));
+                                        QStringLiteral("dir"), defaultHome());
     const QCommandLineOption intervalOption(QStringLiteral("interval"),
                                             QStringLiteral("Seconds between two calls."),
                                             QStringLiteral("seconds"), QStringLiteral("25"));
@@ -58,7 +84,7 @@ int main(int argc, char* argv[])
         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption movexaOption(QStringLiteral("movexa"),
                                           QStringLiteral("The dispatcher program."),
-                                          QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));
+                                          QStringLiteral("path"), dispatcherProgram());
     parser.addOptions({homeOption, intervalOption, durationOption, movexaOption});
     parser.addPositionalArgument(QStringLiteral("args"),
                                  QStringLiteral("Passed to the dispatcher (after --)."));

@@ -1,6 +1,7 @@
 // movexa-gsmsim: a GSM modem on a pseudo-terminal. Prints the terminal's path on its first line,
 // then takes script commands on stdin (see GsmSimulatorScript.h; "quit" ends) and prints each
 // reply, each received AT command ("<< AT…") and each message sent (">> SMS to <number>: <text>").
+#include "BuildVersion.h"
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
 
@@ -20,6 +21,8 @@ void printLine(const QString& text)
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "movexa-gsmsim"))
+        return 0;
     QCoreApplication app(argc, argv);
     GsmModemSimulator modem;
     if (!modem.open()) {

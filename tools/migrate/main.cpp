@@ -1,4 +1,5 @@
 // movexa-migrate: moves a centre's SQLite database onto a PostgreSQL database.
+#include "BuildVersion.h"
 #include "DatabaseConnection.h"
 #include "DatabaseMigration.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("movexa-migrate"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MOVEXA_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(BuildVersion::text()));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

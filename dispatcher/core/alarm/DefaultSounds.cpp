@@ -1,6 +1,7 @@
 #include "DefaultSounds.h"
 
-#include <QCoreApplication>
+#include "ProgramLayout.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,13 +20,9 @@ QString folder()
 {
     if (!overriddenFolder().isEmpty())
         return overriddenFolder();
-    const QDir program(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {program.filePath(QStringLiteral("sounds")),
-                                     program.filePath(QStringLiteral("../share/movexa/sounds"))}) {
-        if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
-    }
-    return {};
+    const QString shipped =
+        QDir(ProgramLayout::sharedDataFolder()).filePath(QStringLiteral("sounds"));
+    return QFileInfo(shipped).isDir() ? shipped : QString();
 }
 
 void setFolder(const QString& path)

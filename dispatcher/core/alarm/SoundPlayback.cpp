@@ -1,5 +1,7 @@
 #include "SoundPlayback.h"
 
+#include "ProgramLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +41,7 @@ QString SoundPlayback::defaultPlayerProgram()
     const QString configured = qEnvironmentVariable("MOVEXA_SOUND_PLAYER");
     if (!configured.isEmpty())
         return configured;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MovexaSound"));
+    return ProgramLayout::helperProgram(QStringLiteral("MovexaSound"));
 }
 
 void SoundPlayback::play(const QString& path)
