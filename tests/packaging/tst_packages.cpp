@@ -267,7 +267,7 @@ void TestPackages::layout_data()
     for (const char* path :
          {"usr/bin/Movexa", "usr/bin/MovexaReports", "usr/bin/MovexaLanguage", "usr/bin/Parvel",
           "usr/bin/movexa-boardsim", "usr/bin/movexa-gsmsim", "usr/bin/movexa-migrate",
-          "usr/bin/movexa-demo", MOVEXA_PRIVATE_DIR "/MovexaSound",
+          "usr/bin/movexa-demo", "usr/bin/movexa-backup", MOVEXA_PRIVATE_DIR "/MovexaSound",
           "usr/share/movexa/sounds/call.wav", "usr/share/movexa/autostart/movexa.desktop",
           "usr/lib/udev/rules.d/60-movexa.rules", "usr/share/doc/movexa/README.md"})
         QTest::newRow(path) << QString::fromLatin1(path);
@@ -340,7 +340,8 @@ void TestPackages::versions_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("name");
     for (const char* name : {"Movexa", "MovexaReports", "MovexaLanguage", "Parvel",
-                             "movexa-boardsim", "movexa-gsmsim", "movexa-migrate", "movexa-demo"})
+                             "movexa-boardsim", "movexa-gsmsim", "movexa-migrate", "movexa-demo",
+                             "movexa-backup"})
         QTest::newRow(name) << QStringLiteral("usr/bin/") + QLatin1String(name)
                             << QString::fromLatin1(name);
     QTest::newRow("MovexaSound") << MOVEXA_PRIVATE_DIR "/MovexaSound"

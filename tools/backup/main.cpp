@@ -1,3 +1,4 @@
+#include "BuildVersion.h"
 #include "BackupCommand.h"
 #include "BackupSchedule.h"
 #include "ProgramPaths.h"
@@ -12,6 +13,8 @@
 // movexa-backup --restore FILE   (only while no dispatcher runs on the data folder)
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "movexa-backup"))
+        return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("movexa-backup"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tervolt"));

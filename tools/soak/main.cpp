@@ -6,6 +6,7 @@
 //
 //   movexa-soak [--workstations N] [--duration S] [--seed N] [--root DIR] [--json FILE]
 //               [--drain S] [--keep] [--movexa PATH]
+#include "BuildVersion.h"
 #include "DispatcherMessages.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
@@ -22,6 +23,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (BuildVersion::printIfAsked(argc, argv, "movexa-soak"))
+        return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("movexa-soak"));
     QCommandLineParser parser;
