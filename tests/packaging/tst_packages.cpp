@@ -269,7 +269,8 @@ void TestPackages::layout_data()
           "usr/bin/movexa-boardsim", "usr/bin/movexa-gsmsim", "usr/bin/movexa-migrate",
           "usr/bin/movexa-demo", "usr/bin/movexa-backup", MOVEXA_PRIVATE_DIR "/MovexaSound",
           "usr/share/movexa/sounds/call.wav", "usr/share/movexa/autostart/movexa.desktop",
-          "usr/lib/udev/rules.d/60-movexa.rules", "usr/share/doc/movexa/README.md"})
+          "usr/lib/udev/rules.d/60-movexa.rules", "usr/lib/systemd/user/movexa.service",
+          "usr/share/doc/movexa/README.md"})
         QTest::newRow(path) << QString::fromLatin1(path);
     for (const QString& package : packageNames) {
         for (const char* file : {"copyright", "changelog.gz"}) {
@@ -310,6 +311,7 @@ void TestPackages::onlyTheirOwnFolders()
     static const QStringList allowed = {QStringLiteral("usr/bin/"),
                                         QStringLiteral(MOVEXA_PRIVATE_DIR "/"),
                                         QStringLiteral("usr/lib/udev/rules.d/"),
+                                        QStringLiteral("usr/lib/systemd/user/"),
                                         QStringLiteral("usr/share/movexa/"),
                                         QStringLiteral("usr/share/applications/"),
                                         QStringLiteral("usr/share/icons/hicolor/"),
@@ -339,9 +341,9 @@ void TestPackages::versions_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("name");
-    for (const char* name : {"Movexa", "MovexaReports", "MovexaLanguage", "Parvel",
-                             "movexa-boardsim", "movexa-gsmsim", "movexa-migrate", "movexa-demo",
-                             "movexa-backup"})
+    for (const char* name :
+         {"Movexa", "MovexaReports", "MovexaLanguage", "Parvel", "movexa-boardsim", "movexa-gsmsim",
+          "movexa-migrate", "movexa-demo", "movexa-backup"})
         QTest::newRow(name) << QStringLiteral("usr/bin/") + QLatin1String(name)
                             << QString::fromLatin1(name);
     QTest::newRow("MovexaSound") << MOVEXA_PRIVATE_DIR "/MovexaSound"

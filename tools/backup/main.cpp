@@ -1,6 +1,6 @@
-#include "BuildVersion.h"
 #include "BackupCommand.h"
 #include "BackupSchedule.h"
+#include "BuildVersion.h"
 #include "ProgramPaths.h"
 
 #include <QCommandLineParser>
