@@ -7,6 +7,7 @@
 
 #include "CallEscalation.h"
 #include "CallList.h"
+#include "CallRescue.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "TDmMain.h"
@@ -151,6 +152,43 @@ private slots:
         clock->advanceMs(30 * MinuteMs);
         checkAll();
         verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+    }
+
+    // A call taken before its delay never escalates; one taken after its first escalation
+    // escalates no more, and an escalation of it that is still on its way alerts nobody.
+    void takenCallDoesNotEscalate_data()
+    {
+        QTest::addColumn<int>("takenAfterMinutes");
+        QTest::addColumn<QList<int>>("alerts");
+        QTest::newRow("taken within the delay") << 2 << QList<int>{};
+        QTest::newRow("taken after one escalation") << 4 << QList<int>{1};
+    }
+    void takenCallDoesNotEscalate()
+    {
+        QFETCH(int, takenAfterMinutes);
+        QFETCH(QList<int>, alerts);
+        db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QStringLiteral("3"));
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        for (int minute = 1; minute <= takenAfterMinutes; ++minute) {
+            clock->advanceMs(MinuteMs);
+            checkAll();
+        }
+        // What was escalated before the taking has arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(at("PC3").alerts.size(), alerts.size(), 5000);
+        LiftGlobal::CurrentUserId =
+            db->scalar(QStringLiteral("SELECT Min(IdUser) FROM Users")).toInt();
+        QCOMPARE(CallRescue::Take(db->dm(), call, 0), CallRescue::TakeResult::Taken);
+        LiftGlobal::CurrentUserId = -1;
+        for (int i = 0; i < 4; ++i) {
+            clock->advanceMs(3 * MinuteMs);
+            checkAll();
+        }
+        verifyAlerts({{"PC1", alerts}, {"PC2", {}}, {"PC3", alerts}}, call);
+        CallEscalation& pc3 = at("PC3").escalation;
+        QVERIFY(!pc3.isEscalated(call));
+        QVERIFY(pc3.RequestReceived(*UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", call, 2))));
+        QVERIFY(!pc3.isEscalated(call));
+        QCOMPARE(at("PC3").alerts.size(), alerts.size());
     }
 
     void escalationOffNeverEscalates()
