@@ -14,6 +14,11 @@ enum Number : int {
     ExportCancelled = 10005,
     ExportProgress = 10006,
     CancelExport = 10007,
+    Chart = 10008,
+    ChartBars = 10009,
+    ChartLines = 10010,
+    NoChart = 10011,
+    ChartNotSaved = 10012, // followed by the file name
 };
 
 const TMsgInfo* table();

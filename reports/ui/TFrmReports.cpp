@@ -1,5 +1,8 @@
 #include "TFrmReports.h"
 
+#include "ResultChart.h"
+#include "TFrmResultChart.h"
+
 #include "DayNumberDelegate.h"
 #include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
@@ -133,6 +136,7 @@ void TFrmReports::initConnections()
     connect(ui_->BtnDoIt, &QPushButton::clicked, this, &TFrmReports::BtnDoItClick);
     connect(ui_->SpBtnDestXls, &QToolButton::clicked, this, &TFrmReports::SpBtnDestXlsClick);
     connect(ui_->BtnSaveToXls, &QPushButton::clicked, this, &TFrmReports::BtnSaveToXlsClick);
+    connect(ui_->BtnShowChart, &QPushButton::clicked, this, &TFrmReports::BtnShowChartClick);
     for (QTableView* grid : {ui_->DbGridResult, ui_->DbGridQuery01, ui_->DbGridQuery02}) {
         connect(static_cast<SortButtonHeader*>(grid->horizontalHeader()),
                 &SortButtonHeader::OnSortCol, this, &TFrmReports::DbGridResultSortCol);
@@ -446,6 +450,10 @@ void TFrmReports::BtnSaveToXlsClick()
     }
     if (!aqbeResult_->isOpen())
         return;
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        saveChart(fileName);
+        return;
+    }
 
     QStringList titles;
     for (int column = 0; column < aqbeResult_->columnCount(); ++column)
@@ -485,4 +493,54 @@ void TFrmReports::BtnSaveToXlsClick()
         ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::ExportCancelled));
         break;
     }
+}
+
+QString TFrmReports::resultTitle() const
+{
+    const QListWidgetItem* report = ui_->LiBReportNames->currentItem();
+    return report ? report->text() : QString();
+}
+
+TFrmResultChart& TFrmReports::FrmResultChart()
+{
+    if (!frmResultChart_) {
+        frmResultChart_ = new TFrmResultChart(this);
+        frmResultChart_->setSaveDialog(saveDialog_);
+        TranslateForm(frmResultChart_, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                      database_.texts());
+    }
+    return *frmResultChart_;
+}
+
+void TFrmReports::BtnShowChartClick()
+{
+    if (!aqbeResult_->isOpen())
+        return;
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    if (!chart) {
+        ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
+        return;
+    }
+    const QString current = ui_->CmBDstXls->currentText().trimmed();
+    TFrmResultChart& dialog = FrmResultChart();
+    dialog.showResult(*chart, resultTitle(),
+                      current.isEmpty() ? ProgramPaths::home() : QFileInfo(current).path());
+    dialog.exec();
+}
+
+void TFrmReports::saveChart(const QString& fileName)
+{
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    if (!chart) {
+        ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
+        return;
+    }
+    TFrmResultChart& dialog = FrmResultChart();
+    dialog.view().draw(*chart, dialog.kind(), resultTitle());
+    if (dialog.view().savePng(fileName, QSize(1200, 700)))
+        ShowMessageBox(this, QMessageBox::Information,
+                       GetMsg(ReportsMessages::FileCreated) + fileName);
+    else
+        ShowMessageBox(this, QMessageBox::Information,
+                       GetMsg(ReportsMessages::ChartNotSaved) + fileName);
 }
