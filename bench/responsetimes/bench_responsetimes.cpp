@@ -16,8 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -140,8 +140,8 @@ int main(int argc, char* argv[])
 
     SqlDataSet summary;
     summary.setConnection(db);
-    summary.setStatement(
-        ResponseTimesReport::sql(parameters(today.addMonths(-11).addDays(1 - today.day()), today, 0)));
+    summary.setStatement(ResponseTimesReport::sql(
+        parameters(today.addMonths(-11).addDays(1 - today.day()), today, 0)));
     double summaryMs = best([&] {
         summary.close();
         summary.open();

@@ -4,20 +4,20 @@
 
 #include "CallBack.h"
 #include "CallRescue.h"
-#include "LiftSmsCommands.h"
-#include "RescueTimeline.h"
-#include "TFrmCallStep.h"
-#include "TModemInfo.h"
 #include "Clock.h"
 #include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 #include "LiftGlobal.h"
+#include "LiftSmsCommands.h"
 #include "MessageBoxes.h"
+#include "RescueTimeline.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
+#include "TFrmCallStep.h"
+#include "TModemInfo.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -175,8 +175,8 @@ void CallsPage::showTimeline(int row)
             calls_.value(row, CallList::CasPrijmu).toDouble(), calls_.actions(row));
         // The call's own date once, at its arrival.
         for (const RescueTimeline::Point& point : points)
-            ui_->LiBCallTimeline->addItem(RescueTimeline::Line(
-                point, &point == &points.first() ? -1 : points.first().time));
+            ui_->LiBCallTimeline->addItem(
+                RescueTimeline::Line(point, &point == &points.first() ? -1 : points.first().time));
     } catch (const std::exception& error) {
         ui_->LiBCallTimeline->addItem(QString::fromUtf8(error.what()));
     }
@@ -403,9 +403,9 @@ void CallsPage::showDetail(int row)
         step->setEnabled(hasRow);
     if (calls_.isTaken(row)) {
         // Who has it and where.
-        ui_->DBEdtCallPrevzal->setText(QStringLiteral("%1 (%2)").arg(
-            calls_.value(row, CallList::Prevzal).toString(),
-            calls_.value(row, CallList::PrevzatoZ).toString()));
+        ui_->DBEdtCallPrevzal->setText(
+            QStringLiteral("%1 (%2)").arg(calls_.value(row, CallList::Prevzal).toString(),
+                                          calls_.value(row, CallList::PrevzatoZ).toString()));
         ui_->DBEdtCallPrevzal->setCursorPosition(0);
     }
     showActions(row);
@@ -479,8 +479,8 @@ void CallsPage::BtnTakeCallClick()
         if (taker.taken()) {
             const QString question =
                 GetMsg(1207) +
-                QStringLiteral("%1 (%2, %3)").arg(taker.login, taker.computer,
-                                                  DayNumber::formatDateTime(taker.time)) +
+                QStringLiteral("%1 (%2, %3)")
+                    .arg(taker.login, taker.computer, DayNumber::formatDateTime(taker.time)) +
                 QStringLiteral("\n") + GetMsg(1208) + QStringLiteral("\n\n") + described;
             if (ShowMessageBox(this, QMessageBox::Question, question,
                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -552,8 +552,7 @@ void CallsPage::recordStep(CallActions::Action step)
     try {
         calls_.RecordStepOfKey(key, step, DayNumber::fromDateTime(dialog.stepTime()), detail);
     } catch (const std::exception& error) {
-        ShowMessageBox(this, QMessageBox::Critical,
-                       GetMsg(1213) + QString::fromUtf8(error.what()));
+        ShowMessageBox(this, QMessageBox::Critical, GetMsg(1213) + QString::fromUtf8(error.what()));
         return;
     }
     if (step == CallActions::Action::TechnicianDispatched && dialog.sendSms())

@@ -17,7 +17,8 @@ class TFrmMain;
 // MOVEXA_TRACE=1 prints to stdout, one line each, flushed at once:
 //   "trace: t=<ms> started computer=PC1 listening=1"                  when the window is up
 //   "trace: t=<ms> request table=Volani key=12 new=1 page=TaShtCall alarm=1 calls=3 open=2
-//    call=12 services=1 service=4 sound=call.wav escalation=- taken=- playing=1"        after each REFRESH request
+//    call=12 services=1 service=4 sound=call.wav escalation=- taken=- playing=1"        after each
+//    REFRESH request
 //      was handled: the page shown, the alarm flag, the call list (rows, open calls, selected
 //      IdVolani), the service list (rows, selected Id), the file last given to the player and
 //      the escalation count of an escalated call, who has the announced call (its taker's

@@ -116,9 +116,9 @@ QString sql(const QString& parameterText)
     if (isTrue(parameters, QStringLiteral("ChBQuery01"))) {
         if (!parameters.contains(QStringLiteral("IdKlient")))
             throw Error("Je zapnut výběr klienta, ale žádný klient není vybrán.");
-        const qint64 client = wholeNumber(parameters, QStringLiteral("IdKlient"),
-                                          std::numeric_limits<qint32>::min(),
-                                          std::numeric_limits<qint32>::max());
+        const qint64 client =
+            wholeNumber(parameters, QStringLiteral("IdKlient"), std::numeric_limits<qint32>::min(),
+                        std::numeric_limits<qint32>::max());
         clientJoin = QStringLiteral(" INNER JOIN Mobily ON Volani.IdMobil = Mobily.IdMobil AND "
                                     "Mobily.IdKlient = %1")
                          .arg(client);
@@ -127,7 +127,8 @@ QString sql(const QString& parameterText)
 
     QStringList monthRows;
     for (const Month& month : list)
-        monthRows << QStringLiteral("SELECT '%1', %2, %3").arg(month.label).arg(month.from).arg(month.to);
+        monthRows
+            << QStringLiteral("SELECT '%1', %2, %3").arg(month.label).arg(month.from).arg(month.to);
     // The months are numbers the plug-in computed; the calls of a month are found through the
     // index on CasPrijmu.
     const QString calls =
@@ -138,10 +139,8 @@ QString sql(const QString& parameterText)
                        "Volani ON Volani.CasPrijmu >= Months.MonthStart AND Volani.CasPrijmu < "
                        "Months.MonthEnd%4)")
             .arg(monthRows.join(QStringLiteral(" UNION ALL ")),
-                 stepSeconds("technician dispatched"), stepSeconds("passengers freed"),
-                 clientJoin);
-    const QString lateTake =
-        QStringLiteral("(Prevzeti IS NULL OR Prevzeti > %1)").arg(takeLimit);
+                 stepSeconds("technician dispatched"), stepSeconds("passengers freed"), clientJoin);
+    const QString lateTake = QStringLiteral("(Prevzeti IS NULL OR Prevzeti > %1)").arg(takeLimit);
     const QString lateFree = QStringLiteral("Vyprosteni > %1").arg(freeLimit * 60);
     if (callsOverLimits)
         return calls +
@@ -155,9 +154,10 @@ QString sql(const QString& parameterText)
                    "BY Calls.CasPrijmu, Calls.IdVolani")
                    .arg(seconds(QStringLiteral("Prevzeti")), minutes(QStringLiteral("Vyslani")),
                         minutes(QStringLiteral("Vyprosteni")), lateTake, lateFree);
-    return calls + QStringLiteral(", ") + ranked(QStringLiteral("Taking"), QStringLiteral("Prevzeti")) +
-           QStringLiteral(", ") + ranked(QStringLiteral("Dispatch"), QStringLiteral("Vyslani")) +
-           QStringLiteral(", ") + ranked(QStringLiteral("Freeing"), QStringLiteral("Vyprosteni")) +
+    return calls + QStringLiteral(", ") +
+           ranked(QStringLiteral("Taking"), QStringLiteral("Prevzeti")) + QStringLiteral(", ") +
+           ranked(QStringLiteral("Dispatch"), QStringLiteral("Vyslani")) + QStringLiteral(", ") +
+           ranked(QStringLiteral("Freeing"), QStringLiteral("Vyprosteni")) +
            QStringLiteral(
                ", Counts AS (SELECT MonthLabel, COUNT(*) AS Total, SUM(CASE WHEN %1 THEN 1 ELSE "
                "0 END) AS LateTake, COUNT(Vyprosteni) AS Freed, SUM(CASE WHEN %2 THEN 1 ELSE 0 "
@@ -166,7 +166,8 @@ QString sql(const QString& parameterText)
                "(s)\", %4 AS \"Převzetí 90 % (s)\", %5 AS \"Převzetí max (s)\", %6 AS \"Vyslání "
                "medián (min)\", %7 AS \"Vyslání 90 % (min)\", %8 AS \"Vyslání max (min)\", %9 AS "
                "\"Vyproštění medián (min)\", %10 AS \"Vyproštění 90 % (min)\", %11 AS "
-               "\"Vyproštění max (min)\", ROUND(CAST(100.0 * Counts.LateTake / NULLIF(Counts.Total, "
+               "\"Vyproštění max (min)\", ROUND(CAST(100.0 * Counts.LateTake / "
+               "NULLIF(Counts.Total, "
                "0) AS NUMERIC), 1) AS \"Převzato později (%)\", ROUND(CAST(100.0 * "
                "Counts.LateFree / NULLIF(Counts.Freed, 0) AS NUMERIC), 1) AS \"Vyproštěno "
                "později (%)\" FROM (((Months LEFT JOIN Counts ON Months.MonthLabel = "
@@ -175,8 +176,9 @@ QString sql(const QString& parameterText)
                "ON Months.MonthLabel = Freeing.MonthLabel ORDER BY Months.MonthLabel")
                .arg(lateTake, lateFree, seconds(QStringLiteral("Taking.Med")),
                     seconds(QStringLiteral("Taking.P90")), seconds(QStringLiteral("Taking.Mx")),
-                    minutes(QStringLiteral("Dispatch.Med")), minutes(QStringLiteral("Dispatch.P90")),
-                    minutes(QStringLiteral("Dispatch.Mx")), minutes(QStringLiteral("Freeing.Med")))
+                    minutes(QStringLiteral("Dispatch.Med")),
+                    minutes(QStringLiteral("Dispatch.P90")), minutes(QStringLiteral("Dispatch.Mx")),
+                    minutes(QStringLiteral("Freeing.Med")))
                .arg(minutes(QStringLiteral("Freeing.P90")), minutes(QStringLiteral("Freeing.Mx")));
 }
 

@@ -6,11 +6,12 @@
 // and after each change of language.
 namespace ReportsMessages {
 
-enum Number : int {
+enum Number : int
+{
     FileCreated = 10001,      // followed by the file name
     CannotCreateFile = 10002, // followed by the file name
     TooManyRowsForXls = 10003,
-    WriteFailed = 10004,      // followed by the system's text
+    WriteFailed = 10004, // followed by the system's text
     ExportCancelled = 10005,
     ExportProgress = 10006,
     CancelExport = 10007,

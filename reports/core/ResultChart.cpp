@@ -46,8 +46,8 @@ std::optional<ResultChart> ResultChart::FromModel(QAbstractItemModel& model)
     for (int row = 0; row < rows; ++row) {
         const QVariant name = model.data(model.index(row, 0));
         double ignored = 0;
-        if (name.isNull() || (name.metaType().id() != QMetaType::QString &&
-                              isNumber(name, &ignored)))
+        if (name.isNull() ||
+            (name.metaType().id() != QMetaType::QString && isNumber(name, &ignored)))
             return std::nullopt;
         chart.categories << name.toString();
         for (int column = 1; column < columns; ++column) {

@@ -99,8 +99,7 @@ TFrmReports::TFrmReports(const QString& pluginFolder, QWidget* parent)
     ui_->CmBHours->setCurrentIndex(-1);
 
     parameterPage_ = std::make_unique<ParameterPage>(
-        this, ui_->PnlSetParams, ui_->GrBParam,
-        [this](QTableView* grid, const QString& statement) {
+        this, ui_->PnlSetParams, ui_->GrBParam, [this](QTableView* grid, const QString& statement) {
             return openGridStatement(grid, statement);
         });
     setTabShown(ui_->TaShtSetParams, false);
@@ -165,9 +164,8 @@ void TFrmReports::FormCreate()
     qputenv("MOVEXA_HOME", QFile::encodeName(ProgramPaths::home()));
     try {
         database_.open(ProgramPaths::databaseLocation());
-        const QString language =
-            ReadRegistryString(QStringLiteral("\\Software\\Tervolt\\Movexa\\"),
-                               QStringLiteral("IdLanguage"), true);
+        const QString language = ReadRegistryString(QStringLiteral("\\Software\\Tervolt\\Movexa\\"),
+                                                    QStringLiteral("IdLanguage"), true);
         bool whole = false;
         const int id = language.trimmed().toInt(&whole, 10);
         LiftGlobal::CurrentLanguageId = !language.isEmpty() && whole ? id : 0;
@@ -376,9 +374,8 @@ void TFrmReports::BtnDoItClick()
     try {
         if (preparedIndex_ >= 0 && preparedIndex_ < int(reports_.size())) {
             ReportPlugin plugin(reports_[std::size_t(preparedIndex_)]->FileName);
-            if (const auto sql = plugin.isLoaded()
-                                     ? plugin.sqlWithParams(CollectParameterText())
-                                     : std::nullopt) {
+            if (const auto sql = plugin.isLoaded() ? plugin.sqlWithParams(CollectParameterText())
+                                                   : std::nullopt) {
                 aqbeResult_->setStatement(*sql);
                 if (!database_.openReadOnly(*aqbeResult_))
                     throw std::runtime_error(aqbeResult_->lastErrorText().toStdString());
@@ -391,8 +388,8 @@ void TFrmReports::BtnDoItClick()
     setTabShown(ui_->TaShtResult, true);
     try {
         if (aqbeResult_->isOpen())
-            TranslateForm(this, ui_->DbGridResult, LiftGlobal::CurrentLanguageId, false, nullptr,
-                          0, database_.texts());
+            TranslateForm(this, ui_->DbGridResult, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                          database_.texts());
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }
@@ -463,8 +460,8 @@ void TFrmReports::BtnSaveToXlsClick()
                              GetMsg(ReportsMessages::CancelExport), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const ResultExport::Result result = ResultExport::write(
-        fileName, titles, aqbeResult_, [&progress](int done, int total) {
+    const ResultExport::Result result =
+        ResultExport::write(fileName, titles, aqbeResult_, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();

@@ -59,5 +59,6 @@ void TFrmResultChart::BtnSaveChartPngClick()
         ShowMessageBox(this, QMessageBox::Information,
                        GetMsg(ReportsMessages::FileCreated) + fileName);
     else
-        ShowMessageBox(this, QMessageBox::Warning, GetMsg(ReportsMessages::ChartNotSaved) + fileName);
+        ShowMessageBox(this, QMessageBox::Warning,
+                       GetMsg(ReportsMessages::ChartNotSaved) + fileName);
 }

@@ -12,9 +12,9 @@
 #include "CallActions.h"
 #include "CallList.h"
 #include "CallsPage.h"
+#include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "DefaultSounds.h"
-#include "DatabaseConnection.h"
 #include "GridTools.h"
 #include "GsmModemSimulator.h"
 #include "SoundPlayback.h"
@@ -71,11 +71,9 @@ public:
                                          "'Brno', IdKlient = (SELECT max(IdKlient) FROM Klienti) "
                                          "WHERE IdMobil = ?"),
                           {lift});
-        return f.startWindow() &&
-               f.pumpUntil([this] {
-                   return f.boardLine(Board).queueIdle() && f.modemLine(GsmPort).queueIdle();
-               }) &&
-               f.logIn(admin, initialPassword);
+        return f.startWindow() && f.pumpUntil([this] {
+            return f.boardLine(Board).queueIdle() && f.modemLine(GsmPort).queueIdle();
+        }) && f.logIn(admin, initialPassword);
     }
 
     CallsPage& page() { return f.window().alarmConsole().callsPage(); }
@@ -85,8 +83,7 @@ public:
     {
         f.advance(10);
         const qint64 before = f.scalar(QStringLiteral("SELECT count(*) FROM Volani")).toLongLong();
-        if (!f.boards().placeCall(Board, LiftPhone, LiftSerial) ||
-            !f.pumpUntil([&] {
+        if (!f.boards().placeCall(Board, LiftPhone, LiftSerial) || !f.pumpUntil([&] {
                 return f.scalar(QStringLiteral("SELECT count(*) FROM Volani")).toLongLong() >
                        before;
             }))
@@ -121,8 +118,9 @@ public:
     // Presses the step's button and answers its dialog with answer.
     void step(QPushButton* button, const std::function<void(TFrmCallStep&)>& answer)
     {
-        ModalAnswer modal("TFrmCallStep",
-                          [answer](QWidget* dialog) { answer(*static_cast<TFrmCallStep*>(dialog)); });
+        ModalAnswer modal("TFrmCallStep", [answer](QWidget* dialog) {
+            answer(*static_cast<TFrmCallStep*>(dialog));
+        });
         button->click();
         QCOMPARE(modal.answered(), 1);
     }
@@ -190,10 +188,10 @@ private slots:
             break;
         }
         QCOMPARE(d.trail(key), QStringList{QStringLiteral("taken|Administrator|")});
-        QCOMPARE(d.f.scalar(QStringLiteral("SELECT CasPrevzeti FROM Volani WHERE IdVolani = ?"),
-                            {key})
-                     .toDouble(),
-                 d.f.dayNumberNow());
+        QCOMPARE(
+            d.f.scalar(QStringLiteral("SELECT CasPrevzeti FROM Volani WHERE IdVolani = ?"), {key})
+                .toDouble(),
+            d.f.dayNumberNow());
         QVERIFY(d.f.pumpUntil([&] { return !d.cell(key, "Převzal").isEmpty(); }));
         QCOMPARE(d.cell(key, QStringLiteral("Převzal")), admin);
         QVERIFY2(d.ui()->DBEdtCallPrevzal->text().startsWith(admin + QStringLiteral(" (")),
@@ -266,9 +264,8 @@ private slots:
             ui->ChBTechnicianSms->setChecked(true);
             pressOk(dialog);
         });
-        QVERIFY(d.f.pumpUntil([&] {
-            return !d.modem.sentSms().isEmpty() && d.f.modemLine(GsmPort).queueIdle();
-        }));
+        QVERIFY(d.f.pumpUntil(
+            [&] { return !d.modem.sentSms().isEmpty() && d.f.modemLine(GsmPort).queueIdle(); }));
         const GsmModemSimulator::SentSms sms = d.modem.sentSms().last();
         QCOMPARE(sms.number, ClientPhone);
         QCOMPARE(sms.text, QStringLiteral("Tisnove volani %1, Masarykova 5, Brno, klient Vytahy "
@@ -282,21 +279,19 @@ private slots:
         d.step(d.ui()->BtnAlarmEnd, pressOk);
         QVERIFY(d.f.boxes.size() == 1); // only the refused empty name
 
-        QCOMPARE(d.trail(key),
-                 (QStringList{QStringLiteral("taken|Administrator|"),
-                              QStringLiteral("technician dispatched|Administrator|") + Client +
-                                  QStringLiteral(", ") + ClientPhone,
-                              QStringLiteral("passengers freed|Administrator|"),
-                              QStringLiteral("alarm ended|Administrator|")}));
+        QCOMPARE(d.trail(key), (QStringList{QStringLiteral("taken|Administrator|"),
+                                            QStringLiteral("technician dispatched|Administrator|") +
+                                                Client + QStringLiteral(", ") + ClientPhone,
+                                            QStringLiteral("passengers freed|Administrator|"),
+                                            QStringLiteral("alarm ended|Administrator|")}));
         const QList<CallActions::Entry> rows =
             CallActions::ForRecord(d.f.dm(), QStringLiteral("Volani"), key);
         QCOMPARE(DayNumber::formatDateTime(rows.at(1).stepTime),
                  DayNumber::formatDateTime(dispatched));
-        QCOMPARE(DayNumber::formatDateTime(rows.at(2).stepTime),
-                 DayNumber::formatDateTime(freed));
-        QVERIFY(!d.f.scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"),
-                            {key})
-                     .isNull());
+        QCOMPARE(DayNumber::formatDateTime(rows.at(2).stepTime), DayNumber::formatDateTime(freed));
+        QVERIFY(
+            !d.f.scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"), {key})
+                 .isNull());
 
         QVERIFY(d.f.pumpUntil([&] { return !d.page().calls().isOpenCall(d.page().currentRow()); }));
         QVERIFY(d.page().MoveToCall(key));
@@ -333,9 +328,9 @@ private slots:
                      d.f.lastBoxText().contains(QStringLiteral("odmítnuto databází")),
                  qPrintable(d.f.lastBoxText()));
         QVERIFY(d.trail(key).isEmpty());
-        QVERIFY(d.f.scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"),
-                           {key})
-                    .isNull());
+        QVERIFY(
+            d.f.scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"), {key})
+                .isNull());
         d.f.logOut();
     }
 };

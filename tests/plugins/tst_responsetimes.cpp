@@ -40,7 +40,7 @@ struct Rescue
     QDateTime arrived;
     bool otherClient;
     std::optional<int> takenAfter; // seconds
-    QList<Step> steps;              // in the order recorded; a repeated step corrects
+    QList<Step> steps;             // in the order recorded; a repeated step corrects
 };
 
 // Nearest rank: the value at rank ceil(p * n).
@@ -75,15 +75,19 @@ class TestResponseTimes : public QObject
         };
         using A = Action;
         return {
-            {at(1, 5, 10), false, 20,
+            {at(1, 5, 10),
+             false,
+             20,
              {{A::TechnicianDispatched, 180}, {A::PassengersFreed, 1500}, {A::AlarmEnded, 1620}}},
             // The freeing was stated at 45 minutes, then corrected to 40.
-            {at(1, 10, 14), false, 50,
-             {{A::TechnicianDispatched, 300}, {A::PassengersFreed, 2700},
+            {at(1, 10, 14),
+             false,
+             50,
+             {{A::TechnicianDispatched, 300},
+              {A::PassengersFreed, 2700},
               {A::PassengersFreed, 2400}}},
             {at(1, 20, 8), false, std::nullopt, {}}, // never taken
-            {at(1, 25, 9), false, 30,
-             {{A::TechnicianDispatched, 240}, {A::PassengersFreed, 1200}}},
+            {at(1, 25, 9), false, 30, {{A::TechnicianDispatched, 240}, {A::PassengersFreed, 1200}}},
             {at(3, 3, 11), false, 70, {{A::PassengersFreed, 2100}}},
             {at(3, 10, 12), true, 10, {{A::TechnicianDispatched, 60}, {A::PassengersFreed, 300}}},
             // After the period.
@@ -156,10 +160,14 @@ class TestResponseTimes : public QObject
         QList<Times> list;
         const QList<Rescue> planned = rescues();
         for (int i = 0; i < calls.size(); ++i) {
-            Times times{db->scalar(QStringLiteral("SELECT CasPrijmu FROM Volani WHERE IdVolani = ?"),
-                                   {calls[i]})
-                            .toDouble(),
-                        {}, {}, {}, planned[i].otherClient};
+            Times times{
+                db->scalar(QStringLiteral("SELECT CasPrijmu FROM Volani WHERE IdVolani = ?"),
+                           {calls[i]})
+                    .toDouble(),
+                {},
+                {},
+                {},
+                planned[i].otherClient};
             const QVariant taken = db->scalar(
                 QStringLiteral("SELECT CasPrevzeti FROM Volani WHERE IdVolani = ?"), {calls[i]});
             if (!taken.isNull())
@@ -182,7 +190,8 @@ private slots:
     {
         Clock::setSource([this] { return now; });
         db = std::make_unique<DispatcherFixture>();
-        LiftGlobal::CurrentUserId = db->scalar(QStringLiteral("SELECT Min(IdUser) FROM Users")).toInt();
+        LiftGlobal::CurrentUserId =
+            db->scalar(QStringLiteral("SELECT Min(IdUser) FROM Users")).toInt();
         LiftGlobal::LocalComputerName = QStringLiteral("PC1");
         const int line = AlarmRows::addLine(*db, "PC1", "");
         const int lift = AlarmRows::addLiftWithClient(*db, "601000001", "Brno", "Výtahy Brno");
@@ -201,8 +210,9 @@ private slots:
             for (const Step& step : rescue.steps) {
                 // Each step is recorded a little after it happened, stating its time.
                 now = now.addSecs(90);
-                CallRescue::RecordStep(db->dm(), call, step.action,
-                                       DayNumber::fromDateTime(rescue.arrived.addSecs(step.seconds)));
+                CallRescue::RecordStep(
+                    db->dm(), call, step.action,
+                    DayNumber::fromDateTime(rescue.arrived.addSecs(step.seconds)));
             }
         }
     }
@@ -306,8 +316,9 @@ private slots:
         for (const QVariantList& row : rows) {
             const double arrived = row.at(0).toDouble();
             for (int i = 0; i < calls.size(); ++i) {
-                if (qAbs(db->scalar(QStringLiteral("SELECT CasPrijmu FROM Volani WHERE IdVolani = ?"),
-                                    {calls[i]})
+                if (qAbs(db->scalar(
+                               QStringLiteral("SELECT CasPrijmu FROM Volani WHERE IdVolani = ?"),
+                               {calls[i]})
                              .toDouble() -
                          arrived) < 1e-9)
                     over << i;

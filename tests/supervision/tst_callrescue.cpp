@@ -37,9 +37,9 @@ class TestCallRescue : public QObject
     int rows() { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM CallActions")).toInt(); }
     QVariant volani(const char* column)
     {
-        return db->scalar(QStringLiteral("SELECT %1 FROM Volani WHERE IdVolani = ?")
-                              .arg(QLatin1String(column)),
-                          {call});
+        return db->scalar(
+            QStringLiteral("SELECT %1 FROM Volani WHERE IdVolani = ?").arg(QLatin1String(column)),
+            {call});
     }
     QList<CallActions::Entry> entries()
     {
@@ -151,13 +151,13 @@ private slots:
         QTest::addColumn<Action>("step");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("technician") << Action::TechnicianDispatched
-                                    << QStringLiteral("Jan Dvořák, 603111222")
-                                    << QStringLiteral("technician dispatched");
+        QTest::newRow("technician")
+            << Action::TechnicianDispatched << QStringLiteral("Jan Dvořák, 603111222")
+            << QStringLiteral("technician dispatched");
         QTest::newRow("freed") << Action::PassengersFreed << QString()
                                << QStringLiteral("passengers freed");
-        QTest::newRow("end of alarm") << Action::AlarmEnded << QString()
-                                      << QStringLiteral("alarm ended");
+        QTest::newRow("end of alarm")
+            << Action::AlarmEnded << QString() << QStringLiteral("alarm ended");
     }
     void stepWritesOneRow()
     {
@@ -198,8 +198,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, CallRescue::Take(db->dm(), call, 0));
         else
             QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                     CallRescue::RecordStep(db->dm(), call, step,
-                                                            DayNumber::now(), QStringLiteral("x")));
+                                     CallRescue::RecordStep(db->dm(), call, step, DayNumber::now(),
+                                                            QStringLiteral("x")));
         QCOMPARE(rows(), 0);
         QVERIFY(volani("CasVyrizeni").isNull());
         QVERIFY(volani("CasPrevzeti").isNull());

@@ -24,8 +24,7 @@ namespace {
 constexpr qint64 MinuteMs = 60000;
 // Datagrams on loopback arrive within this; only used to see that nothing came.
 constexpr int QuietMs = 400;
-const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"),
-                               QStringLiteral("PC3")};
+const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")};
 
 struct Station
 {
@@ -34,8 +33,8 @@ struct Station
           escalation(dm, workstation->requests, [loggedIn] { return loggedIn; }),
           alerts(&escalation, &CallEscalation::escalated)
     {
-        QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted,
-                         &escalation, &CallEscalation::RequestReceived);
+        QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted, &escalation,
+                         &CallEscalation::RequestReceived);
     }
 
     std::unique_ptr<Workstation> workstation;
@@ -100,7 +99,7 @@ private slots:
         // PC2's operator is away: nobody is logged in there.
         for (const QString& name : Computers)
             stations.emplace(name, std::make_unique<Station>(db->dm(), name, port,
-                                                              name != QLatin1String("PC2")));
+                                                             name != QLatin1String("PC2")));
     }
     void cleanup()
     {
@@ -186,7 +185,8 @@ private slots:
         verifyAlerts({{"PC1", alerts}, {"PC2", {}}, {"PC3", alerts}}, call);
         CallEscalation& pc3 = at("PC3").escalation;
         QVERIFY(!pc3.isEscalated(call));
-        QVERIFY(pc3.RequestReceived(*UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", call, 2))));
+        QVERIFY(
+            pc3.RequestReceived(*UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", call, 2))));
         QVERIFY(!pc3.isEscalated(call));
         QCOMPARE(at("PC3").alerts.size(), alerts.size());
     }

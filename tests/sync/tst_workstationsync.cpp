@@ -174,8 +174,8 @@ class TestWorkstationSync : public QObject
         std::map<QString, TraceLine> lines;
         for (const QString& name : names) {
             const auto start = from.find(name);
-            const std::optional<TraceLine> line = pc(name).waitFor(
-                "request", which, WaitMs, start == from.end() ? 0 : start->second);
+            const std::optional<TraceLine> line =
+                pc(name).waitFor("request", which, WaitMs, start == from.end() ? 0 : start->second);
             if (!line)
                 qWarning("%s: no request line", qPrintable(name));
             else

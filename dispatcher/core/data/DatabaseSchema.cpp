@@ -78,10 +78,11 @@ const std::vector<Table>& tables()
                          "ControlName)")},
          {}},
         {QStringLiteral("Volani"),
-         {QStringLiteral("CREATE TABLE Volani (IdVolani COUNTER, IdModem LONG, IdMobil LONG, "
-                         "CasPrijmu DATETIME, CasVyrizeni DATETIME, PrijatyKod TEXT(255), "
-                         "Poznamka TEXT(255), VyrizenoZ TEXT(50), CasPrevzeti DATETIME, IdUserPrevzal "
-                         "LONG, PrevzatoZ TEXT(50), CONSTRAINT IdVolani PRIMARY KEY (IdVolani))"),
+         {QStringLiteral(
+              "CREATE TABLE Volani (IdVolani COUNTER, IdModem LONG, IdMobil LONG, "
+              "CasPrijmu DATETIME, CasVyrizeni DATETIME, PrijatyKod TEXT(255), "
+              "Poznamka TEXT(255), VyrizenoZ TEXT(50), CasPrevzeti DATETIME, IdUserPrevzal "
+              "LONG, PrevzatoZ TEXT(50), CONSTRAINT IdVolani PRIMARY KEY (IdVolani))"),
           QStringLiteral("CREATE  INDEX IdModem ON Volani (IdModem)"),
           QStringLiteral("CREATE  INDEX IdMobil ON Volani (IdMobil)"),
           QStringLiteral("CREATE  INDEX CasPrijmu ON Volani (CasPrijmu)")},

@@ -70,8 +70,7 @@ QString LiftSmsCommands::plainText(const QString& text)
     return plain.simplified().left(MaxTextLength);
 }
 
-LiftSmsCommands::Result LiftSmsCommands::buildMessage(const QString& recipient,
-                                                      const QString& text)
+LiftSmsCommands::Result LiftSmsCommands::buildMessage(const QString& recipient, const QString& text)
 {
     const QString number = recipient.trimmed();
     if (!isPlausibleNumber(number))

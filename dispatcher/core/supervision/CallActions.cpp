@@ -27,8 +27,7 @@ constexpr std::array<Names, 10> names = {{
     {Action::NoteChanged, "note changed", "Změna poznámky", 0},
     {Action::CallBackStarted, "call-back started", "Zpětné vytočení", 0},
     {Action::AlarmSilenced, "alarm silenced", "Alarm utišen", 0},
-    {Action::SilentLiftAcknowledged, "silent-lift acknowledged", "Potvrzen nehlásící se výtah",
-     0},
+    {Action::SilentLiftAcknowledged, "silent-lift acknowledged", "Potvrzen nehlásící se výtah", 0},
     {Action::Taken, "taken", "Převzato", 1201},
     {Action::TakenOver, "taken over", "Převzato od jiného operátora", 1202},
     {Action::TechnicianDispatched, "technician dispatched", "Technik vyslán", 1203},
@@ -38,9 +37,8 @@ constexpr std::array<Names, 10> names = {{
 
 void fail(const QSqlDatabase& db, const char* what)
 {
-    throw std::runtime_error(QStringLiteral("%1: %2")
-                                 .arg(QLatin1String(what), db.lastError().text())
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("%1: %2").arg(QLatin1String(what), db.lastError().text()).toStdString());
 }
 
 } // namespace
@@ -57,8 +55,7 @@ QString actionText(Action action)
 QString actionCaption(const QString& storedText)
 {
     for (const Names& entry : names) {
-        if (storedText == QLatin1String(entry.stored))
-        {
+        if (storedText == QLatin1String(entry.stored)) {
             // A program whose message table is not loaded still shows the default text.
             const QString translated = entry.message > 0 ? GetMsg(entry.message) : QString();
             return translated.isEmpty() ? QString::fromUtf8(entry.caption) : translated;
@@ -78,18 +75,17 @@ void Record(TDmMain& dm, const QString& table, qint64 key, Action action,
             change();
         const QString detail = DatabaseSchema::fitColumn(QStringLiteral("CallActions"),
                                                          QStringLiteral("Detail"), step.detail);
-        dm.ExecuteSql(QStringLiteral("INSERT INTO CallActions (TableName, RecordKey, ActionTime, "
-                                     "IdUser, ComputerName, Action, StepTime, Detail) VALUES (?, "
-                                     "?, ?, ?, ?, ?, ?, ?)"),
-                      {table, key, DayNumber::now(), std::max(LiftGlobal::CurrentUserId, 0),
-                       DatabaseSchema::fitColumn(QStringLiteral("CallActions"),
-                                                 QStringLiteral("ComputerName"),
-                                                 LiftGlobal::LocalComputerName),
-                       actionText(action),
-                       step.stepTime.isNull() ? QVariant(QMetaType(QMetaType::Double))
-                                              : step.stepTime,
-                       detail.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                        : QVariant(detail)});
+        dm.ExecuteSql(
+            QStringLiteral("INSERT INTO CallActions (TableName, RecordKey, ActionTime, "
+                           "IdUser, ComputerName, Action, StepTime, Detail) VALUES (?, "
+                           "?, ?, ?, ?, ?, ?, ?)"),
+            {table, key, DayNumber::now(), std::max(LiftGlobal::CurrentUserId, 0),
+             DatabaseSchema::fitColumn(QStringLiteral("CallActions"),
+                                       QStringLiteral("ComputerName"),
+                                       LiftGlobal::LocalComputerName),
+             actionText(action),
+             step.stepTime.isNull() ? QVariant(QMetaType(QMetaType::Double)) : step.stepTime,
+             detail.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(detail)});
         if (!db.commit())
             fail(db, "COMMIT");
     } catch (...) {

@@ -1,9 +1,9 @@
 #include "CallEscalation.h"
 
 #include "DayNumber.h"
+#include "RefreshRequests.h"
 #include "SupervisionSettings.h"
 #include "TDmMain.h"
-#include "RefreshRequests.h"
 #include "UdpRequest.h"
 
 #include <QSqlError>
@@ -15,8 +15,8 @@
 
 CallEscalation::CallEscalation(TDmMain& dataModule, RefreshRequests& requests,
                                std::function<bool()> userLoggedIn, QObject* parent)
-    : QObject(parent), dm_(dataModule), requests_(requests),
-      userLoggedIn_(std::move(userLoggedIn)), tmrEscalation_(new QTimer(this))
+    : QObject(parent), dm_(dataModule), requests_(requests), userLoggedIn_(std::move(userLoggedIn)),
+      tmrEscalation_(new QTimer(this))
 {
     tmrEscalation_->setObjectName(QStringLiteral("TmrEscalation"));
     tmrEscalation_->setInterval(checkIntervalMs);

@@ -13,9 +13,10 @@ class RefreshRequests;
 
 // Escalation of emergency calls left open: a call still unresolved and taken by nobody
 // ESCALATEMINUTES after it came alerts every workstation where a user is logged in, and again
-// after each further interval until it is resolved or taken. The workstation whose line received the call watches it and
-// sends each escalation to every workstation, itself included, as a REFRESH of the call with
-// an ESCALATION line; the receivers alert. An earlier version drops such a request whole.
+// after each further interval until it is resolved or taken. The workstation whose line received
+// the call watches it and sends each escalation to every workstation, itself included, as a REFRESH
+// of the call with an ESCALATION line; the receivers alert. An earlier version drops such a request
+// whole.
 class CallEscalation : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,6 @@ private:
     RefreshRequests& requests_;
     std::function<bool()> userLoggedIn_;
     QTimer* tmrEscalation_;
-    QHash<qint64, int> sent_;        // escalations sent per open call of this computer
-    QSet<qint64> escalatedCalls_;    // open calls an escalation arrived for
+    QHash<qint64, int> sent_;     // escalations sent per open call of this computer
+    QSet<qint64> escalatedCalls_; // open calls an escalation arrived for
 };

@@ -63,11 +63,11 @@ TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker)
             // Guarded by what the operator saw: a taking by somebody else in between, on
             // another workstation, changes nothing here.
             const int changed =
-                first ? dm.ExecuteSql(QStringLiteral(
-                                          "UPDATE Volani SET CasPrevzeti = ?, IdUserPrevzal = ?, "
-                                          "PrevzatoZ = ? WHERE IdVolani = ? AND CasVyrizeni IS "
-                                          "NULL AND IdUserPrevzal IS NULL"),
-                                      {DayNumber::now(), user, computer, idVolani})
+                first ? dm.ExecuteSql(
+                            QStringLiteral("UPDATE Volani SET CasPrevzeti = ?, IdUserPrevzal = ?, "
+                                           "PrevzatoZ = ? WHERE IdVolani = ? AND CasVyrizeni IS "
+                                           "NULL AND IdUserPrevzal IS NULL"),
+                            {DayNumber::now(), user, computer, idVolani})
                       : dm.ExecuteSql(QStringLiteral("UPDATE Volani SET IdUserPrevzal = ?, "
                                                      "PrevzatoZ = ? WHERE IdVolani = ? AND "
                                                      "CasVyrizeni IS NULL AND IdUserPrevzal = ?"),
@@ -89,8 +89,9 @@ void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double s
                     ? dm.ExecuteSql(
                           QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ?"),
                           {stepTime, idVolani})
-                    : dm.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ?"),
-                                     {idVolani})
+                    : dm.SelectValue(
+                            QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ?"),
+                            {idVolani})
                           .toInt();
             if (changed != 1)
                 refuse(1221);

@@ -37,8 +37,8 @@ QList<Point> Build(double casPrijmu, const QList<CallActions::Entry>& entries)
         }
         std::optional<Point> point;
         if (found)
-            point = Point{stored,           found->stepTime, whoOf(*found), found->detail,
-                          first ? 0 : rows - 1, -1};
+            point = Point{stored,        found->stepTime,      whoOf(*found),
+                          found->detail, first ? 0 : rows - 1, -1};
         return point;
     };
     const std::optional<Point> ended = stepOf(Action::AlarmEnded, false);
@@ -49,8 +49,7 @@ QList<Point> Build(double casPrijmu, const QList<CallActions::Entry>& entries)
         if (!step)
             continue;
         Point point = *step;
-        point.secondsSincePrevious =
-            std::llround((point.time - points.last().time) * 86400.0);
+        point.secondsSincePrevious = std::llround((point.time - points.last().time) * 86400.0);
         points.append(point);
     }
     return points;
@@ -71,7 +70,8 @@ QString Line(const Point& point, double dayOf)
                                 ? GetMsg(1211)
                                 : CallActions::actionCaption(point.action);
     const QString stamp = DayNumber::formatDateTime(point.time);
-    const bool sameDay = dayOf >= 0 && DayNumber::formatDate(dayOf) == DayNumber::formatDate(point.time);
+    const bool sameDay =
+        dayOf >= 0 && DayNumber::formatDate(dayOf) == DayNumber::formatDate(point.time);
     QStringList parts{sameDay ? stamp.mid(stamp.indexOf(u' ') + 1) : stamp, caption};
     if (!point.detail.isEmpty())
         parts << point.detail;

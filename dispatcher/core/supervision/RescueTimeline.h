@@ -12,11 +12,11 @@ namespace RescueTimeline {
 
 struct Point
 {
-    QString action; // stored action text; "received" for the call's arrival
+    QString action;  // stored action text; "received" for the call's arrival
     double time = 0; // day number
     QString who;     // user (workstation)
     QString detail;
-    int corrections = 0;        // later rows of the same step
+    int corrections = 0;              // later rows of the same step
     qint64 secondsSincePrevious = -1; // -1 for the first point
 };
 

@@ -19,13 +19,12 @@ void TFrmCallStep::initConnections()
 {
     connect(ui_->BtnStepOk, &QPushButton::clicked, this, &TFrmCallStep::BtnStepOkClick);
     connect(ui_->BtnStepCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->CmBTechnician, &QComboBox::activated, this,
-            &TFrmCallStep::CmBTechnicianActivated);
+    connect(ui_->CmBTechnician, &QComboBox::activated, this, &TFrmCallStep::CmBTechnicianActivated);
 }
 
-void TFrmCallStep::Prepare(CallActions::Action step, const QString& call,
-                           const QDateTime& received, const QDateTime& now,
-                           const CallRescue::Contact& client, bool smsPossible, bool correcting)
+void TFrmCallStep::Prepare(CallActions::Action step, const QString& call, const QDateTime& received,
+                           const QDateTime& now, const CallRescue::Contact& client,
+                           bool smsPossible, bool correcting)
 {
     step_ = step;
     received_ = received;
@@ -38,11 +37,11 @@ void TFrmCallStep::Prepare(CallActions::Action step, const QString& call,
     ui_->DtpStepTime->setDateTimeRange(received, now);
     ui_->DtpStepTime->setDateTime(now);
     const bool technician = step == CallActions::Action::TechnicianDispatched;
-    for (QWidget* widget : {static_cast<QWidget*>(ui_->LblTechnician),
-                            static_cast<QWidget*>(ui_->CmBTechnician),
-                            static_cast<QWidget*>(ui_->LblTechnicianPhone),
-                            static_cast<QWidget*>(ui_->EdtTechnicianPhone),
-                            static_cast<QWidget*>(ui_->ChBTechnicianSms)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->LblTechnician), static_cast<QWidget*>(ui_->CmBTechnician),
+          static_cast<QWidget*>(ui_->LblTechnicianPhone),
+          static_cast<QWidget*>(ui_->EdtTechnicianPhone),
+          static_cast<QWidget*>(ui_->ChBTechnicianSms)})
         widget->setVisible(technician);
     ui_->CmBTechnician->clear();
     if (!client.name.isEmpty())
