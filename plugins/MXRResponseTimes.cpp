@@ -12,17 +12,14 @@
 namespace {
 const TMsgInfo messages[] = {
     {14001, "Doby zásahu"},
-    {14002, "Po měsících: počet tísňových volání, doba do převzetí, do vyslání technika a do "
-            "vyproštění (medián, 90 % a maximum) a podíl volání nad limity; nebo seznam volání "
-            "nad limity"},
+    {14002, "Měsíční doby od tísňového volání do převzetí, vyslání technika a vyproštění; "
+            "volání nad limity"},
     {14003, "Od:"},
     {14004, "Do:"},
     {14005, "Vybraný klient"},
     {14006, "Limit převzetí (s):"},
     {14007, "Limit vyproštění (min):"},
     {14008, "Výstup"},
-    {14009, "Souhrn po měsících"},
-    {14010, "Volání nad limity"},
 };
 
 std::string returned;

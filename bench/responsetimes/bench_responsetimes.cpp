@@ -92,7 +92,7 @@ QString parameters(const QDate& from, const QDate& to, int page)
 {
     // Limits of one second and one minute: every call is over them.
     return QStringLiteral("DateTime01=%1\r\nDateTime02=%2\r\nCmBTakeLimit=1\r\nCmBFreeLimit=1\r\n"
-                          "RaGroup=%3\r\n")
+                          "ChBQuery02=TRUE\r\nVystup=%3\r\n")
         .arg(QDate(1899, 12, 30).daysTo(from))
         .arg(QDate(1899, 12, 30).daysTo(to))
         .arg(page);

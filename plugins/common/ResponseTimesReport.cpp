@@ -91,11 +91,14 @@ QString visibleControls(const QDateTime& now)
     lines.set(QStringLiteral("PnlFreeLimit"), QStringLiteral("Visible"));
     lines.set(QStringLiteral("LblFreeLimit.Caption"), message(14007));
     lines.set(QStringLiteral("CmBFreeLimit.Text"), QString::number(defaultFreeLimitMinutes));
-    lines.set(QStringLiteral("RaGroup"), QStringLiteral("Visible"));
-    lines.set(QStringLiteral("RaGroup.Caption"), message(14008));
-    lines.set(QStringLiteral("RaGroup.Items"),
-              QStringLiteral("%1,%2").arg(message(14009), message(14010)));
-    lines.set(QStringLiteral("RaGroup.ItemIndex"), QStringLiteral("0"));
+    // The output is chosen in the second selection grid: its key column goes to the statement.
+    lines.set(QStringLiteral("ChBQuery02.Caption"), message(14008));
+    lines.set(QStringLiteral("ChBQuery02.Checked"), QStringLiteral("True"));
+    lines.set(QStringLiteral("ChBQuery02"), QStringLiteral("Visible"));
+    lines.set(QStringLiteral("DbGridQuery02.Sql"),
+              QStringLiteral("SELECT 0 AS Vystup, '%1' AS \"Výstup\" UNION ALL SELECT 1, '%2' "
+                             "ORDER BY 1")
+                  .arg(QString::fromUtf8(summaryText), QString::fromUtf8(overLimitsText)));
     return lines.text();
 }
 
@@ -123,7 +126,8 @@ QString sql(const QString& parameterText)
                                     "Mobily.IdKlient = %1")
                          .arg(client);
     }
-    const bool callsOverLimits = parameters.value(QStringLiteral("RaGroup")) == QLatin1String("1");
+    const bool callsOverLimits = isTrue(parameters, QStringLiteral("ChBQuery02")) &&
+                                 parameters.value(QStringLiteral("Vystup")) == QLatin1String("1");
 
     QStringList monthRows;
     for (const Month& month : list)

@@ -15,6 +15,9 @@
 namespace ResponseTimesReport {
 
 inline constexpr int defaultTakeLimitSeconds = 45;
+// The two outputs as the selection grid lists them (no quotes: they go into its statement).
+inline constexpr const char* summaryText = "Souhrn po měsících";
+inline constexpr const char* overLimitsText = "Volání nad limity";
 inline constexpr int defaultFreeLimitMinutes = 30;
 
 struct Month

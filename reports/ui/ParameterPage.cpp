@@ -338,8 +338,6 @@ void ParameterPage::collectChildren(const QWidget* parent, NameValueList& parame
         } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
             parameters.set(check->objectName(),
                            check->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        } else if (auto* radio = qobject_cast<RadioGroup*>(control)) {
-            parameters.set(radio->objectName(), QString::number(radio->itemIndex()));
         } else if (auto* grid = qobject_cast<QTableView*>(control)) {
             auto* model = qobject_cast<QSqlQueryModel*>(grid->model());
             if (!model || model->columnCount() == 0)

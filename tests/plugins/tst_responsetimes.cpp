@@ -136,12 +136,13 @@ class TestResponseTimes : public QObject
 
     static QString parameters(bool oneClient, int page, int clientKey)
     {
-        QString text = QStringLiteral("DateTime01=%1\r\nDateTime02=%2\r\nCmBTakeLimit=45\r\n"
-                                      "CmBFreeLimit=30\r\nRaGroup=%3\r\nChBQuery01=%4\r\n")
-                           .arg(qint64(DayNumber::fromDateTime(QDateTime(QDate(2026, 1, 1), {}))))
-                           .arg(qint64(DayNumber::fromDateTime(QDateTime(QDate(2026, 3, 31), {}))))
-                           .arg(page)
-                           .arg(oneClient ? "TRUE" : "FALSE");
+        QString text =
+            QStringLiteral("DateTime01=%1\r\nDateTime02=%2\r\nCmBTakeLimit=45\r\n"
+                           "CmBFreeLimit=30\r\nChBQuery02=TRUE\r\nVystup=%3\r\nChBQuery01=%4\r\n")
+                .arg(qint64(DayNumber::fromDateTime(QDateTime(QDate(2026, 1, 1), {}))))
+                .arg(qint64(DayNumber::fromDateTime(QDateTime(QDate(2026, 3, 31), {}))))
+                .arg(page)
+                .arg(oneClient ? "TRUE" : "FALSE");
         if (oneClient)
             text += QStringLiteral("IdKlient=%1\r\n").arg(clientKey);
         return text;

@@ -138,6 +138,13 @@ private slots:
         QCOMPARE(trail.last().userLogin, QStringLiteral("novak"));
         QCOMPARE(trail.last().computerName, QStringLiteral("PC2"));
         QVERIFY(sameTime(trail.last().actionTime, DayNumber::fromDateTime(now)));
+        // Nobody logged in takes nothing and records no step.
+        as(-1, "PC1");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, CallRescue::Take(db->dm(), call, novak));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            CallRescue::RecordStep(db->dm(), call, Action::PassengersFreed, DayNumber::now()));
+        QCOMPARE(rows(), 2);
         // A resolved call is taken by nobody.
         db->dm().ExecuteSql(QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ?"),
                             {DayNumber::now(), call});

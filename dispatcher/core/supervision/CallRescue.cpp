@@ -46,7 +46,10 @@ Taker TakerOf(TDmMain& dm, qint64 idVolani)
 
 TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker)
 {
-    const int user = std::max(LiftGlobal::CurrentUserId, 0);
+    // A call is taken by somebody: never by a window nobody is logged in at.
+    if (LiftGlobal::CurrentUserId <= 0)
+        refuse(1044);
+    const int user = LiftGlobal::CurrentUserId;
     const Taker now = TakerOf(dm, idVolani);
     if (!now.exists || now.resolved)
         refuse(1221);
@@ -81,6 +84,8 @@ TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker)
 void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double stepTime,
                 const QString& detail)
 {
+    if (LiftGlobal::CurrentUserId <= 0)
+        refuse(1044);
     CallActions::Record(
         dm, Volani, idVolani, step,
         [&] {

@@ -34,16 +34,16 @@ enum class TakeResult
     AlreadyYours // the logged-in user has it already: nothing written
 };
 
-// The logged-in user takes the open call. expectedTaker is who had it when the operator decided
-// (0 for nobody): if somebody else took it meanwhile, or it was resolved, nothing is written and
-// std::runtime_error says so. The time of the first taking stays; a take-over changes who has
-// it and where, and is a row of its own.
+// The logged-in user takes the open call (refused when nobody is logged in). expectedTaker is who
+// had it when the operator decided (0 for nobody): if somebody else took it meanwhile, or it was
+// resolved, nothing is written and std::runtime_error says so. The time of the first taking stays;
+// a take-over changes who has it and where, and is a row of its own.
 TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker);
 
 // A step of the rescue (TechnicianDispatched, PassengersFreed, AlarmEnded) happened at
 // stepTime (a day number). AlarmEnded resolves the call at that time. Recording a step again
 // corrects it: the later row counts. Throws std::runtime_error, with nothing written, when the
-// database refuses or the call does not exist.
+// database refuses, the call does not exist or nobody is logged in.
 void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double stepTime,
                 const QString& detail = {});
 
