@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev
+  # The reports viewer's charts; their CMake package needs the OpenGL files, not pulled in.
+  qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libgl-dev
   libsqlite3-dev sqlite3 libpq-dev postgresql
   gstreamer1.0-plugins-good

@@ -254,6 +254,7 @@ void AlarmConsole::recordAnnounced(const QString& table, qint64 key, bool newRec
         UpdateLockScreen();
         if (!newRecord) {
             callsPage_->RefreshCalls(false);
+            stopAlarmOfTakenCall(key);
             return;
         }
         // Another computer's call leaves this list as it is until a later refresh.
@@ -294,6 +295,20 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
     if (keepPage)
         shown.page.clear();
     alertOperator(shown);
+}
+
+void AlarmConsole::stopAlarmOfTakenCall(qint64 key)
+{
+    if (alarmTable_ != QLatin1String("Volani") || alarmKey_ != key || key <= 0)
+        return;
+    const int row = calls_->locate(key);
+    if (row < 0 || !calls_->isTaken(row))
+        return;
+    // Somebody deals with the call now, on this workstation or another: its sound and flashing
+    // stop everywhere. An alarm raised since by another record is that record's and stays.
+    alarmKey_ = 0;
+    alarm_->StopAlarm();
+    player_->MediaPlayerClick(AlertPlayer::Button::Stop);
 }
 
 bool AlarmConsole::OperatorBusy() const

@@ -90,6 +90,7 @@ public:
 
 private:
     void alertOperator(const RecordAlert& alert);
+    void stopAlarmOfTakenCall(qint64 key);
     void KeepDialogInFront();
     void initConnections();
 

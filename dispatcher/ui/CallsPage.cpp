@@ -3,17 +3,23 @@
 #include "ui_CallsPage.h"
 
 #include "CallBack.h"
+#include "CallRescue.h"
 #include "Clock.h"
 #include "DatabaseConnection.h"
 #include "DayNumber.h"
 #include "DbGridColumns.h"
 #include "DbGridDelegate.h"
 #include "LiftGlobal.h"
+#include "LiftSmsCommands.h"
 #include "MessageBoxes.h"
+#include "RescueTimeline.h"
 #include "SortButtonHeader.h"
 #include "SortGridByColumn.h"
 #include "SqlDataSet.h"
+#include "TFrmCallStep.h"
+#include "TModemInfo.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -31,10 +37,12 @@ struct GridColumn
 {
     CallList::Field field;
     const char* title;
+    int message = 0; // the title's number in the message table, for a title added later
 };
 const GridColumn gridColumns[] = {
     {CallList::CasPrijmu, "Čas příjmu"},
     {CallList::CasVyrizeni, "Čas vyřízení"},
+    {CallList::Prevzal, "Převzal", 1209},
     {CallList::Obec, "Obec"},
     {CallList::Ulice, "Ulice"},
     {CallList::VyrobniCislo, "Výrobní číslo"},
@@ -97,9 +105,14 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     // A long entry wraps: read without scrolling sideways.
     liBCallActions_->setWordWrap(true);
     liBCallActions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int buttonAt = ui_->CallNoteLayout->indexOf(ui_->BtnCloseCall);
-    ui_->CallNoteLayout->insertWidget(buttonAt, liBCallActions_);
-    ui_->CallNoteLayout->insertWidget(buttonAt, actionsLabel);
+    const int timelineAt = ui_->CallNoteLayout->indexOf(ui_->LblCallTimeline);
+    ui_->CallNoteLayout->insertWidget(timelineAt, liBCallActions_);
+    ui_->CallNoteLayout->insertWidget(timelineAt, actionsLabel);
+    mnITakeCall_ = new QAction(GetMsg(1206), this);
+    mnITakeCall_->setObjectName(QStringLiteral("MnITakeCall"));
+    mnITakeCall_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnITakeCall_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ui_->DbGridCalling->addAction(mnITakeCall_);
     initConnections();
     AQbeCallWithDetAfterScroll();
 }
@@ -120,8 +133,10 @@ void CallsPage::initGrid()
 void CallsPage::setEscalated(std::function<bool(qint64 idVolani)> escalated)
 {
     gridDelegate_->setRowMark([this, escalated = std::move(escalated)](int row) {
-        return calls_.isOpenCall(row) && escalated(calls_.key(row)) ? QStringLiteral("⚠")
-                                                                    : QString();
+        // A taken call is somebody's: it escalates no more.
+        return calls_.isOpenCall(row) && !calls_.isTaken(row) && escalated(calls_.key(row))
+                   ? QStringLiteral("⚠")
+                   : QString();
     });
     ui_->DbGridCalling->viewport()->update();
 }
@@ -146,6 +161,28 @@ void CallsPage::showActions(int row)
     }
 }
 
+QListWidget* CallsPage::LiBCallTimeline() const
+{
+    return ui_->LiBCallTimeline;
+}
+
+void CallsPage::showTimeline(int row)
+{
+    ui_->LiBCallTimeline->clear();
+    if (!calls_.hasRow(row))
+        return;
+    try {
+        const QList<RescueTimeline::Point> points = RescueTimeline::Build(
+            calls_.value(row, CallList::CasPrijmu).toDouble(), calls_.actions(row));
+        // The call's own date once, at its arrival.
+        for (const RescueTimeline::Point& point : points)
+            ui_->LiBCallTimeline->addItem(
+                RescueTimeline::Line(point, &point == &points.first() ? -1 : points.first().time));
+    } catch (const std::exception& error) {
+        ui_->LiBCallTimeline->addItem(QString::fromUtf8(error.what()));
+    }
+}
+
 void CallsPage::initConnections()
 {
     QTableView* grid = ui_->DbGridCalling;
@@ -163,6 +200,12 @@ void CallsPage::initConnections()
             &CallsPage::AQbeCallWithDetAfterScroll);
     connect(grid, &QTableView::doubleClicked, this, &CallsPage::DbGridCallingDblClick);
     connect(ui_->BtnCloseCall, &QPushButton::clicked, this, &CallsPage::BtnCloseCallClick);
+    connect(ui_->BtnTakeCall, &QPushButton::clicked, this, &CallsPage::BtnTakeCallClick);
+    connect(mnITakeCall_, &QAction::triggered, this, &CallsPage::BtnTakeCallClick);
+    connect(ui_->BtnTechnician, &QPushButton::clicked, this, &CallsPage::BtnTechnicianClick);
+    connect(ui_->BtnPassengersFreed, &QPushButton::clicked, this,
+            &CallsPage::BtnPassengersFreedClick);
+    connect(ui_->BtnAlarmEnd, &QPushButton::clicked, this, &CallsPage::BtnAlarmEndClick);
     connect(ui_->DBMemoCallPoznamka, &QPlainTextEdit::textChanged, this,
             &CallsPage::DBMemoCallPoznamkaChange);
     connect(&calls_, &CallList::editingChanged, this,
@@ -182,7 +225,8 @@ void CallsPage::layOutColumns()
     QStringList titles;
     for (const GridColumn& shown : gridColumns) {
         columns << calls_.column(shown.field);
-        titles << QString::fromUtf8(shown.title);
+        const QString translated = shown.message > 0 ? GetMsg(shown.message) : QString();
+        titles << (translated.isEmpty() ? QString::fromUtf8(shown.title) : translated);
     }
     ShowDbGridColumns(ui_->DbGridCalling, columns, titles);
     columnsLaidOut_ = true;
@@ -352,8 +396,21 @@ void CallsPage::showDetail(int row)
                    : QString());
         edit->setCursorPosition(0);
     }
-    ui_->BtnCloseCall->setVisible(calls_.isOpenCall(row));
+    const bool open = calls_.isOpenCall(row);
+    ui_->BtnCloseCall->setVisible(open);
+    ui_->BtnTakeCall->setVisible(open);
+    mnITakeCall_->setEnabled(open);
+    for (QPushButton* step : {ui_->BtnTechnician, ui_->BtnPassengersFreed, ui_->BtnAlarmEnd})
+        step->setEnabled(hasRow);
+    if (calls_.isTaken(row)) {
+        // Who has it and where.
+        ui_->DBEdtCallPrevzal->setText(
+            QStringLiteral("%1 (%2)").arg(calls_.value(row, CallList::Prevzal).toString(),
+                                          calls_.value(row, CallList::PrevzatoZ).toString()));
+        ui_->DBEdtCallPrevzal->setCursorPosition(0);
+    }
     showActions(row);
+    showTimeline(row);
     QPalette palette = ui_->PnlCallDetail->palette();
     palette.setColor(QPalette::Window, hasRow ? panelColour(calls_.shade(row))
                                               : this->palette().color(QPalette::Button));
@@ -405,6 +462,120 @@ void CallsPage::BtnCloseCallClick()
     } catch (const std::exception& error) {
         reportError(error);
     }
+}
+
+void CallsPage::BtnTakeCallClick()
+{
+    const int row = currentRow();
+    if (!calls_.isOpenCall(row))
+        return;
+    // The call chosen now is the one taken, whatever arrives while a question is open.
+    const qint64 key = calls_.key(row);
+    const QString described = calls_.describe(row);
+    try {
+        const CallRescue::Taker taker = CallRescue::TakerOf(calls_.dm(), key);
+        if (!taker.exists || taker.resolved ||
+            (taker.taken() && taker.idUser == LiftGlobal::CurrentUserId))
+            return;
+        if (taker.taken()) {
+            const QString question =
+                GetMsg(1207) +
+                QStringLiteral("%1 (%2, %3)")
+                    .arg(taker.login, taker.computer, DayNumber::formatDateTime(taker.time)) +
+                QStringLiteral("\n") + GetMsg(1208) + QStringLiteral("\n\n") + described;
+            if (ShowMessageBox(this, QMessageBox::Question, question,
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return;
+        }
+        calls_.TakeCallOfKey(key, taker.idUser);
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+void CallsPage::BtnTechnicianClick()
+{
+    recordStep(CallActions::Action::TechnicianDispatched);
+}
+
+void CallsPage::BtnPassengersFreedClick()
+{
+    recordStep(CallActions::Action::PassengersFreed);
+}
+
+void CallsPage::BtnAlarmEndClick()
+{
+    recordStep(CallActions::Action::AlarmEnded);
+}
+
+TFrmCallStep& CallsPage::FrmCallStep()
+{
+    if (!frmCallStep_) {
+        frmCallStep_ = new TFrmCallStep(window());
+        if (translate_)
+            translate_(frmCallStep_);
+    }
+    return *frmCallStep_;
+}
+
+void CallsPage::recordStep(CallActions::Action step)
+{
+    const int row = currentRow();
+    if (!calls_.hasRow(row))
+        return;
+    const qint64 key = calls_.key(row);
+    CallRescue::Contact client;
+    bool correcting = false;
+    try {
+        if (step == CallActions::Action::TechnicianDispatched)
+            client = CallRescue::ClientContact(calls_.dm(), key);
+        const QString stored = CallActions::actionText(step);
+        for (const CallActions::Entry& entry : calls_.actions(row))
+            correcting = correcting || entry.action == stored;
+    } catch (const std::exception& error) {
+        reportError(error);
+        return;
+    }
+    TFrmCallStep& dialog = FrmCallStep();
+    dialog.Prepare(step, calls_.describe(row),
+                   DayNumber::toDateTime(calls_.value(row, CallList::CasPrijmu).toDouble()),
+                   Clock::localNow(), client, smsLine_ && smsLine_(), correcting);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString detail =
+        step == CallActions::Action::TechnicianDispatched
+            ? CallRescue::TechnicianDetail(dialog.technicianName(), dialog.technicianPhone())
+            : QString();
+    const QString text = CallRescue::TechnicianSmsText(
+        calls_.value(row, CallList::CasPrijmu).toDouble(),
+        calls_.value(row, CallList::Ulice).toString(), calls_.value(row, CallList::Obec).toString(),
+        calls_.value(row, CallList::Firma).toString());
+    try {
+        calls_.RecordStepOfKey(key, step, DayNumber::fromDateTime(dialog.stepTime()), detail);
+    } catch (const std::exception& error) {
+        ShowMessageBox(this, QMessageBox::Critical, GetMsg(1213) + QString::fromUtf8(error.what()));
+        return;
+    }
+    if (step == CallActions::Action::TechnicianDispatched && dialog.sendSms())
+        sendTechnicianSms(text, dialog.technicianPhone());
+}
+
+void CallsPage::sendTechnicianSms(const QString& text, const QString& number)
+{
+    TModemInfo* line = smsLine_ ? smsLine_() : nullptr;
+    const LiftSmsCommands::Result built = LiftSmsCommands::buildMessage(number, text);
+    if (!line) {
+        ShowMessageBox(this, QMessageBox::Warning, GetMsg(1216));
+        return;
+    }
+    if (built.error != LiftSmsCommands::Error::None) {
+        ShowMessageBox(this, QMessageBox::Warning, GetMsg(1215));
+        return;
+    }
+    LiftSmsCommands::queue(*line, built.commands);
+    tmrDisplaying_->stop();
+    showCallingInfo(GetMsg(1217) + number);
+    tmrDisplaying_->start(displayingMs);
 }
 
 void CallsPage::DBMemoCallPoznamkaEnter()

@@ -10,6 +10,9 @@
 
 class CallBackTarget;
 class DbGridDelegate;
+class QAction;
+class TFrmCallStep;
+class TModemInfo;
 class QListWidget;
 class QTableView;
 class QTimer;
@@ -20,8 +23,9 @@ class CallsPage;
 
 // The page "Tísňová volání": the calls grid DbGridCalling over AQbeCallWithDet (coloured by
 // open/resolved and target computer), the detail panel PnlCallDetail with the lift and client,
-// "Vyřízeno", the operator's note, and the call-back of a lift through its receiver board with
-// the information panel PnlCallingInfo.
+// "Vyřízeno", the operator's note, the call-back of a lift through its receiver board with
+// the information panel PnlCallingInfo, taking a call ("Převzít") and the steps of its rescue
+// with their time line.
 class CallsPage : public QWidget
 {
     Q_OBJECT
@@ -46,6 +50,18 @@ public:
     }
     // The receiving lines; without a target every call-back is refused as a missing board.
     void setCallBackTarget(CallBackTarget* target) { callBackTarget_ = target; }
+
+    // The GSM line an SMS to a technician goes through (the first connected one), or none.
+    void setSmsLine(std::function<TModemInfo*()> line) { smsLine_ = std::move(line); }
+    // Translates a dialog of the page before it is shown.
+    void setDialogTranslation(std::function<void(QWidget*)> translate)
+    {
+        translate_ = std::move(translate);
+    }
+    // "Převzít" of the grid's popup menu, also on the key Ctrl+P in the grid.
+    QAction* MnITakeCall() const { return mnITakeCall_; }
+    QListWidget* LiBCallTimeline() const;
+    TFrmCallStep& FrmCallStep();
 
     // Which calls have been escalated: their rows are marked while they are open.
     void setEscalated(std::function<bool(qint64 idVolani)> escalated);
@@ -90,6 +106,12 @@ public:
     // Handlers, public so that a test drives them as the window does.
     void AQbeCallWithDetAfterScroll();
     void BtnCloseCallClick();
+    // "Převzít": the selected call becomes the logged-in user's; one taken by somebody else is
+    // taken over only after a question naming who has it.
+    void BtnTakeCallClick();
+    void BtnTechnicianClick();
+    void BtnPassengersFreedClick();
+    void BtnAlarmEndClick();
     void DBMemoCallPoznamkaEnter();
     void DBMemoCallPoznamkaExit();
     void DbGridCallingDblClick();
@@ -121,6 +143,9 @@ private:
     void showRefreshFailure(const QString& reason, bool noteUnsaved, bool listUnread);
     void refreshSucceeded();
     void showActions(int row);
+    void showTimeline(int row);
+    void recordStep(CallActions::Action step);
+    void sendTechnicianSms(const QString& text, const QString& number);
 
     std::unique_ptr<Ui::CallsPage> ui_;
     CallList& calls_;
@@ -135,4 +160,8 @@ private:
     bool columnsLaidOut_ = false;
     DbGridDelegate* gridDelegate_ = nullptr;
     QListWidget* liBCallActions_ = nullptr;
+    QAction* mnITakeCall_ = nullptr;
+    TFrmCallStep* frmCallStep_ = nullptr;
+    std::function<TModemInfo*()> smsLine_;
+    std::function<void(QWidget*)> translate_;
 };

@@ -21,9 +21,11 @@ enum class TimeDisplay
 TimeDisplay TimeDisplayOf(const QString& field)
 {
     static const QStringList dateTimes = {
-        QStringLiteral("CasPrijmu"),      QStringLiteral("CasVyrizeni"), QStringLiteral("CasSMS"),
-        QStringLiteral("Ukonceno"),       QStringLiteral("Inserted"),    QStringLiteral("Changed"),
-        QStringLiteral("PswChangedTime"), QStringLiteral("ActionTime")};
+        QStringLiteral("CasPrijmu"),      QStringLiteral("CasVyrizeni"),
+        QStringLiteral("CasSMS"),         QStringLiteral("Ukonceno"),
+        QStringLiteral("Inserted"),       QStringLiteral("Changed"),
+        QStringLiteral("PswChangedTime"), QStringLiteral("ActionTime"),
+        QStringLiteral("CasPrevzeti")};
     if (dateTimes.contains(field, Qt::CaseInsensitive))
         return TimeDisplay::DateTime;
     if (field.compare(QLatin1String("DatumMontaze"), Qt::CaseInsensitive) == 0 ||

@@ -193,9 +193,20 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
                        : 0)
               .arg(orDash(player ? QFileInfo(player->source().toLocalFile()).fileName()
                                  : QString())) +
-          QStringLiteral(" escalation=%1")
-              .arg(orDash(UdpRequest::Value(request, QStringLiteral("ESCALATION")))) +
+          QStringLiteral(" escalation=%1 taken=%2 playing=%3")
+              .arg(orDash(UdpRequest::Value(request, QStringLiteral("ESCALATION"))),
+                   orDash(takenBy(request)),
+                   player && player->isPlaying() ? QStringLiteral("1") : QStringLiteral("0")) +
           masterDataState(request));
+}
+
+QString DiagnosticHooks::takenBy(const QStringList& request) const
+{
+    if (UdpRequest::Value(request, QStringLiteral("TABLENAME")) != QLatin1String("Volani"))
+        return {};
+    CallList& calls = window_->alarmConsole().callList();
+    const int row = calls.locate(UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong());
+    return row >= 0 ? calls.value(row, CallList::Prevzal).toString() : QString();
 }
 
 QString DiagnosticHooks::masterDataState(const QStringList& request) const

@@ -17,10 +17,12 @@ class TFrmMain;
 // MOVEXA_TRACE=1 prints to stdout, one line each, flushed at once:
 //   "trace: t=<ms> started computer=PC1 listening=1"                  when the window is up
 //   "trace: t=<ms> request table=Volani key=12 new=1 page=TaShtCall alarm=1 calls=3 open=2
-//    call=12 services=1 service=4 sound=call.wav escalation=-"        after each REFRESH request
+//    call=12 services=1 service=4 sound=call.wav escalation=- taken=- playing=1"        after each
+//    REFRESH request
 //      was handled: the page shown, the alarm flag, the call list (rows, open calls, selected
 //      IdVolani), the service list (rows, selected Id), the file last given to the player and
-//      the escalation count of an escalated call; 0 or "-" when there is none; then
+//      the escalation count of an escalated call, who has the announced call (its taker's
+//      log-in) and whether a sound plays now; 0 or "-" when there is none; then
 //      "dataset=AQbeMobil lifts=40 listed=1": the dataset a master-data request names, the
 //      rows of the lifts list and whether it holds the key
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
@@ -61,6 +63,7 @@ private:
     void readClockOffsets();
     void traceRequest(const QStringList& request);
     QString masterDataState(const QStringList& request) const;
+    QString takenBy(const QStringList& request) const;
     void tracePeers();
     void attachHealth();
     static void print(const QString& text);

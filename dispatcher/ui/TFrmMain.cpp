@@ -117,6 +117,10 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     // Announcements of this computer come back through the synchronisation channel.
     alarmConsole_->setLocalAnnouncements(false);
     alarmConsole_->setCallBackTarget(receivingLines_);
+    alarmConsole_->callsPage().setSmsLine(
+        [this] { return receivingLines_->lines().FirstActiveComLine(); });
+    alarmConsole_->callsPage().setDialogTranslation(
+        [this](QWidget* dialog) { translateDialog(dialog); });
     // Calls the database refused wait in a local journal; what an earlier run left there is
     // written (or alerted) before any line opens.
     callRegistration_->setJournal(registrationJournal_);
@@ -247,6 +251,8 @@ void TFrmMain::initGridTools()
     gridTools_ = new GridTools(this, dm_, receivingLines_->lines(), *eventLog_,
                                [this](QWidget* dialog) { translateDialog(dialog); });
     gridTools_->AttachGrids();
+    gridTools_->AddGridAction(QStringLiteral("DbGridCalling"),
+                              alarmConsole_->callsPage().MnITakeCall());
     gridTools_->LoadLayouts();
     ui_->LblVersion->setText(QCoreApplication::applicationVersion());
     supportMailPanel_ = new SupportMailPanel(dm_, ui_->TaShtSystem);

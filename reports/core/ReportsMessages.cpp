@@ -13,6 +13,12 @@ const TMsgInfo messages[] = {
     {ExportCancelled, "Zápis byl přerušen, soubor nebyl vytvořen."},
     {ExportProgress, "Zapisuji výsledek do souboru…"},
     {CancelExport, "Přerušit"},
+    {Chart, "Graf"},
+    {ChartBars, "Sloupcový"},
+    {ChartLines, "Spojnicový"},
+    {NoChart, "Výsledek nelze zobrazit jako graf: první sloupec musí být období nebo název, "
+              "ostatní sloupce čísla (nejvýše 400 řádků)."},
+    {ChartNotSaved, "Graf nelze uložit: "},
 };
 } // namespace
 

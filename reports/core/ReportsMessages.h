@@ -6,14 +6,20 @@
 // and after each change of language.
 namespace ReportsMessages {
 
-enum Number : int {
+enum Number : int
+{
     FileCreated = 10001,      // followed by the file name
     CannotCreateFile = 10002, // followed by the file name
     TooManyRowsForXls = 10003,
-    WriteFailed = 10004,      // followed by the system's text
+    WriteFailed = 10004, // followed by the system's text
     ExportCancelled = 10005,
     ExportProgress = 10006,
     CancelExport = 10007,
+    Chart = 10008,
+    ChartBars = 10009,
+    ChartLines = 10010,
+    NoChart = 10011,
+    ChartNotSaved = 10012, // followed by the file name
 };
 
 const TMsgInfo* table();

@@ -52,8 +52,8 @@ QColor fromColorValue(int value)
 
 void setBackground(QWidget* control, const QColor& color)
 {
-    control->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }")
-                               .arg(control->objectName(), color.name()));
+    control->setStyleSheet(
+        QStringLiteral("#%1 { background-color: %2; }").arg(control->objectName(), color.name()));
 }
 
 // Alignment in the old sense: the control moves to the start or the end of its parent's box
@@ -138,8 +138,8 @@ void ParameterPage::reset()
 void ParameterPage::showWithParents(QWidget* control)
 {
     control->show();
-    for (QWidget* parent = control->parentWidget(); parent && parent != page_ && !parent->isWindow() &&
-                                                    !TabWidgetOfPage(parent);
+    for (QWidget* parent = control->parentWidget();
+         parent && parent != page_ && !parent->isWindow() && !TabWidgetOfPage(parent);
          parent = parent->parentWidget())
         parent->show();
 }
@@ -154,8 +154,8 @@ void ParameterPage::applyLine(const QString& name, const QString& value)
         applyProperty(component, target.keyword, value);
         return;
     }
-    const bool visibleWord = value.trimmed().compare(QLatin1String("Visible"),
-                                                     Qt::CaseInsensitive) == 0;
+    const bool visibleWord =
+        value.trimmed().compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0;
     if (isPanel(component) || qobject_cast<QCheckBox*>(component)) {
         if (visibleWord) {
             applyProperty(component, QStringLiteral("VISIBLE"), QStringLiteral("TRUE"));
@@ -199,10 +199,9 @@ bool ParameterPage::applyToAnyControl(QWidget* control, const QString& key, cons
     if (key == QLatin1String("ANCHORS")) {
         // Anchored on both opposite sides, a control stretches with its parent.
         const ControlProperty::Anchors anchors = ControlProperty::parseAnchors(value);
-        control->setSizePolicy(anchors.left && anchors.right ? QSizePolicy::Expanding
-                                                             : QSizePolicy::Preferred,
-                               anchors.top && anchors.bottom ? QSizePolicy::Expanding
-                                                             : QSizePolicy::Preferred);
+        control->setSizePolicy(
+            anchors.left && anchors.right ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+            anchors.top && anchors.bottom ? QSizePolicy::Expanding : QSizePolicy::Preferred);
         return true;
     }
     if (key == QLatin1String("ALIGN")) {

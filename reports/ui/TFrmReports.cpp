@@ -1,5 +1,8 @@
 #include "TFrmReports.h"
 
+#include "ResultChart.h"
+#include "TFrmResultChart.h"
+
 #include "DayNumberDelegate.h"
 #include "InterfaceLanguage.h"
 #include "LiftGlobal.h"
@@ -96,8 +99,7 @@ TFrmReports::TFrmReports(const QString& pluginFolder, QWidget* parent)
     ui_->CmBHours->setCurrentIndex(-1);
 
     parameterPage_ = std::make_unique<ParameterPage>(
-        this, ui_->PnlSetParams, ui_->GrBParam,
-        [this](QTableView* grid, const QString& statement) {
+        this, ui_->PnlSetParams, ui_->GrBParam, [this](QTableView* grid, const QString& statement) {
             return openGridStatement(grid, statement);
         });
     setTabShown(ui_->TaShtSetParams, false);
@@ -133,6 +135,7 @@ void TFrmReports::initConnections()
     connect(ui_->BtnDoIt, &QPushButton::clicked, this, &TFrmReports::BtnDoItClick);
     connect(ui_->SpBtnDestXls, &QToolButton::clicked, this, &TFrmReports::SpBtnDestXlsClick);
     connect(ui_->BtnSaveToXls, &QPushButton::clicked, this, &TFrmReports::BtnSaveToXlsClick);
+    connect(ui_->BtnShowChart, &QPushButton::clicked, this, &TFrmReports::BtnShowChartClick);
     for (QTableView* grid : {ui_->DbGridResult, ui_->DbGridQuery01, ui_->DbGridQuery02}) {
         connect(static_cast<SortButtonHeader*>(grid->horizontalHeader()),
                 &SortButtonHeader::OnSortCol, this, &TFrmReports::DbGridResultSortCol);
@@ -161,9 +164,8 @@ void TFrmReports::FormCreate()
     qputenv("MOVEXA_HOME", QFile::encodeName(ProgramPaths::home()));
     try {
         database_.open(ProgramPaths::databaseLocation());
-        const QString language =
-            ReadRegistryString(QStringLiteral("\\Software\\Tervolt\\Movexa\\"),
-                               QStringLiteral("IdLanguage"), true);
+        const QString language = ReadRegistryString(QStringLiteral("\\Software\\Tervolt\\Movexa\\"),
+                                                    QStringLiteral("IdLanguage"), true);
         bool whole = false;
         const int id = language.trimmed().toInt(&whole, 10);
         LiftGlobal::CurrentLanguageId = !language.isEmpty() && whole ? id : 0;
@@ -372,9 +374,8 @@ void TFrmReports::BtnDoItClick()
     try {
         if (preparedIndex_ >= 0 && preparedIndex_ < int(reports_.size())) {
             ReportPlugin plugin(reports_[std::size_t(preparedIndex_)]->FileName);
-            if (const auto sql = plugin.isLoaded()
-                                     ? plugin.sqlWithParams(CollectParameterText())
-                                     : std::nullopt) {
+            if (const auto sql = plugin.isLoaded() ? plugin.sqlWithParams(CollectParameterText())
+                                                   : std::nullopt) {
                 aqbeResult_->setStatement(*sql);
                 if (!database_.openReadOnly(*aqbeResult_))
                     throw std::runtime_error(aqbeResult_->lastErrorText().toStdString());
@@ -387,8 +388,8 @@ void TFrmReports::BtnDoItClick()
     setTabShown(ui_->TaShtResult, true);
     try {
         if (aqbeResult_->isOpen())
-            TranslateForm(this, ui_->DbGridResult, LiftGlobal::CurrentLanguageId, false, nullptr,
-                          0, database_.texts());
+            TranslateForm(this, ui_->DbGridResult, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                          database_.texts());
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }
@@ -446,6 +447,10 @@ void TFrmReports::BtnSaveToXlsClick()
     }
     if (!aqbeResult_->isOpen())
         return;
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        saveChart(fileName);
+        return;
+    }
 
     QStringList titles;
     for (int column = 0; column < aqbeResult_->columnCount(); ++column)
@@ -455,8 +460,8 @@ void TFrmReports::BtnSaveToXlsClick()
                              GetMsg(ReportsMessages::CancelExport), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const ResultExport::Result result = ResultExport::write(
-        fileName, titles, aqbeResult_, [&progress](int done, int total) {
+    const ResultExport::Result result =
+        ResultExport::write(fileName, titles, aqbeResult_, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
@@ -485,4 +490,54 @@ void TFrmReports::BtnSaveToXlsClick()
         ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::ExportCancelled));
         break;
     }
+}
+
+QString TFrmReports::resultTitle() const
+{
+    const QListWidgetItem* report = ui_->LiBReportNames->currentItem();
+    return report ? report->text() : QString();
+}
+
+TFrmResultChart& TFrmReports::FrmResultChart()
+{
+    if (!frmResultChart_) {
+        frmResultChart_ = new TFrmResultChart(this);
+        frmResultChart_->setSaveDialog(saveDialog_);
+        TranslateForm(frmResultChart_, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
+                      database_.texts());
+    }
+    return *frmResultChart_;
+}
+
+void TFrmReports::BtnShowChartClick()
+{
+    if (!aqbeResult_->isOpen())
+        return;
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    if (!chart) {
+        ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
+        return;
+    }
+    const QString current = ui_->CmBDstXls->currentText().trimmed();
+    TFrmResultChart& dialog = FrmResultChart();
+    dialog.showResult(*chart, resultTitle(),
+                      current.isEmpty() ? ProgramPaths::home() : QFileInfo(current).path());
+    dialog.exec();
+}
+
+void TFrmReports::saveChart(const QString& fileName)
+{
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    if (!chart) {
+        ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
+        return;
+    }
+    TFrmResultChart& dialog = FrmResultChart();
+    dialog.view().draw(*chart, dialog.kind(), resultTitle());
+    if (dialog.view().savePng(fileName, QSize(1200, 700)))
+        ShowMessageBox(this, QMessageBox::Information,
+                       GetMsg(ReportsMessages::FileCreated) + fileName);
+    else
+        ShowMessageBox(this, QMessageBox::Information,
+                       GetMsg(ReportsMessages::ChartNotSaved) + fileName);
 }

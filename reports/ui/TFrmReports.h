@@ -11,6 +11,7 @@
 #include <vector>
 
 class ParameterPage;
+class TFrmResultChart;
 class QTableView;
 class SqlDataSet;
 
@@ -55,7 +56,12 @@ public:
     void BtnDoItClick();
     void DbGridResultSortCol(QTableView* grid, int sortState);
     void SpBtnDestXlsClick();
+    // A file name ending in .png writes the result's chart instead of a spreadsheet.
     void BtnSaveToXlsClick();
+    // The result as a bar or line chart, when its first column names the rows and the others
+    // are numbers; otherwise a box says why not.
+    void BtnShowChartClick();
+    TFrmResultChart& FrmResultChart();
 
     // Finds, loads and describes every plug-in; registers their messages.
     void BuildReportList();
@@ -70,6 +76,8 @@ protected:
 
 private:
     void fitResultColumns();
+    QString resultTitle() const;
+    void saveChart(const QString& fileName);
     void FormCreate();
     void initConnections();
     void fillLanguages();
@@ -92,4 +100,5 @@ private:
     int preparedIndex_ = -1;
     bool listBuilt_ = false;
     SaveDialog saveDialog_;
+    TFrmResultChart* frmResultChart_ = nullptr;
 };

@@ -56,7 +56,8 @@ class TestGridSearch : public QObject
             // With MOVEXA_SCREENSHOTS set, the dialog as filled in goes there for looking at.
             const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOTS");
             if (!shots.isEmpty())
-                dialog->grab().save(shots + QStringLiteral("/find-%1.png").arg(askedColumns.size()));
+                dialog->grab().save(shots +
+                                    QStringLiteral("/find-%1.png").arg(askedColumns.size()));
             if (choice == TFrmFind::FindFirst)
                 QTest::keyClick(dialog->ui()->EdtValue, Qt::Key_Return);
             else if (choice == TFrmFind::FindNext)
@@ -265,8 +266,10 @@ private slots:
         QStringList items;
         for (const QAction* action : tools.PMnGrids()->actions())
             items << action->text();
-        QCOMPARE(items, QStringList({"Uložit vzhled tabulky", "Najít (Ctrl-F)", "Najít další (F3)",
-                                     "Poslat SMS"}));
+        // "Převzít" of the calls grid first, hidden for this grid.
+        QCOMPARE(items, QStringList({"Převzít", "Uložit vzhled tabulky", "Najít (Ctrl-F)",
+                                     "Najít další (F3)", "Poslat SMS"}));
+        QVERIFY(!tools.PMnGrids()->actions().first()->isVisible());
         QCOMPARE(errors->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 };

@@ -38,6 +38,8 @@ private slots:
                                    << "Vybraný výtah";
         QTest::newRow("silent lifts") << "MXRSilentLifts" << 3 << 11201
                                       << "Přehled nehlásících se výtahů" << "Počet hodin:";
+        QTest::newRow("response times") << "MXRResponseTimes" << 8 << 14001 << "Doby zásahu"
+                                        << "Výstup";
     }
 
     void messagesAndDescription()

@@ -4,15 +4,19 @@
 #include "NameValueList.h"
 #include "SqlDataSet.h"
 #include "TFrmReports.h"
+#include "TFrmResultChart.h"
 #include "ui_TFrmReports.h"
 
+#include <QBarSeries>
+#include <QChart>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
-// The four reports run through the viewer on a real database file, each result compared with a
+// The reports run through the viewer on a real database file, each result compared with a
 // query written here.
 class TestReportsEndToEnd : public QObject
 {
@@ -26,13 +30,15 @@ class TestReportsEndToEnd : public QObject
     {
         const QDir folder(QStringLiteral(MOVEXA_PLUGIN_FOLDER));
         for (const QString& name : folder.entryList({QStringLiteral("MXR*.so")}, QDir::Files))
-            QVERIFY(QFile::copy(folder.filePath(name), QDir(fixture->pluginFolder()).filePath(name)));
+            QVERIFY(
+                QFile::copy(folder.filePath(name), QDir(fixture->pluginFolder()).filePath(name)));
     }
 
     void addCall(const QString& table, int lift, double time)
     {
-        fixture->exec(QStringLiteral("INSERT INTO %1 (IdMobil, CasPrijmu) VALUES (?, ?)").arg(table),
-                      {lift, time});
+        fixture->exec(
+            QStringLiteral("INSERT INTO %1 (IdMobil, CasPrijmu) VALUES (?, ?)").arg(table),
+            {lift, time});
     }
 
     QVariantList firstColumn(SqlDataSet* result)
@@ -94,8 +100,8 @@ private slots:
         addCall(QStringLiteral("Services"), brno, now - 2.0 / 24);
         addCall(QStringLiteral("Services"), as, now - 10.0 / 24);
         addCall(QStringLiteral("Services"), endsLater, now - 100.0 / 24);
-        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                       QStringLiteral("e2e-check"));
+        QSqlDatabase check =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-check"));
         check.setDatabaseName(fixture->databasePath());
         QVERIFY(check.open());
     }
@@ -147,13 +153,77 @@ private slots:
         const QString lift = liftFilter ? QStringLiteral(" AND IdMobil = ?") : QString();
         const QVariantList wanted = expected(
             QStringLiteral("SELECT CasPrijmu FROM %1 WHERE CasPrijmu >= 39000 AND CasPrijmu < "
-                           "39001%2 ORDER BY CasPrijmu").arg(table, lift),
+                           "39001%2 ORDER BY CasPrijmu")
+                .arg(table, lift),
             liftFilter ? QVariantList{as} : QVariantList{});
         QCOMPARE(wanted.size(), liftFilter ? 1 : 4);
         compareTimes(firstColumn(window->AQbeResult()), wanted);
         // The columns are translated: the titles were added to the texts of language 0.
-        QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM InterTexts WHERE "
-                                                "ControlName = 'Obec'")).toInt(), 1);
+        QCOMPARE(fixture
+                     ->scalar(QStringLiteral("SELECT count(*) FROM InterTexts WHERE "
+                                             "ControlName = 'Obec'"))
+                     .toInt(),
+                 1);
+    }
+
+    // "Doby zásahu" as a user meets it: its page with the two limits and the choice of output,
+    // the months of the last year with the call taken a minute after it came, the call over
+    // the limit, and the summary as a chart.
+    void responseTimes()
+    {
+        const double arrived = now - 1.0 / 24;
+        fixture->exec(QStringLiteral("INSERT INTO Volani (IdMobil, CasPrijmu, CasPrevzeti) VALUES "
+                                     "(?, ?, ?)"),
+                      {brno, arrived, arrived + 60.0 / 86400});
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        OpenParameterPage(*window, QStringLiteral("Doby zásahu"));
+        QVERIFY(ui->PnlTakeLimit->isVisible() && ui->PnlFreeLimit->isVisible());
+        QCOMPARE(ui->LblTakeLimit->text(), QStringLiteral("Limit převzetí (s):"));
+        QCOMPARE(ui->CmBTakeLimit->currentText(), QStringLiteral("45"));
+        QCOMPARE(ui->CmBFreeLimit->currentText(), QStringLiteral("30"));
+        // The output is chosen in the second selection grid, the summary first.
+        QVERIFY(ui->ChBQuery02->isChecked() && ui->DbGridQuery02->isVisible());
+        QCOMPARE(ui->ChBQuery02->text(), QStringLiteral("Výstup"));
+        QCOMPARE(window->AdoQbeQuery02()->rowCount(), 2);
+        QCOMPARE(window->AdoQbeQuery02()->record(1).value(1).toString(),
+                 QStringLiteral("Volání nad limity"));
+        QCOMPARE(ui->ChBQuery01->text(), QStringLiteral("Vybraný klient"));
+        const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOTS");
+        if (!shots.isEmpty())
+            window->grab().save(shots + QStringLiteral("/response-times-page.png"));
+        window->BtnDoItClick();
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+        SqlDataSet* result = window->AQbeResult();
+        QCOMPARE(result->rowCount(), 12);
+        QCOMPARE(result->columnCount(), 13);
+        const QSqlRecord last = result->record(11);
+        QCOMPARE(last.value(0).toString(),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM")));
+        QCOMPARE(last.value(1).toInt(), 1);
+        QCOMPARE(last.value(2).toDouble(), 60.0);
+        QCOMPARE(last.value(11).toDouble(), 100.0);
+        QCOMPARE(result->record(10).value(1).toInt(), 0);
+
+        TFrmResultChart& chart = window->FrmResultChart();
+        QTimer::singleShot(0, &chart, &QDialog::accept);
+        ui->BtnShowChart->click();
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+        // One bar set for each of the twelve numeric columns.
+        const auto bars = chart.view().chart()->series();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(qobject_cast<QBarSeries*>(bars.first())->count(), 12);
+
+        ui->PgCtrlReports->setCurrentWidget(ui->TaShtSetParams);
+        ui->DbGridQuery02->setCurrentIndex(window->AdoQbeQuery02()->index(1, 1));
+        ui->CmBTakeLimit->setEditText(QStringLiteral("90"));
+        window->BtnDoItClick();
+        QCOMPARE(window->AQbeResult()->rowCount(), 0);
+        ui->PgCtrlReports->setCurrentWidget(ui->TaShtSetParams);
+        ui->CmBTakeLimit->setEditText(QStringLiteral("59"));
+        window->BtnDoItClick();
+        QCOMPARE(window->AQbeResult()->rowCount(), 1);
+        QCOMPARE(window->AQbeResult()->record(0).value(4).toDouble(), 60.0);
     }
 
     void liftFilterWithoutLiftsSaysSo()

@@ -7,6 +7,7 @@
 
 #include "CallEscalation.h"
 #include "CallList.h"
+#include "CallRescue.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
 #include "TDmMain.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr qint64 MinuteMs = 60000;
 // Datagrams on loopback arrive within this; only used to see that nothing came.
 constexpr int QuietMs = 400;
-const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"),
-                               QStringLiteral("PC3")};
+const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")};
 
 struct Station
 {
@@ -33,8 +33,8 @@ struct Station
           escalation(dm, workstation->requests, [loggedIn] { return loggedIn; }),
           alerts(&escalation, &CallEscalation::escalated)
     {
-        QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted,
-                         &escalation, &CallEscalation::RequestReceived);
+        QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted, &escalation,
+                         &CallEscalation::RequestReceived);
     }
 
     std::unique_ptr<Workstation> workstation;
@@ -99,7 +99,7 @@ private slots:
         // PC2's operator is away: nobody is logged in there.
         for (const QString& name : Computers)
             stations.emplace(name, std::make_unique<Station>(db->dm(), name, port,
-                                                              name != QLatin1String("PC2")));
+                                                             name != QLatin1String("PC2")));
     }
     void cleanup()
     {
@@ -151,6 +151,44 @@ private slots:
         clock->advanceMs(30 * MinuteMs);
         checkAll();
         verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+    }
+
+    // A call taken before its delay never escalates; one taken after its first escalation
+    // escalates no more, and an escalation of it that is still on its way alerts nobody.
+    void takenCallDoesNotEscalate_data()
+    {
+        QTest::addColumn<int>("takenAfterMinutes");
+        QTest::addColumn<QList<int>>("alerts");
+        QTest::newRow("taken within the delay") << 2 << QList<int>{};
+        QTest::newRow("taken after one escalation") << 4 << QList<int>{1};
+    }
+    void takenCallDoesNotEscalate()
+    {
+        QFETCH(int, takenAfterMinutes);
+        QFETCH(QList<int>, alerts);
+        db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QStringLiteral("3"));
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        for (int minute = 1; minute <= takenAfterMinutes; ++minute) {
+            clock->advanceMs(MinuteMs);
+            checkAll();
+        }
+        // What was escalated before the taking has arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(at("PC3").alerts.size(), alerts.size(), 5000);
+        LiftGlobal::CurrentUserId =
+            db->scalar(QStringLiteral("SELECT Min(IdUser) FROM Users")).toInt();
+        QCOMPARE(CallRescue::Take(db->dm(), call, 0), CallRescue::TakeResult::Taken);
+        LiftGlobal::CurrentUserId = -1;
+        for (int i = 0; i < 4; ++i) {
+            clock->advanceMs(3 * MinuteMs);
+            checkAll();
+        }
+        verifyAlerts({{"PC1", alerts}, {"PC2", {}}, {"PC3", alerts}}, call);
+        CallEscalation& pc3 = at("PC3").escalation;
+        QVERIFY(!pc3.isEscalated(call));
+        QVERIFY(
+            pc3.RequestReceived(*UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", call, 2))));
+        QVERIFY(!pc3.isEscalated(call));
+        QCOMPARE(at("PC3").alerts.size(), alerts.size());
     }
 
     void escalationOffNeverEscalates()

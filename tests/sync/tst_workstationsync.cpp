@@ -10,7 +10,9 @@
 #include "fixture_udp.h"
 
 #include "BoardSimulator.h"
+#include "CallRescue.h"
 #include "JournalEntry.h"
+#include "LiftGlobal.h"
 #include "RegistrationJournal.h"
 #include "SimBus.h"
 #include "TDmMain.h"
@@ -136,6 +138,26 @@ class TestWorkstationSync : public QObject
         return env;
     }
 
+    // The test's own workstation PC9 on 127.0.0.5, once.
+    void startPC9()
+    {
+        if (pc9)
+            return;
+        pc9 = std::make_unique<Workstation>(QStringLiteral("PC9"), port, Computers.join(u','));
+        pc9->cast.setBindAddress(QHostAddress(QStringLiteral("127.0.0.5")));
+        pc9->cast.setHostMap(HostResolver::ParseHostMap(Hosts));
+        QVERIFY(pc9->cast.Start());
+        pc9->requests.start();
+    }
+
+    std::map<QString, qsizetype> traceCounts()
+    {
+        std::map<QString, qsizetype> counts;
+        for (const auto& [name, process] : workstations)
+            counts.emplace(name, process->traceCount());
+        return counts;
+    }
+
     bool boardReady(const QString& serial)
     {
         return bus->simulator().isOpen(serial) &&
@@ -144,12 +166,16 @@ class TestWorkstationSync : public QObject
 
     // The request lines of the record on every workstation in names, in that order; the first
     // is the writer. Fails the test when one does not come.
+    // Only lines printed after the counts in from (by workstation) count.
     std::map<QString, TraceLine> requestLines(const QStringList& names,
-                                              const std::function<bool(const TraceLine&)>& which)
+                                              const std::function<bool(const TraceLine&)>& which,
+                                              const std::map<QString, qsizetype>& from = {})
     {
         std::map<QString, TraceLine> lines;
         for (const QString& name : names) {
-            const std::optional<TraceLine> line = pc(name).waitFor("request", which, WaitMs);
+            const auto start = from.find(name);
+            const std::optional<TraceLine> line =
+                pc(name).waitFor("request", which, WaitMs, start == from.end() ? 0 : start->second);
             if (!line)
                 qWarning("%s: no request line", qPrintable(name));
             else
@@ -324,21 +350,45 @@ private slots:
         }
     }
 
-    // PC9 resolves the call the way "Vyřízeno" does: the update, then its refresh request.
-    void resolvingRefreshesTheOthers()
+    // An operator on PC9 takes the call the way "Převzít" does: every workstation shows it
+    // taken by him within its refresh, and its alarm ends there.
+    void takingEndsTheAlarmEverywhere()
     {
-        pc9 = std::make_unique<Workstation>(QStringLiteral("PC9"), port, Computers.join(u','));
-        pc9->cast.setBindAddress(QHostAddress(QStringLiteral("127.0.0.5")));
-        pc9->cast.setHostMap(HostResolver::ParseHostMap(Hosts));
-        QVERIFY(pc9->cast.Start());
-        pc9->requests.start();
-
-        database->dm().ExecuteSql("UPDATE Volani SET CasVyrizeni = Now() WHERE IdVolani = ?",
-                                  {callForAll});
+        startPC9();
+        const int user = database->scalar("SELECT min(IdUser) FROM Users").toInt();
+        const QString login =
+            database->scalar("SELECT UserLogin FROM Users WHERE IdUser = ?", {user}).toString();
+        LiftGlobal::CurrentUserId = user;
+        LiftGlobal::LocalComputerName = QStringLiteral("PC9");
+        QCOMPARE(CallRescue::Take(database->dm(), callForAll, 0), CallRescue::TakeResult::Taken);
+        LiftGlobal::CurrentUserId = -1;
+        const auto before = traceCounts();
         const qint64 sent = nowMs();
         pc9->requests.SendRefreshRequest({}, QStringLiteral("Volani"), false, callForAll);
 
-        const auto lines = requestLines(Computers, requestFor("Volani", callForAll, false));
+        const auto lines = requestLines(Computers, requestFor("Volani", callForAll, false), before);
+        QCOMPARE(lines.size(), size_t(3));
+        for (const auto& [name, line] : lines) {
+            QCOMPARE(line.value("taken"), login);
+            QCOMPARE(line.value("alarm"), QStringLiteral("0"));
+            QCOMPARE(line.value("playing"), QStringLiteral("0"));
+            QCOMPARE(line.number("open"), qint64(2));
+            verifyLaterBy(line, sent, name);
+        }
+    }
+
+    // PC9 resolves the call the way "Vyřízeno" does: the update, then its refresh request.
+    void resolvingRefreshesTheOthers()
+    {
+        startPC9();
+
+        database->dm().ExecuteSql("UPDATE Volani SET CasVyrizeni = Now() WHERE IdVolani = ?",
+                                  {callForAll});
+        const auto before = traceCounts();
+        const qint64 sent = nowMs();
+        pc9->requests.SendRefreshRequest({}, QStringLiteral("Volani"), false, callForAll);
+
+        const auto lines = requestLines(Computers, requestFor("Volani", callForAll, false), before);
         QCOMPARE(lines.size(), size_t(3));
         for (const auto& [name, line] : lines) {
             QCOMPARE(line.number("calls"), qint64(2));

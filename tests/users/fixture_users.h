@@ -37,6 +37,12 @@ public:
     {
         return intake_.addBoardLine(name, serial, typeCall);
     }
+    int addModemLine(const QString& name, int port, const QString& device)
+    {
+        return intake_.addModemLine(name, port, device);
+    }
+    TModemInfo& modemLine(int port) { return intake_.modemLine(port); }
+    double dayNumberNow() const { return intake_.dayNumberNow(); }
     bool startWindow() { return intake_.startWindow(); }
     void advance(int seconds) { intake_.advance(seconds); }
 

@@ -44,6 +44,13 @@ void AlarmState::ApplicationActivated()
         alarmActive_ = false;
 }
 
+void AlarmState::StopAlarm()
+{
+    alarmActive_ = false;
+    tmrMsgBlink_->stop();
+    SetAppIcon(quietIcon);
+}
+
 void AlarmState::SetAppIcon(int picture)
 {
     appIcon_ = picture;

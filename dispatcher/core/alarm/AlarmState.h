@@ -37,6 +37,9 @@ public:
     void TmrMsgBlinkTimer();
     // The application became the active one; acknowledges a blinking alarm.
     void ApplicationActivated();
+    // The call the alarm was for has been taken: the alarm ends at once, as at the next tick
+    // after an acknowledgement.
+    void StopAlarm();
 
 signals:
     void maximizeRequested();

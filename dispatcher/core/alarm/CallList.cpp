@@ -19,13 +19,14 @@ const char* const fieldNames[CallList::FieldCount] = {
     "Ulice",           "TelefonniCislo", "VyrobniCislo",     "TypVytahu",
     "TypKomunikatoru", "Pobocka",        "Mobily.Poznamka",  "Firma",
     "Klienti.Obec",    "Klienti.Ulice",  "Klienti.Poznamka", "ModemName",
-    "ComputerName",    "DeviceName",     "DstComputer",      "Nazev"};
+    "ComputerName",    "DeviceName",     "DstComputer",      "Nazev",
+    "CasPrevzeti",     "Prevzal",        "PrevzatoZ"};
 
 // The statement lists six Volani columns, then Mobily.*, then nine columns of the client, the
-// line and the service type. Names repeat, so the Volani and trailing columns are taken by
-// position and the lift's columns by name within the Mobily block.
+// line and the service type and three of the call's taking. Names repeat, so the Volani and
+// trailing columns are taken by position and the lift's columns by name within the Mobily block.
 constexpr int volaniColumns = 6;
-constexpr int trailingColumns = 9;
+constexpr int trailingColumns = 12;
 
 } // namespace
 
@@ -37,11 +38,13 @@ QString CallList::selectStatement()
         "SELECT Volani.IdVolani, Volani.CasPrijmu, Volani.CasVyrizeni, Volani.PrijatyKod, "
         "Volani.Poznamka, Volani.VyrizenoZ, Mobily.*, Klienti.Firma, Klienti.Obec, "
         "Klienti.Ulice, Klienti.Poznamka, Modemy.ModemName, Modemy.ComputerName, "
-        "Modemy.DeviceName, Modemy.DstComputer, TypSluzby.Nazev FROM (((Volani LEFT JOIN Mobily "
-        "ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON Volani.IdModem = "
-        "Modemy.IdModem) LEFT JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) LEFT JOIN "
-        "TypSluzby ON Mobily.IdTypSluzby = TypSluzby.IdTypSluzby ORDER BY (Volani.CasVyrizeni "
-        "IS NULL) DESC, Volani.CasVyrizeni DESC, Volani.CasPrijmu DESC");
+        "Modemy.DeviceName, Modemy.DstComputer, TypSluzby.Nazev, Volani.CasPrevzeti, "
+        "Users.UserLogin AS Prevzal, Volani.PrevzatoZ FROM ((((Volani LEFT JOIN Mobily ON "
+        "Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON Volani.IdModem = Modemy.IdModem) "
+        "LEFT JOIN Klienti ON Mobily.IdKlient = Klienti.IdKlient) LEFT JOIN TypSluzby ON "
+        "Mobily.IdTypSluzby = TypSluzby.IdTypSluzby) LEFT JOIN Users ON Volani.IdUserPrevzal = "
+        "Users.IdUser ORDER BY (Volani.CasVyrizeni IS NULL) DESC, Volani.CasVyrizeni DESC, "
+        "Volani.CasPrijmu DESC");
 }
 
 SqlDataSet& CallList::dataSet() const
@@ -125,6 +128,21 @@ void CallList::CloseCallOfKey(qint64 idVolani)
                                            {idVolani});
                         });
     emit callResolved(idVolani);
+    dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+}
+
+CallRescue::TakeResult CallList::TakeCallOfKey(qint64 idVolani, int expectedTaker)
+{
+    const CallRescue::TakeResult result = CallRescue::Take(dm_, idVolani, expectedTaker);
+    if (result != CallRescue::TakeResult::AlreadyYours)
+        dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
+    return result;
+}
+
+void CallList::RecordStepOfKey(qint64 idVolani, CallActions::Action step, double stepTime,
+                               const QString& detail)
+{
+    CallRescue::RecordStep(dm_, idVolani, step, stepTime, detail);
     dm_.SendRefreshRequest({}, QStringLiteral("Volani"), false, idVolani);
 }
 

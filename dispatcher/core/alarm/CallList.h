@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallActions.h"
+#include "CallRescue.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +45,9 @@ public:
         DeviceName,
         DstComputer,
         Nazev,
+        CasPrevzeti, // the first taking of the call
+        Prevzal,     // who has the call now (Users.UserLogin)
+        PrevzatoZ,   // and on which workstation
         FieldCount
     };
 
@@ -66,6 +70,7 @@ public:
     static QString selectStatement();
 
     SqlDataSet& dataSet() const;
+    TDmMain& dm() const { return dm_; }
 
     // The field's name as controls bind it ("Obec", "Klienti.Obec", "Volani.Poznamka"...).
     static QString fieldName(Field field);
@@ -85,6 +90,16 @@ public:
     // The call as a question or a notice names it: time of receipt, address (or what was
     // received, for a caller no lift matched) and line.
     QString describe(int row) const;
+
+    // The logged-in user takes the call (expectedTaker: who had it when the operator decided,
+    // 0 for nobody), then the change is announced. Throws std::runtime_error, with nothing
+    // written, when the database refuses or somebody else took it meanwhile.
+    CallRescue::TakeResult TakeCallOfKey(qint64 idVolani, int expectedTaker);
+    // A step of the rescue of the call at stepTime, then the change is announced. Throws
+    // std::runtime_error, with nothing written, when the database refuses.
+    void RecordStepOfKey(qint64 idVolani, CallActions::Action step, double stepTime,
+                         const QString& detail = {});
+    bool isTaken(int row) const { return !value(row, CasPrevzeti).isNull(); }
 
     // The lift of the call is being dialled back: the audit row of that. Throws
     // std::runtime_error when the database refuses.

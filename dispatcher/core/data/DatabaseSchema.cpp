@@ -78,17 +78,25 @@ const std::vector<Table>& tables()
                          "ControlName)")},
          {}},
         {QStringLiteral("Volani"),
-         {QStringLiteral("CREATE TABLE Volani (IdVolani COUNTER, IdModem LONG, IdMobil LONG, "
-                         "CasPrijmu DATETIME, CasVyrizeni DATETIME, PrijatyKod TEXT(255), "
-                         "Poznamka TEXT(255), VyrizenoZ TEXT(50), CONSTRAINT IdVolani PRIMARY KEY "
-                         "(IdVolani))"),
+         {QStringLiteral(
+              "CREATE TABLE Volani (IdVolani COUNTER, IdModem LONG, IdMobil LONG, "
+              "CasPrijmu DATETIME, CasVyrizeni DATETIME, PrijatyKod TEXT(255), "
+              "Poznamka TEXT(255), VyrizenoZ TEXT(50), CasPrevzeti DATETIME, IdUserPrevzal "
+              "LONG, PrevzatoZ TEXT(50), CONSTRAINT IdVolani PRIMARY KEY (IdVolani))"),
           QStringLiteral("CREATE  INDEX IdModem ON Volani (IdModem)"),
           QStringLiteral("CREATE  INDEX IdMobil ON Volani (IdMobil)"),
           QStringLiteral("CREATE  INDEX CasPrijmu ON Volani (CasPrijmu)")},
          {{QStringLiteral("Poznamka"),
            QStringLiteral("ALTER TABLE Volani ADD COLUMN Poznamka TEXT(255)")},
           {QStringLiteral("VyrizenoZ"),
-           QStringLiteral("ALTER TABLE Volani ADD COLUMN VyrizenoZ TEXT(50)")}}},
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN VyrizenoZ TEXT(50)")},
+          // Who took the call, when and where; the rescue's later steps are in CallActions.
+          {QStringLiteral("CasPrevzeti"),
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN CasPrevzeti DATETIME")},
+          {QStringLiteral("IdUserPrevzal"),
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN IdUserPrevzal LONG")},
+          {QStringLiteral("PrevzatoZ"),
+           QStringLiteral("ALTER TABLE Volani ADD COLUMN PrevzatoZ TEXT(50)")}}},
         {QStringLiteral("Services"),
          {QStringLiteral("CREATE TABLE Services (Id COUNTER, CasPrijmu DATETIME, IdMobil LONG, "
                          "IdModem LONG, Poznamka TEXT(255), CONSTRAINT Id PRIMARY KEY (Id))"),
@@ -127,11 +135,15 @@ const std::vector<Table>& tables()
         {QStringLiteral("CallActions"),
          {QStringLiteral("CREATE TABLE CallActions (IdAction COUNTER, TableName TEXT(20), "
                          "RecordKey LONG, ActionTime DATETIME, IdUser LONG, ComputerName "
-                         "TEXT(50), Action TEXT(30), CONSTRAINT IdAction PRIMARY KEY "
-                         "(IdAction))"),
+                         "TEXT(50), Action TEXT(30), StepTime DATETIME, Detail TEXT(255), "
+                         "CONSTRAINT IdAction PRIMARY KEY (IdAction))"),
           QStringLiteral("CREATE  INDEX TableNameRecordKey ON CallActions (TableName, "
                          "RecordKey)")},
-         {}},
+         // A step of the rescue: when it happened (as the operator states it) and to whom.
+         {{QStringLiteral("StepTime"),
+           QStringLiteral("ALTER TABLE CallActions ADD COLUMN StepTime DATETIME")},
+          {QStringLiteral("Detail"),
+           QStringLiteral("ALTER TABLE CallActions ADD COLUMN Detail TEXT(255)")}}},
         // SMS registered from a line's SIM whose deletion the modem has not confirmed yet, by
         // the SIM place and a hash of sender, time stamp and text: after a restart such a
         // message is deleted, not registered again.

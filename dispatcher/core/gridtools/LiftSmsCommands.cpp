@@ -56,6 +56,38 @@ LiftSmsCommands::Result LiftSmsCommands::build(const QString& command, const QSt
     return {Error::None, commands};
 }
 
+QString LiftSmsCommands::plainText(const QString& text)
+{
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            plain += u' ';
+        else
+            plain += c.unicode() < 0x7F ? c : QChar(u'?');
+    }
+    return plain.simplified().left(MaxTextLength);
+}
+
+LiftSmsCommands::Result LiftSmsCommands::buildMessage(const QString& recipient, const QString& text)
+{
+    const QString number = recipient.trimmed();
+    if (!isPlausibleNumber(number))
+        return {Error::BadNumber, {}};
+    const QString ok = QStringLiteral("OK\r");
+    const QList<LineCommand> commands{
+        {QStringLiteral("AT+CMGF=1"), ok},
+        {QStringLiteral("AT+CMGS=") + number, QStringLiteral("> ")},
+        {plainText(text) + QChar(CtrlZ), ok},
+    };
+    for (qsizetype i = 0; i < 2; ++i) {
+        if (commands[i].Command.size() > GsmCommands::MaxCommandLength)
+            return {Error::TooLong, {}};
+    }
+    return {Error::None, commands};
+}
+
 void LiftSmsCommands::queue(TModemInfo& line, const QList<LineCommand>& commands)
 {
     for (const LineCommand& command : commands)

@@ -48,6 +48,14 @@ public:
     // numbers are taken without blanks around them.
     static Result build(const QString& command, const QString& number, const QString& liftNumber);
 
+    // A message of plain text to a person (a technician): the text loses its accents and every
+    // control character (a Ctrl+Z or Esc inside would end or cancel it) and is cut to one SMS;
+    // the number is checked as above. The text itself is no modem command and may be longer
+    // than the commands' 25 characters.
+    static constexpr int MaxTextLength = 160;
+    static QString plainText(const QString& text);
+    static Result buildMessage(const QString& recipient, const QString& text);
+
     // Appends the commands to the line's queue; an idle line starts with the first of them.
     static void queue(TModemInfo& line, const QList<LineCommand>& commands);
 };

@@ -1,9 +1,9 @@
 #include "CallEscalation.h"
 
 #include "DayNumber.h"
+#include "RefreshRequests.h"
 #include "SupervisionSettings.h"
 #include "TDmMain.h"
-#include "RefreshRequests.h"
 #include "UdpRequest.h"
 
 #include <QSqlError>
@@ -15,8 +15,8 @@
 
 CallEscalation::CallEscalation(TDmMain& dataModule, RefreshRequests& requests,
                                std::function<bool()> userLoggedIn, QObject* parent)
-    : QObject(parent), dm_(dataModule), requests_(requests),
-      userLoggedIn_(std::move(userLoggedIn)), tmrEscalation_(new QTimer(this))
+    : QObject(parent), dm_(dataModule), requests_(requests), userLoggedIn_(std::move(userLoggedIn)),
+      tmrEscalation_(new QTimer(this))
 {
     tmrEscalation_->setObjectName(QStringLiteral("TmrEscalation"));
     tmrEscalation_->setInterval(checkIntervalMs);
@@ -46,7 +46,8 @@ bool CallEscalation::Check()
         query.prepare(QStringLiteral(
             "SELECT Volani.IdVolani, Volani.CasPrijmu FROM Volani INNER JOIN Modemy ON "
             "Volani.IdModem = Modemy.IdModem WHERE Volani.CasVyrizeni IS NULL AND "
-            "Volani.CasPrijmu IS NOT NULL AND UPPER(Modemy.ComputerName) = UPPER(?)"));
+            "Volani.CasPrijmu IS NOT NULL AND Volani.CasPrevzeti IS NULL AND "
+            "UPPER(Modemy.ComputerName) = UPPER(?)"));
         query.addBindValue(requests_.computerName());
         if (!query.exec())
             throw std::runtime_error(query.lastError().text().toStdString());
@@ -81,10 +82,11 @@ bool CallEscalation::RequestReceived(const QStringList& request)
     if (count.isEmpty())
         return false;
     const qint64 key = UdpRequest::Value(request, QStringLiteral("KEY")).toLongLong();
-    // Only a call that is there and still open is escalated: a request about any other is late
-    // or forged, and alerts nobody.
+    // Only a call that is there, still open and taken by nobody is escalated: a request about
+    // any other is late or forged, and alerts nobody.
     const QVariant open = dm_.SelectValue(
-        QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ? AND CasVyrizeni IS NULL"),
+        QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ? AND CasVyrizeni IS NULL "
+                       "AND CasPrevzeti IS NULL"),
         {key});
     if (open.toLongLong() <= 0) {
         escalatedCalls_.remove(key);
@@ -104,7 +106,7 @@ void CallEscalation::forgetResolvedCalls()
     QSqlQuery query(dm_.ADOConnMain());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT IdVolani FROM Volani WHERE CasVyrizeni IS NULL AND "
-                                   "CasPrijmu IS NOT NULL")))
+                                   "CasPrijmu IS NOT NULL AND CasPrevzeti IS NULL")))
         throw std::runtime_error(query.lastError().text().toStdString());
     QSet<qint64> open;
     while (query.next())

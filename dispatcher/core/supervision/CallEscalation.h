@@ -11,11 +11,12 @@ class QTimer;
 class TDmMain;
 class RefreshRequests;
 
-// Escalation of emergency calls left open: a call still unresolved ESCALATEMINUTES after it
-// came alerts every workstation where a user is logged in, and again after each further
-// interval until it is resolved. The workstation whose line received the call watches it and
-// sends each escalation to every workstation, itself included, as a REFRESH of the call with
-// an ESCALATION line; the receivers alert. An earlier version drops such a request whole.
+// Escalation of emergency calls left open: a call still unresolved and taken by nobody
+// ESCALATEMINUTES after it came alerts every workstation where a user is logged in, and again
+// after each further interval until it is resolved or taken. The workstation whose line received
+// the call watches it and sends each escalation to every workstation, itself included, as a REFRESH
+// of the call with an ESCALATION line; the receivers alert. An earlier version drops such a request
+// whole.
 class CallEscalation : public QObject
 {
     Q_OBJECT
@@ -47,13 +48,13 @@ signals:
     void checkFailed(const QString& reason);
 
 private:
-    // The escalated calls that have been resolved meanwhile leave the set.
+    // The escalated calls that have been resolved or taken meanwhile leave the set.
     void forgetResolvedCalls();
 
     TDmMain& dm_;
     RefreshRequests& requests_;
     std::function<bool()> userLoggedIn_;
     QTimer* tmrEscalation_;
-    QHash<qint64, int> sent_;        // escalations sent per open call of this computer
-    QSet<qint64> escalatedCalls_;    // open calls an escalation arrived for
+    QHash<qint64, int> sent_;     // escalations sent per open call of this computer
+    QSet<qint64> escalatedCalls_; // open calls an escalation arrived for
 };

@@ -93,6 +93,15 @@ void GridTools::PMnGridsPopup(QTableView* grid)
     const bool lifts = grid && grid->objectName() == QLatin1String(LiftsGrid);
     mnISendSms_->setVisible(lifts);
     mnISendSms_->setEnabled(lifts && lines_.FirstActiveComLine());
+    for (const auto& [gridName, action] : std::as_const(gridActions_))
+        action->setVisible(grid && grid->objectName() == gridName);
+}
+
+void GridTools::AddGridAction(const QString& gridName, QAction* action)
+{
+    const QList<QAction*> items = pmnGrids_->actions();
+    pmnGrids_->insertAction(items.isEmpty() ? nullptr : items.first(), action);
+    gridActions_.append({gridName, action});
 }
 
 void GridTools::MnISaveGridColumnsClick()

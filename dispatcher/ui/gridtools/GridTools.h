@@ -54,6 +54,8 @@ public:
 
     // Handlers, public so that a test drives them as the window does.
     void PMnGridsPopup(QTableView* grid); // prepares the menu for that grid
+    // An item of the menu shown for one grid only, on top of the others.
+    void AddGridAction(const QString& gridName, QAction* action);
     QTableView* menuGrid() const { return menuGrid_; }
     void MnISaveGridColumnsClick();
     void MnIFindFirstClick();
@@ -79,6 +81,7 @@ private:
     GridLayouts* layouts_;
     TFrmLiftSms* frmLiftSms_ = nullptr;
     QMenu* pmnGrids_ = nullptr;
+    QList<QPair<QString, QAction*>> gridActions_;
     QAction* mnISaveGridColumns_ = nullptr;
     QAction* mnIFindFirst_ = nullptr;
     QAction* mnIFindNext_ = nullptr;
