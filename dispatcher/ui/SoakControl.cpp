@@ -60,10 +60,12 @@ QString SoakControl::execute(const QString& line)
     const QString verb = words.value(0);
     if (verb == QLatin1String("login") && words.size() == 3)
         return logIn(words[1], words[2]);
-    if (verb == QLatin1String("resolve") && words.size() == 2) {
+    if ((verb == QLatin1String("resolve") || verb == QLatin1String("take")) && words.size() == 2) {
         bool ok = false;
         const qint64 key = words[1].toLongLong(&ok);
-        return ok ? resolve(key) : QStringLiteral("ERR not a key");
+        if (!ok)
+            return QStringLiteral("ERR not a key");
+        return verb == QLatin1String("take") ? take(key) : resolve(key);
     }
     if (verb == QLatin1String("open") && words.size() == 1)
         return openCalls();
@@ -81,6 +83,19 @@ QString SoakControl::logIn(const QString& name, const QString& password)
     lock.ui()->EdtPassword->setText(password);
     lock.ui()->BtnLogin->click();
     return lock.isVisible() ? QStringLiteral("ERR refused") : QStringLiteral("OK");
+}
+
+QString SoakControl::take(qint64 key)
+{
+    CallList& calls = window_.alarmConsole().callList();
+    if (calls.locate(key) < 0)
+        return QStringLiteral("ERR not listed");
+    try {
+        calls.TakeCallOfKey(key, 0);
+    } catch (const std::exception& error) {
+        return QStringLiteral("ERR ") + QString::fromUtf8(error.what()).simplified();
+    }
+    return QStringLiteral("OK");
 }
 
 QString SoakControl::resolve(qint64 key)

@@ -12,6 +12,7 @@ class TFrmMain;
 // taking one command a line and answering one line, "OK …" or "ERR <reason>". Every command
 // goes through what the window's own controls call:
 //   "login NAME PASSWORD"  the lock screen's log-in box and its button
+//   "take KEY"             taking the emergency call of that IdVolani ("Převzít"), when nobody has it
 //   "resolve KEY"          resolving the emergency call of that IdVolani ("Vyřízeno")
 //   "open"                 "OK k1 k2 …": the open emergency calls of the call list
 //   "udp drop PERCENT"     that share of the workstations' datagrams read is lost
@@ -34,6 +35,7 @@ private:
     void accept();
     void read(QLocalSocket* socket);
     QString logIn(const QString& name, const QString& password);
+    QString take(qint64 key);
     QString resolve(qint64 key);
     QString openCalls();
     QString network(const QString& fault, const QString& amount);

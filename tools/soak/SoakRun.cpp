@@ -435,6 +435,8 @@ void SoakRun::resolveSome()
                     everywhere = everywhere && (!station->isReady() || station->alarmedAt(key) > 0);
                 if ((everywhere || now - seen > ResolveAnywayMs) && resolved < 2) {
                     ++resolved;
+                    // As an operator does: takes the call, then resolves it.
+                    operatorStation->command(QStringLiteral("take %1").arg(key));
                     operatorStation->command(QStringLiteral("resolve %1").arg(key));
                 }
             }
