@@ -7,8 +7,13 @@
 #include "TDmMain.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTextStream>
+#include <QUuid>
 
 #include <cstdio>
 #include <stdexcept>
@@ -39,7 +44,7 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
     PostStringPacket(text);
     QString stored = GsmCommands::maskPin(text);
     stored.replace(QLatin1Char('"'), QLatin1Char('_'));
-    Row row{DayNumber::now(), idModem, modemName, stored.left(255)};
+    Row row{DayNumber::now(), idModem, modemName, stored.left(255), {}};
     // Rows keep their order: a new one goes behind those still waiting.
     if (holds_ > 0 || !waiting_.isEmpty() || !dm_.isConnected()) {
         keepRow(std::move(row));
@@ -61,6 +66,18 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
 
 void EventLog::insertRow(const Row& row)
 {
+    // A row kept on disk is written with its id: when the run died between the commit and
+    // the rewrite of the file, the next run finds it written.
+    if (!row.id.isEmpty()) {
+        if (dm_.SelectValue(QStringLiteral("SELECT count(*) FROM JournalReplays WHERE EntryId = ?"),
+                            {row.id})
+                .toInt() > 0)
+            return;
+        dm_.ExecuteSql(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, RecordKey, "
+                                      "Replayed, ComputerName) VALUES (?, 'Udalosti', 0, Now(), "
+                                      "?)"),
+                       {row.id, LiftGlobal::LocalComputerName.left(50)});
+    }
     dm_.ExecuteSql(QStringLiteral("INSERT  INTO Udalosti (Cas, ComputerName, IdModem, "
                                   "ModemName, Udalost) SELECT  ?, ?, ?, COALESCE(?, ''), ?"),
                    {row.cas, LiftGlobal::LocalComputerName, row.idModem, row.modemName, row.text});
@@ -68,11 +85,85 @@ void EventLog::insertRow(const Row& row)
 
 void EventLog::keepRow(Row row)
 {
+    row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (waiting_.size() >= maxWaitingRows) {
         waiting_.removeFirst();
         ++droppedRows_;
+        waiting_.append(std::move(row));
+        rewriteWaiting();
+        return;
     }
     waiting_.append(std::move(row));
+    appendWaiting(waiting_.constLast());
+}
+
+namespace {
+
+QByteArray rowLine(double cas, int idModem, const QString& modemName, const QString& text,
+                   const QString& id)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("cas"), cas},
+                                     {QStringLiteral("idModem"), idModem},
+                                     {QStringLiteral("modemName"), modemName},
+                                     {QStringLiteral("text"), text}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+} // namespace
+
+void EventLog::keepWaitingRowsIn(const QString& path)
+{
+    waitingPath_ = path;
+    QList<Row> left;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            // A line cut off by the end of the run is no row.
+            const QJsonObject object = QJsonDocument::fromJson(file.readLine()).object();
+            if (object.value(QStringLiteral("id")).toString().isEmpty())
+                continue;
+            left.append({object.value(QStringLiteral("cas")).toDouble(),
+                         object.value(QStringLiteral("idModem")).toInt(),
+                         object.value(QStringLiteral("modemName")).toString(),
+                         object.value(QStringLiteral("text")).toString(),
+                         object.value(QStringLiteral("id")).toString()});
+        }
+    }
+    // What an earlier run left goes before what this one has logged so far.
+    waiting_ = left + waiting_;
+    for (Row& row : waiting_) {
+        if (row.id.isEmpty())
+            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    rewriteWaiting();
+}
+
+void EventLog::appendWaiting(const Row& row)
+{
+    if (waitingPath_.isEmpty())
+        return;
+    // Handed to the system at once: a killed process loses nothing written so far.
+    QFile file(waitingPath_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text, row.id));
+}
+
+void EventLog::rewriteWaiting()
+{
+    if (waitingPath_.isEmpty())
+        return;
+    if (waiting_.isEmpty()) {
+        QFile::remove(waitingPath_);
+        return;
+    }
+    QSaveFile file(waitingPath_);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const Row& row : std::as_const(waiting_))
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text, row.id));
+    file.commit();
 }
 
 EventLog::RowHold::RowHold(EventLog& log) : log_(log)
@@ -98,6 +189,7 @@ int EventLog::InsertWaitingRows()
 void EventLog::WaitingRowsCommitted(int count)
 {
     waiting_.remove(0, std::min<qsizetype>(count, waiting_.size()));
+    rewriteWaiting();
 }
 
 bool EventLog::writeWaitingTogether()
@@ -125,16 +217,29 @@ bool EventLog::WriteWaitingRows()
     // One commit (one disk sync) for all of them; row by row only when that fails.
     if (waiting_.size() > 1)
         writeWaitingTogether();
+    const qsizetype before = waiting_.size();
     while (!waiting_.isEmpty()) {
+        QSqlDatabase db = dm_.ADOConnMain();
+        // The row and its id together.
+        const bool together = db.transaction();
         try {
             insertRow(waiting_.first());
+            if (together && !db.commit())
+                throw std::runtime_error(db.lastError().text().toStdString());
         } catch (const std::runtime_error& error) {
-            if (dm_.ConnectionFailed(QString::fromUtf8(error.what())))
+            if (together)
+                db.rollback();
+            if (dm_.ConnectionFailed(QString::fromUtf8(error.what()))) {
+                if (waiting_.size() != before)
+                    rewriteWaiting();
                 return false;
+            }
             PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
         }
         waiting_.removeFirst();
     }
+    if (before > 0)
+        rewriteWaiting();
     if (droppedRows_ > 0) {
         PostStringPacket(QStringLiteral("Udalosti: %1 nejstarších událostí z doby bez databáze se "
                                         "nevešlo do paměti a nezapsalo se (jsou v seznamu "

@@ -65,6 +65,12 @@ public:
     void WaitingRowsCommitted(int count);
     int waitingRows() const { return int(waiting_.size()); }
 
+    // Rows that wait for the database are kept in this file too (one JSON line each), so that a
+    // dispatcher that dies during an outage loses none: rows an earlier run left there wait
+    // again from now on and are written once, each with an id committed with it.
+    void keepWaitingRowsIn(const QString& path);
+    QString waitingRowsPath() const { return waitingPath_; }
+
     void setEventFilePath(const QString& path) { eventFilePath_ = path; }
     QString eventFilePath() const { return eventFilePath_; }
     void setLoggingToFile(bool on) { loggingToFile_ = on; }
@@ -83,16 +89,20 @@ private:
         int idModem = 0;
         QString modemName;
         QString text;
+        QString id; // of a row kept on disk
     };
 
     void appendToFile(const QString& line);
     void insertRow(const Row& row);
     void keepRow(Row row);
+    void appendWaiting(const Row& row);
+    void rewriteWaiting();
     bool writeWaitingTogether();
 
     TDmMain& dm_;
     QStringListModel lines_;
     QString eventFilePath_;
+    QString waitingPath_;
     bool loggingToFile_ = false;
     bool consoleEcho_ = false;
     QList<Row> waiting_;
