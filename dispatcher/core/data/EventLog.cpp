@@ -12,9 +12,11 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
-#include <QUuid>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -44,7 +46,7 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
     PostStringPacket(text);
     QString stored = GsmCommands::maskPin(text);
     stored.replace(QLatin1Char('"'), QLatin1Char('_'));
-    Row row{DayNumber::now(), idModem, modemName, stored.left(255), {}};
+    Row row{DayNumber::now(), idModem, modemName, stored.left(255)};
     // Rows keep their order: a new one goes behind those still waiting.
     if (holds_ > 0 || !waiting_.isEmpty() || !dm_.isConnected()) {
         keepRow(std::move(row));
@@ -66,18 +68,6 @@ void EventLog::LogEvent(const QString& text, int idModem, const QString& modemNa
 
 void EventLog::insertRow(const Row& row)
 {
-    // A row kept on disk is written with its id: when the run died between the commit and
-    // the rewrite of the file, the next run finds it written.
-    if (!row.id.isEmpty()) {
-        if (dm_.SelectValue(QStringLiteral("SELECT count(*) FROM JournalReplays WHERE EntryId = ?"),
-                            {row.id})
-                .toInt() > 0)
-            return;
-        dm_.ExecuteSql(QStringLiteral("INSERT INTO JournalReplays (EntryId, TableName, RecordKey, "
-                                      "Replayed, ComputerName) VALUES (?, 'Udalosti', 0, Now(), "
-                                      "?)"),
-                       {row.id, LiftGlobal::LocalComputerName.left(50)});
-    }
     dm_.ExecuteSql(QStringLiteral("INSERT  INTO Udalosti (Cas, ComputerName, IdModem, "
                                   "ModemName, Udalost) SELECT  ?, ?, ?, COALESCE(?, ''), ?"),
                    {row.cas, LiftGlobal::LocalComputerName, row.idModem, row.modemName, row.text});
@@ -85,7 +75,6 @@ void EventLog::insertRow(const Row& row)
 
 void EventLog::keepRow(Row row)
 {
-    row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (waiting_.size() >= maxWaitingRows) {
         waiting_.removeFirst();
         ++droppedRows_;
@@ -99,11 +88,9 @@ void EventLog::keepRow(Row row)
 
 namespace {
 
-QByteArray rowLine(double cas, int idModem, const QString& modemName, const QString& text,
-                   const QString& id)
+QByteArray rowLine(double cas, int idModem, const QString& modemName, const QString& text)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                     {QStringLiteral("cas"), cas},
+    return QJsonDocument(QJsonObject{{QStringLiteral("cas"), cas},
                                      {QStringLiteral("idModem"), idModem},
                                      {QStringLiteral("modemName"), modemName},
                                      {QStringLiteral("text"), text}})
@@ -122,21 +109,17 @@ void EventLog::keepWaitingRowsIn(const QString& path)
         while (!file.atEnd()) {
             // A line cut off by the end of the run is no row.
             const QJsonObject object = QJsonDocument::fromJson(file.readLine()).object();
-            if (object.value(QStringLiteral("id")).toString().isEmpty())
+            if (!object.contains(QStringLiteral("text")))
                 continue;
             left.append({object.value(QStringLiteral("cas")).toDouble(),
                          object.value(QStringLiteral("idModem")).toInt(),
                          object.value(QStringLiteral("modemName")).toString(),
-                         object.value(QStringLiteral("text")).toString(),
-                         object.value(QStringLiteral("id")).toString()});
+                         object.value(QStringLiteral("text")).toString()});
         }
     }
     // What an earlier run left goes before what this one has logged so far.
+    fromEarlierRun_ = left.size();
     waiting_ = left + waiting_;
-    for (Row& row : waiting_) {
-        if (row.id.isEmpty())
-            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    }
     rewriteWaiting();
 }
 
@@ -147,7 +130,7 @@ void EventLog::appendWaiting(const Row& row)
     // Handed to the system at once: a killed process loses nothing written so far.
     QFile file(waitingPath_);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text, row.id));
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text));
 }
 
 void EventLog::rewriteWaiting()
@@ -162,8 +145,48 @@ void EventLog::rewriteWaiting()
     if (!file.open(QIODevice::WriteOnly))
         return;
     for (const Row& row : std::as_const(waiting_))
-        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text, row.id));
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text));
     file.commit();
+}
+
+void EventLog::dropWrittenByEarlierRun()
+{
+    if (fromEarlierRun_ == 0)
+        return;
+    // The earlier run may have died between a commit and the rewrite of the file: a row of
+    // this computer with the same time and text is in the table already. One read for all.
+    const auto earlier = waiting_.mid(0, fromEarlierRun_);
+    double first = earlier.constFirst().cas;
+    double last = first;
+    for (const Row& row : earlier) {
+        first = std::min(first, row.cas);
+        last = std::max(last, row.cas);
+    }
+    constexpr double sameTime = 5e-9; // days: under a millisecond
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(QStringLiteral("SELECT Cas, Udalost FROM Udalosti WHERE ComputerName = ? AND "
+                                 "Cas BETWEEN ? AND ?"));
+    query.addBindValue(LiftGlobal::LocalComputerName);
+    query.addBindValue(first - sameTime);
+    query.addBindValue(last + sameTime);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    QList<std::pair<double, QString>> written;
+    while (query.next())
+        written.append({query.value(0).toDouble(), query.value(1).toString()});
+    QList<Row> left;
+    for (const Row& row : earlier) {
+        const auto found = std::find_if(written.begin(), written.end(), [&row](const auto& w) {
+            return std::abs(w.first - row.cas) < sameTime && w.second == row.text;
+        });
+        if (found != written.end())
+            written.erase(found);
+        else
+            left.append(row);
+    }
+    waiting_ = left + waiting_.mid(fromEarlierRun_);
+    fromEarlierRun_ = 0;
+    rewriteWaiting();
 }
 
 EventLog::RowHold::RowHold(EventLog& log) : log_(log)
@@ -181,6 +204,7 @@ int EventLog::InsertWaitingRows()
 {
     if (!dm_.isConnected())
         return 0;
+    dropWrittenByEarlierRun();
     for (const Row& row : std::as_const(waiting_))
         insertRow(row);
     return int(waiting_.size());
@@ -214,21 +238,21 @@ bool EventLog::WriteWaitingRows()
 {
     if (!dm_.isConnected())
         return waiting_.isEmpty();
+    try {
+        dropWrittenByEarlierRun();
+    } catch (const std::runtime_error& error) {
+        if (dm_.ConnectionFailed(QString::fromUtf8(error.what())))
+            return false;
+        PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
+    }
     // One commit (one disk sync) for all of them; row by row only when that fails.
     if (waiting_.size() > 1)
         writeWaitingTogether();
     const qsizetype before = waiting_.size();
     while (!waiting_.isEmpty()) {
-        QSqlDatabase db = dm_.ADOConnMain();
-        // The row and its id together.
-        const bool together = db.transaction();
         try {
             insertRow(waiting_.first());
-            if (together && !db.commit())
-                throw std::runtime_error(db.lastError().text().toStdString());
         } catch (const std::runtime_error& error) {
-            if (together)
-                db.rollback();
             if (dm_.ConnectionFailed(QString::fromUtf8(error.what()))) {
                 if (waiting_.size() != before)
                     rewriteWaiting();

@@ -67,7 +67,7 @@ public:
 
     // Rows that wait for the database are kept in this file too (one JSON line each), so that a
     // dispatcher that dies during an outage loses none: rows an earlier run left there wait
-    // again from now on and are written once, each with an id committed with it.
+    // again from now on, and those it had written after all are not written twice.
     void keepWaitingRowsIn(const QString& path);
     QString waitingRowsPath() const { return waitingPath_; }
 
@@ -89,7 +89,6 @@ private:
         int idModem = 0;
         QString modemName;
         QString text;
-        QString id; // of a row kept on disk
     };
 
     void appendToFile(const QString& line);
@@ -97,6 +96,7 @@ private:
     void keepRow(Row row);
     void appendWaiting(const Row& row);
     void rewriteWaiting();
+    void dropWrittenByEarlierRun();
     bool writeWaitingTogether();
 
     TDmMain& dm_;
@@ -106,6 +106,7 @@ private:
     bool loggingToFile_ = false;
     bool consoleEcho_ = false;
     QList<Row> waiting_;
+    qsizetype fromEarlierRun_ = 0; // the first rows of waiting_, left by an earlier run
     int droppedRows_ = 0;
     int holds_ = 0;
 };
