@@ -9,7 +9,7 @@ PACKAGES=(
   # The reports viewer's charts; their CMake package needs the OpenGL files, not pulled in.
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libgl-dev
-  libsqlite3-dev sqlite3 libpq-dev postgresql
+  libsqlite3-dev sqlite3 libpq-dev postgresql openssl
   gstreamer1.0-plugins-good
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev binutils

@@ -7,6 +7,10 @@
 # MOVEXA_DB_PASSWORD); it never goes on a command line. Without --host the script connects
 # through the local socket, as the postgres account when run as root. The administrator's own
 # password, if one is needed, comes from PGPASSWORD or ~/.pgpass as for any psql.
+# On the server itself (no --host) it also turns TLS on when it is off, with a certificate made
+# for this machine's name in the server's data folder, and has passwords stored as SCRAM: the
+# workstations ask for TLS and SCRAM with channel binding. Replace that certificate by one of
+# the centre's own CA to let them check it (sslmode=verify-full).
 # Running it again changes nothing that exists.
 set -euo pipefail
 
@@ -16,7 +20,7 @@ while [ $# -gt 0 ]; do
     --host) host="$2"; shift 2 ;;
     --port) port="$2"; shift 2 ;;
     --admin) admin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     --*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -41,9 +45,37 @@ if [ -z "$host" ] && [ -z "$admin" ] && [ "$(id -u)" -eq 0 ]; then
   runner=(runuser -u postgres --preserve-environment --)
 fi
 
-# Names and the password travel as psql variables, quoted by the server (%I, %L).
+# TLS on a local server that has none: a certificate for this host, made where the server
+# reads it by default (server.crt and server.key in its data folder).
+if [ -z "$host" ]; then
+  if [ "$("${runner[@]}" psql "${psql_args[@]}" -At -c 'SHOW ssl')" != "on" ]; then
+    data="$("${runner[@]}" psql "${psql_args[@]}" -At -c 'SHOW data_directory')"
+    name="$(hostname -f 2>/dev/null || hostname)"
+    "${runner[@]}" sh -c 'cd "$1" && umask 077 && openssl req -new -x509 -days 825 -nodes \
+        -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -subj "/CN=$2" \
+        -addext "subjectAltName=DNS:$2" -keyout server.key -out server.crt 2>/dev/null' \
+        sh "$data" "$name"
+    "${runner[@]}" psql "${psql_args[@]}" <<'SQL'
+ALTER SYSTEM SET ssl_cert_file = 'server.crt';
+ALTER SYSTEM SET ssl_key_file = 'server.key';
+ALTER SYSTEM SET ssl = on;
+SELECT pg_reload_conf() \g /dev/null
+SQL
+    [ "$("${runner[@]}" psql "${psql_args[@]}" -At -c 'SHOW ssl')" = "on" ] ||
+      { echo "The server did not turn TLS on; see its log." >&2; exit 1; }
+    echo "TLS is on with a certificate for ${name} in ${data}."
+  fi
+  "${runner[@]}" psql "${psql_args[@]}" -q -c "ALTER SYSTEM SET password_encryption = 'scram-sha-256'" \
+    -c 'SELECT pg_reload_conf()' >/dev/null
+else
+  echo "Make sure the server has TLS on (ssl = on with a certificate): the workstations require it."
+fi
+
+# Names and the password travel as psql variables, quoted by the server (%I, %L); the password
+# is stored as SCRAM.
 "${runner[@]}" psql "${psql_args[@]}" <<'SQL'
 \getenv pw MOVEXA_DB_PASSWORD
+SET password_encryption = 'scram-sha-256';
 SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', :'role', :'pw')
   WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'role') \gexec
 SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L TEMPLATE template0', :'db', :'role', 'UTF8')

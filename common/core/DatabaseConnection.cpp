@@ -2,7 +2,9 @@
 
 #include "DayNumber.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace DatabaseConnection {
 namespace {
@@ -54,12 +57,68 @@ void preparePostgres(QSqlDatabase& db)
     }
 }
 
+// A URL split the way libpq reads it: the host part may list several servers
+// ("h1:5432,h2:5433"), which QUrl cannot parse, so QUrl gets one placeholder host instead.
+struct ServerUrl
+{
+    bool valid = false;
+    QUrl url;
+    QString hostPart; // as written, for showing
+    QStringList hosts;
+    QStringList ports; // one per host, empty for the default
+};
+
+const QString hostListPlaceholder = QStringLiteral("movexa-host-list.invalid");
+
+ServerUrl parseServerUrl(const QString& location)
+{
+    ServerUrl parsed;
+    const qsizetype start = location.indexOf(QLatin1String("://")) + 3;
+    qsizetype end = location.size();
+    for (const QChar separator : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype found = location.indexOf(separator, start);
+        if (found >= 0)
+            end = std::min(end, found);
+    }
+    const QString authority = location.mid(start, end - start);
+    const qsizetype hostStart = authority.lastIndexOf(QLatin1Char('@')) + 1;
+    parsed.hostPart = authority.mid(hostStart);
+    static const QRegularExpression portPattern(QStringLiteral("^[0-9]{1,5}$"));
+    for (const QString& entry : parsed.hostPart.split(QLatin1Char(','))) {
+        QString host = entry;
+        QString port;
+        if (entry.startsWith(QLatin1Char('['))) {
+            const qsizetype close = entry.indexOf(QLatin1Char(']'));
+            if (close < 0)
+                return parsed;
+            host = entry.mid(1, close - 1);
+            const QString rest = entry.mid(close + 1);
+            if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+                return parsed;
+            port = rest.mid(1);
+        } else if (const qsizetype colon = entry.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+            host = entry.left(colon);
+            port = entry.mid(colon + 1);
+        }
+        if (!port.isEmpty() && (!portPattern.match(port).hasMatch() || port.toInt() > 65535))
+            return parsed;
+        parsed.hosts << QUrl::fromPercentEncoding(host.toUtf8());
+        parsed.ports << port;
+    }
+    parsed.url = QUrl(parsed.hosts.size() > 1 ? location.left(start + hostStart) +
+                                                    hostListPlaceholder + location.mid(end)
+                                              : location);
+    parsed.valid = parsed.url.isValid();
+    return parsed;
+}
+
 // The passwords a location carries: in the user part and as a password= option.
 QStringList passwordsOf(const QString& location)
 {
     if (!isUrl(location))
         return {};
-    const QUrl url(location);
+    const ServerUrl server = parseServerUrl(location);
+    const QUrl url = server.valid ? server.url : QUrl(location);
     QStringList passwords;
     for (const QString& password :
          {url.password(QUrl::FullyDecoded), url.password(QUrl::FullyEncoded),
@@ -70,14 +129,46 @@ QStringList passwordsOf(const QString& location)
     return passwords;
 }
 
+// Whether libpq reaches a host over the network: a host that is a folder (or none, the
+// default socket folder) is a local socket, where TLS is not used and a local account may
+// log in without a password.
+bool overNetwork(const QStringList& hosts, const QUrlQuery& query)
+{
+    if (query.hasQueryItem(QStringLiteral("hostaddr")))
+        return true;
+    return std::any_of(hosts.begin(), hosts.end(), [](const QString& host) {
+        return !host.isEmpty() && !host.startsWith(QLatin1Char('/')) &&
+               !host.startsWith(QLatin1Char('@'));
+    });
+}
+
+// A URL that lets the password travel without TLS and channel binding is allowed (a relay
+// in a test, a server on the same protected segment) but said once per location.
+void warnRelaxedOnce(const QString& location, const QStringList& relaxed)
+{
+    static QMutex lock;
+    static QSet<QString> warned;
+    const QMutexLocker locked(&lock);
+    if (warned.contains(location))
+        return;
+    warned.insert(location);
+    qWarning("%s",
+             qPrintable(QStringLiteral("Připojení k databázi %1 nevyžaduje šifrování "
+                                       "s vazbou kanálu (%2): heslo může jít k serveru "
+                                       "nechráněné.")
+                            .arg(displayLocation(location), relaxed.join(QLatin1String(", ")))));
+}
+
 // The libpq options of a URL's query (sslmode=require, connect_timeout=…), in the driver's
-// "key=value;key=value" form.
-QString connectOptions(const QUrl& url)
+// "key=value;key=value" form, with the defaults this system asks for.
+QString connectOptions(const QString& location, const ServerUrl& server, const QStringList& hosts)
 {
     static const QRegularExpression keyPattern(QStringLiteral("^[a-z_]+$"));
+    const QUrlQuery query(server.url);
     QStringList options;
     QStringList keys;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+    QStringList relaxed;
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
         // The socket folder goes as the host name, a password through the driver's own field.
         if (key == QLatin1String("host") || key == QLatin1String("password"))
             continue;
@@ -88,15 +179,39 @@ QString connectOptions(const QUrl& url)
                 QStringLiteral("Neplatná volba připojení k databázi: %1").arg(key).toStdString());
         options << key + QLatin1Char('=') + quoted(value);
         keys << key;
+        static const QStringList weakSsl = {QStringLiteral("disable"), QStringLiteral("allow"),
+                                            QStringLiteral("prefer")};
+        static const QStringList weakBinding = {QStringLiteral("disable"),
+                                                QStringLiteral("prefer")};
+        if ((key == QLatin1String("sslmode") && weakSsl.contains(value)) ||
+            (key == QLatin1String("channel_binding") && weakBinding.contains(value)))
+            relaxed << key + QLatin1Char('=') + value;
     }
-    // A server that is gone must be noticed within seconds, not after the system's TCP
-    // time-outs: a connection attempt and an unanswered connection both give up soon.
-    const std::pair<const char*, const char*> defaults[] = {{"connect_timeout", "5"},
-                                                            {"keepalives_idle", "10"},
-                                                            {"keepalives_interval", "3"},
-                                                            {"keepalives_count", "3"},
-                                                            {"tcp_user_timeout", "15000"}};
+    // Several servers: one port each (or one for all) goes as a list of its own.
+    if (server.hosts.size() > 1 && !keys.contains(QLatin1String("port")) &&
+        std::any_of(server.ports.begin(), server.ports.end(),
+                    [](const QString& port) { return !port.isEmpty(); }))
+        options << QStringLiteral("port=") + quoted(server.ports.join(QLatin1Char(',')));
+    std::vector<std::pair<const char*, const char*>> defaults = {
+        // A server that is gone must be noticed within seconds, not after the system's TCP
+        // time-outs: a connection attempt and an unanswered connection both give up soon.
+        {"connect_timeout", "5"},
+        {"keepalives_idle", "10"},
+        {"keepalives_interval", "3"},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", "15000"}};
     static_assert(connectTimeoutSeconds == 5);
+    // Of several servers, the one that takes writes (the primary, also after a fail-over).
+    if (hosts.size() > 1)
+        defaults.emplace_back("target_session_attrs", "read-write");
+    // Over the network the password goes only into SCRAM bound to a TLS channel: a server
+    // (or anyone answering at its address) asking for it in clear gets nothing.
+    if (overNetwork(hosts, query)) {
+        defaults.emplace_back("sslmode", "require");
+        defaults.emplace_back("channel_binding", "require");
+        if (!relaxed.isEmpty())
+            warnRelaxedOnce(location, relaxed);
+    }
     for (const auto& [key, value] : defaults) {
         if (!keys.contains(QLatin1String(key)))
             options << QLatin1String(key) + QLatin1Char('=') + QLatin1String(value);
@@ -123,7 +238,8 @@ QString displayLocation(const QString& location)
 {
     if (!isUrl(location))
         return location;
-    QUrl url(location);
+    const ServerUrl server = parseServerUrl(location);
+    QUrl url = server.valid ? server.url : QUrl(location);
     if (!url.password().isEmpty())
         url.setPassword(mask);
     QUrlQuery query(url);
@@ -132,7 +248,10 @@ QString displayLocation(const QString& location)
         query.addQueryItem(QStringLiteral("password"), mask);
         url.setQuery(query);
     }
-    return maskSecrets(url.toString(), location);
+    QString shown = url.toString();
+    if (server.valid && server.hosts.size() > 1)
+        shown.replace(hostListPlaceholder, server.hostPart);
+    return maskSecrets(shown, location);
 }
 
 QString maskSecrets(const QString& text, const QString& location)
@@ -147,16 +266,20 @@ QSqlDatabase add(const QString& connectionName, const QString& location)
 {
     QSqlDatabase db;
     if (isUrl(location)) {
-        const QUrl url(location);
-        if (!url.isValid() || url.path().size() < 2)
+        const ServerUrl server = parseServerUrl(location);
+        const QUrl& url = server.url;
+        if (!server.valid || url.path().size() < 2)
             throw std::runtime_error(
                 (QStringLiteral("Neplatná adresa databáze: ") + displayLocation(location))
                     .toStdString());
-        const QString options = connectOptions(url);
+        const QString socketHost = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+        const QStringList hosts =
+            socketHost.isEmpty() ? server.hosts : socketHost.split(QLatin1Char(','));
+        const QString options = connectOptions(location, server, hosts);
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        db.setHostName(url.host());
-        if (url.port() > 0)
-            db.setPort(url.port());
+        db.setHostName(hosts.join(QLatin1Char(',')));
+        if (server.hosts.size() == 1 && !server.ports.constFirst().isEmpty())
+            db.setPort(server.ports.constFirst().toInt());
         db.setUserName(url.userName());
         db.setPassword(url.password());
         const QString optionPassword =
@@ -164,9 +287,6 @@ QSqlDatabase add(const QString& connectionName, const QString& location)
         if (url.password().isEmpty() && !optionPassword.isEmpty())
             db.setPassword(optionPassword);
         db.setDatabaseName(url.path().mid(1));
-        const QString socketHost = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
-        if (!socketHost.isEmpty())
-            db.setHostName(socketHost);
         db.setConnectOptions(options);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

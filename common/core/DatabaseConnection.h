@@ -4,11 +4,18 @@
 #include <QString>
 
 // Opens the shared database for any program: an SQLite file (embedded default) or a
-// PostgreSQL database given as postgresql://user:password@host:port/name?option=value.
-// Every connection gets Now() returning the day number of the local time.
+// PostgreSQL database given as postgresql://user:password@host:port/name?option=value, where
+// host:port may be a list of servers (h1:5432,h2:5433) of which the one taking writes is used.
+// Over the network a connection asks for TLS and SCRAM with channel binding unless the URL
+// relaxes that explicitly (sslmode=…, channel_binding=…; warned about once); a local socket
+// needs neither. Every connection gets Now() returning the day number of the local time.
 namespace DatabaseConnection {
 
-enum class Dialect { SQLite, PostgreSQL };
+enum class Dialect
+{
+    SQLite,
+    PostgreSQL
+};
 
 // How long a statement waits for a database that another workstation holds before it fails.
 // MOVEXA_BUSY_TIMEOUT_MS overrides the default (tests, slow file servers).

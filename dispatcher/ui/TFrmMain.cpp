@@ -104,9 +104,13 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     registrationJournal_ = new RegistrationJournal(
         ProgramPaths::filePath(RegistrationJournal::fileName(LiftGlobal::LocalComputerName)),
         *eventLog_, this);
+    eventLog_->keepWaitingRowsIn(ProgramPaths::filePath(
+        RegistrationJournal::fileName(LiftGlobal::LocalComputerName) + QStringLiteral(".events")));
     // A server that cannot be reached yet is no reason to stop: calls go to the journal, the
     // calls page warns, and the database is taken up when the server answers.
     startedWithoutDatabase_ = !dm_.OpenDatabaseOrWait();
+    // Events an earlier run could not write.
+    eventLog_->WriteWaitingRows();
     // A channel that does not start is an event and a warning on the calls page.
     dm_.StartSynchronisation();
     callRegistration_ = std::make_unique<CallRegistration>(dm_);

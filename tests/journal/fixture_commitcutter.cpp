@@ -40,7 +40,12 @@ CommitCutter::~CommitCutter()
 
 QString CommitCutter::url() const
 {
-    return QStringLiteral("postgresql://%1@127.0.0.1:%2/movexa").arg(user_).arg(port_);
+    // The relay reads the statements, so the connection to it stays in clear; it passes them to
+    // the server's socket, where its account needs no password.
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/movexa?sslmode=disable&channel_binding="
+                          "disable")
+        .arg(user_)
+        .arg(port_);
 }
 
 void CommitCutter::serve()

@@ -205,8 +205,7 @@ private slots:
     {
         if (!postgresMissing.isEmpty())
             QSKIP(qPrintable(postgresMissing));
-        CommitCutter relay(server->socketFolder() + QStringLiteral("/.s.PGSQL.5432"),
-                           server->user());
+        CommitCutter relay(server->socketFile(), server->user());
         Station s(home->path(), relay.url());
         relay.cutNextCommit();
         const RegisteredRecord record = s.calls->RegisterCall("+420123456789", "4711", 3, 0, {}, 0);

@@ -57,6 +57,8 @@ class TestReconnect : public QObject
     Q_OBJECT
 
     std::unique_ptr<PostgresServer> server;
+    std::unique_ptr<PostgresServer> standby;
+    PostgresServer* current = nullptr; // the server rows() reads
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<SimBus> bus;
     QString url;
@@ -70,8 +72,9 @@ class TestReconnect : public QObject
         QStringList result;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(server->socketFolder());
-            db.setUserName(server->user());
+            db.setHostName(current->socketFolder());
+            db.setPort(current->port());
+            db.setUserName(current->user());
             db.setDatabaseName(QStringLiteral("movexa"));
             if (db.open()) {
                 QSqlQuery query(db);
@@ -134,6 +137,7 @@ private slots:
         if (PostgresServer::binaries().isEmpty())
             QSKIP("no PostgreSQL server binaries");
         server = std::make_unique<PostgresServer>();
+        current = server.get();
         QVERIFY2(server->init(), qPrintable(server->error()));
         QVERIFY2(server->createDatabase(QStringLiteral("movexa")), qPrintable(server->error()));
         url = server->url(QStringLiteral("movexa"));
@@ -166,6 +170,7 @@ private slots:
     void cleanup()
     {
         bus.reset();
+        standby.reset();
         server.reset();
         home.reset();
     }
@@ -196,6 +201,36 @@ private slots:
         QVERIFY(movexa.isRunning());
     }
 
+    // A URL naming a standby first and the primary second: the dispatcher works on the primary
+    // (the one taking writes). The primary dies; the calls of the outage wait in the journal
+    // while only the read-only standby answers, and reach it once it is promoted.
+    void failOverToPromotedStandby()
+    {
+        standby = std::make_unique<PostgresServer>();
+        QVERIFY2(standby->initStandby(*server), qPrintable(standby->error()));
+        const QString both = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3,127.0.0.1:%4/movexa")
+                                 .arg(server->user(), server->password())
+                                 .arg(standby->port())
+                                 .arg(server->port());
+        Movexa movexa(home->path(), both, bus->name());
+        QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT count(*) FROM Udalosti WHERE "
+                                                      "Udalost = 'Program spuštěn'"))
+                                      .value(0),
+                                  QStringLiteral("1"), 10000);
+        QVERIFY2(server->stop(QStringLiteral("immediate")), qPrintable(server->error()));
+        placeCalls();
+        QVERIFY(movexa.output().contains(QStringLiteral("Spojení s databází přerušeno")));
+        const QList<JournalEntry> kept = journal();
+        QVERIFY2(standby->promote(), qPrintable(standby->error()));
+        current = standby.get();
+        verifyCallsWritten(kept);
+        QVERIFY(movexa.waitForEvent(QStringLiteral("Spojení s databází obnoveno.")));
+        QVERIFY(!movexa.output().contains(server->password()));
+    }
+
     void startedWhileServerIsDown()
     {
         // One run with the server up leaves the local copy of this computer's lines.
@@ -220,6 +255,49 @@ private slots:
                                     "spuštěn'"))
                     .value(0)
                     .toInt() == 2);
+    }
+
+    // Killed during an outage: the events of that time waited on disk beside the journal and
+    // are stored once each by the next run, with their own times.
+    void eventsOfAnOutageSurviveAKill()
+    {
+        const QString waitingFile = home->filePath(
+            RegistrationJournal::fileName(QStringLiteral("PC1")) + QStringLiteral(".events"));
+        double outageStart = 0;
+        {
+            Movexa movexa(home->path(), url, bus->name());
+            QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
+            QTest::qWait(500);
+            outageStart = DayNumber::now();
+            QVERIFY2(server->stop(), qPrintable(server->error()));
+            QVERIFY(bus->simulator().placeCall(Board1, callerOf(1), serialOf(1)));
+            QVERIFY(movexa.waitForEvent(QStringLiteral("Spojení s databází přerušeno")));
+            QTRY_COMPARE_WITH_TIMEOUT(journal().size(), 1, 15000);
+            movexa.kill();
+        }
+        QFile file(waitingFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const int kept = file.readAll().count('\n');
+        file.close();
+        QVERIFY2(kept >= 1, qPrintable(QString::number(kept)));
+        const double outageEnd = DayNumber::now();
+        QVERIFY2(server->start(), qPrintable(server->error()));
+        Movexa movexa(home->path(), url, bus->name());
+        QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
+        const QString during = QStringLiteral("Cas BETWEEN %1 AND %2")
+                                   .arg(outageStart, 0, 'f', 10)
+                                   .arg(outageEnd, 0, 'f', 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(waitingFile), 10000);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Udalosti WHERE ") + during + QString())
+                     .value(0)
+                     .toInt(),
+                 kept);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Udalosti WHERE ") + during +
+                      QStringLiteral(" AND Udalost LIKE 'Spojení s databází přerušeno%'"))
+                     .value(0),
+                 QStringLiteral("1"));
     }
 
     // A password in the URL appears nowhere: not on the console, in the event list or in

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 std::optional<TraceLine> TraceLine::Parse(const QByteArray& line)
 {
     const QList<QByteArray> words = line.trimmed().split(' ');
@@ -77,6 +79,15 @@ qsizetype DispatcherProcess::linesWith(const QString& text)
 {
     readOutput();
     return lines_.filter(text).size();
+}
+
+qsizetype DispatcherProcess::count(const QString& kind,
+                                   const std::function<bool(const TraceLine&)>& condition)
+{
+    readOutput();
+    return std::count_if(trace_.cbegin(), trace_.cend(), [&](const TraceLine& line) {
+        return line.kind == kind && condition(line);
+    });
 }
 
 std::optional<TraceLine>

@@ -45,6 +45,9 @@ public:
                                      const std::function<bool(const TraceLine&)>& condition,
                                      int timeoutMs, qsizetype from = 0);
 
+    // How many lines of that kind so far satisfy the condition.
+    qsizetype count(const QString& kind, const std::function<bool(const TraceLine&)>& condition);
+
 private:
     void readOutput();
 

@@ -111,6 +111,58 @@ private slots:
                  QStringLiteral("AQbeKlienti"));
     }
 
+    // Workstations on one server database get each request to the others also through it: a
+    // copy that came the other way already is not handled again, also when the same record
+    // is announced twice; a copy that never comes does not swallow a later request.
+    void requestComingBothWaysIsHandledOnce()
+    {
+        ManualClock clock;
+        EventLines events;
+        auto pc2 = StartWorkstation(QStringLiteral("PC2"), port, allPeers);
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        QStringList throughDatabase;
+        pc1->requests.setDatabaseChannel(
+            [&throughDatabase](const QString& text) { throughDatabase << text; });
+        const auto announce = [&] {
+            pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), true, 17);
+            clock.advanceMs(RefreshRequests::OthersDelayMs);
+            pc1->requests.TmrSendRefreshTimer();
+        };
+        const auto settle = [] { QTest::qWait(100); };
+
+        announce();
+        QCOMPARE(throughDatabase.size(), 1);
+        QTRY_COMPARE(pc2->posted.size(), 1);
+        pc2->requests.DatabaseRequestReceived(throughDatabase.takeFirst());
+        settle();
+        QCOMPARE(pc2->posted.size(), 1);
+        QCOMPARE(pc2->requests.duplicateRequests(), quint64(1));
+
+        // The same record again, the database's copy first this time.
+        announce();
+        pc2->requests.DatabaseRequestReceived(throughDatabase.takeFirst());
+        QTRY_COMPARE(pc2->posted.size(), 2);
+        QCOMPARE(postedAt(pc2->posted, 1), newCall);
+        settle();
+        QCOMPARE(pc2->posted.size(), 2);
+        QCOMPARE(pc2->requests.duplicateRequests(), quint64(2));
+
+        // Only the database's copy came; long after, the same request by datagram is new.
+        pc2->requests.DatabaseRequestReceived(newCall.join("\r\n"));
+        QTRY_COMPARE(pc2->posted.size(), 3);
+        clock.advanceMs(RefreshRequests::OtherWayWindowMs + 1);
+        pc1->cast.SendDatagram(QStringLiteral("PC2"), newCall.join("\r\n"),
+                               CastKind::Singlecast);
+        QTRY_COMPARE(pc2->posted.size(), 4);
+
+        // Its own request coming back through the database is not handled twice.
+        QStringList own = newCall;
+        own[1] = QStringLiteral("SRCCOMPUTER=PC2");
+        pc2->requests.DatabaseRequestReceived(own.join("\r\n"));
+        settle();
+        QCOMPARE(pc2->posted.size(), 4);
+    }
+
     void aloneWorkstationRefreshesItself()
     {
         ManualClock clock;

@@ -8,9 +8,16 @@
 #include "TDmMain.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -74,8 +81,115 @@ void EventLog::keepRow(Row row)
     if (waiting_.size() >= maxWaitingRows) {
         waiting_.removeFirst();
         ++droppedRows_;
+        waiting_.append(std::move(row));
+        rewriteWaiting();
+        return;
     }
     waiting_.append(std::move(row));
+    appendWaiting(waiting_.constLast());
+}
+
+namespace {
+
+QByteArray rowLine(double cas, int idModem, const QString& modemName, const QString& text)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("cas"), cas},
+                                     {QStringLiteral("idModem"), idModem},
+                                     {QStringLiteral("modemName"), modemName},
+                                     {QStringLiteral("text"), text}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+} // namespace
+
+void EventLog::keepWaitingRowsIn(const QString& path)
+{
+    waitingPath_ = path;
+    QList<Row> left;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            // A line cut off by the end of the run is no row.
+            const QJsonObject object = QJsonDocument::fromJson(file.readLine()).object();
+            if (!object.contains(QStringLiteral("text")))
+                continue;
+            left.append({object.value(QStringLiteral("cas")).toDouble(),
+                         object.value(QStringLiteral("idModem")).toInt(),
+                         object.value(QStringLiteral("modemName")).toString(),
+                         object.value(QStringLiteral("text")).toString()});
+        }
+    }
+    // What an earlier run left goes before what this one has logged so far.
+    fromEarlierRun_ = left.size();
+    waiting_ = left + waiting_;
+    rewriteWaiting();
+}
+
+void EventLog::appendWaiting(const Row& row)
+{
+    if (waitingPath_.isEmpty())
+        return;
+    // Handed to the system at once: a killed process loses nothing written so far.
+    QFile file(waitingPath_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text));
+}
+
+void EventLog::rewriteWaiting()
+{
+    if (waitingPath_.isEmpty())
+        return;
+    if (waiting_.isEmpty()) {
+        QFile::remove(waitingPath_);
+        return;
+    }
+    QSaveFile file(waitingPath_);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const Row& row : std::as_const(waiting_))
+        file.write(rowLine(row.cas, row.idModem, row.modemName, row.text));
+    file.commit();
+}
+
+void EventLog::dropWrittenByEarlierRun()
+{
+    if (fromEarlierRun_ == 0)
+        return;
+    // The earlier run may have died between a commit and the rewrite of the file: a row of
+    // this computer with the same time and text is in the table already. One read for all.
+    const auto earlier = waiting_.mid(0, fromEarlierRun_);
+    double first = earlier.constFirst().cas;
+    double last = first;
+    for (const Row& row : earlier) {
+        first = std::min(first, row.cas);
+        last = std::max(last, row.cas);
+    }
+    constexpr double sameTime = 5e-9; // days: under a millisecond
+    QSqlQuery query(dm_.ADOConnMain());
+    query.prepare(QStringLiteral("SELECT Cas, Udalost FROM Udalosti WHERE ComputerName = ? AND "
+                                 "Cas BETWEEN ? AND ?"));
+    query.addBindValue(LiftGlobal::LocalComputerName);
+    query.addBindValue(first - sameTime);
+    query.addBindValue(last + sameTime);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    QList<std::pair<double, QString>> written;
+    while (query.next())
+        written.append({query.value(0).toDouble(), query.value(1).toString()});
+    QList<Row> left;
+    for (const Row& row : earlier) {
+        const auto found = std::find_if(written.begin(), written.end(), [&row](const auto& w) {
+            return std::abs(w.first - row.cas) < sameTime && w.second == row.text;
+        });
+        if (found != written.end())
+            written.erase(found);
+        else
+            left.append(row);
+    }
+    waiting_ = left + waiting_.mid(fromEarlierRun_);
+    fromEarlierRun_ = 0;
+    rewriteWaiting();
 }
 
 EventLog::RowHold::RowHold(EventLog& log) : log_(log)
@@ -93,6 +207,7 @@ int EventLog::InsertWaitingRows()
 {
     if (!dm_.isConnected())
         return 0;
+    dropWrittenByEarlierRun();
     for (const Row& row : std::as_const(waiting_))
         insertRow(row);
     return int(waiting_.size());
@@ -101,6 +216,7 @@ int EventLog::InsertWaitingRows()
 void EventLog::WaitingRowsCommitted(int count)
 {
     waiting_.remove(0, std::min<qsizetype>(count, waiting_.size()));
+    rewriteWaiting();
 }
 
 bool EventLog::writeWaitingTogether()
@@ -125,19 +241,32 @@ bool EventLog::WriteWaitingRows()
 {
     if (!dm_.isConnected())
         return waiting_.isEmpty();
+    try {
+        dropWrittenByEarlierRun();
+    } catch (const std::runtime_error& error) {
+        if (dm_.ConnectionFailed(QString::fromUtf8(error.what())))
+            return false;
+        PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
+    }
     // One commit (one disk sync) for all of them; row by row only when that fails.
     if (waiting_.size() > 1)
         writeWaitingTogether();
+    const qsizetype before = waiting_.size();
     while (!waiting_.isEmpty()) {
         try {
             insertRow(waiting_.first());
         } catch (const std::runtime_error& error) {
-            if (dm_.ConnectionFailed(QString::fromUtf8(error.what())))
+            if (dm_.ConnectionFailed(QString::fromUtf8(error.what()))) {
+                if (waiting_.size() != before)
+                    rewriteWaiting();
                 return false;
+            }
             PostStringPacket(QStringLiteral("Udalosti: ") + QString::fromStdString(error.what()));
         }
         waiting_.removeFirst();
     }
+    if (before > 0)
+        rewriteWaiting();
     if (droppedRows_ > 0) {
         PostStringPacket(QStringLiteral("Udalosti: %1 nejstarších událostí z doby bez databáze se "
                                         "nevešlo do paměti a nezapsalo se (jsou v seznamu "

@@ -65,6 +65,12 @@ public:
     void WaitingRowsCommitted(int count);
     int waitingRows() const { return int(waiting_.size()); }
 
+    // Rows that wait for the database are kept in this file too (one JSON line each), so that a
+    // dispatcher that dies during an outage loses none: rows an earlier run left there wait
+    // again from now on, and those it had written after all are not written twice.
+    void keepWaitingRowsIn(const QString& path);
+    QString waitingRowsPath() const { return waitingPath_; }
+
     void setEventFilePath(const QString& path) { eventFilePath_ = path; }
     QString eventFilePath() const { return eventFilePath_; }
     void setLoggingToFile(bool on) { loggingToFile_ = on; }
@@ -90,16 +96,21 @@ private:
     void appendToFile(const QString& line);
     void insertRow(const Row& row);
     void keepRow(Row row);
+    void appendWaiting(const Row& row);
+    void rewriteWaiting();
+    void dropWrittenByEarlierRun();
     bool writeWaitingTogether();
 
     TDmMain& dm_;
     QStringListModel lines_;
     QString eventFilePath_;
+    QString waitingPath_;
     bool loggingToFile_ = false;
     bool consoleEcho_ = false;
     qint64 rotateAtBytes_;
     int rotateKeep_;
     QList<Row> waiting_;
+    qsizetype fromEarlierRun_ = 0; // the first rows of waiting_, left by an earlier run
     int droppedRows_ = 0;
     int holds_ = 0;
 };

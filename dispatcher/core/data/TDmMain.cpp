@@ -1,6 +1,7 @@
 #include "TDmMain.h"
 
 #include "ConnectionKeeper.h"
+#include "DatabaseRequests.h"
 #include "DatabaseSchema.h"
 #include "LiftGlobal.h"
 #include "Password.h"
@@ -120,6 +121,13 @@ bool TDmMain::StartSynchronisation()
     udpCast_->setSharedKey(SyncKey());
     const bool started = udpCast_->Start();
     refreshRequests_ = new RefreshRequests(udpCast_, this);
+    databaseRequests_ = new DatabaseRequests(
+        QLatin1String(connectionName), *refreshRequests_,
+        [this](const QString& error) { ConnectionFailed(error); }, this);
+    refreshRequests_->setDatabaseChannel(
+        [this](const QString& text) { databaseRequests_->send(text); });
+    if (isConnected())
+        databaseRequests_->listen();
     refreshRequests_->start();
     return started;
 }
@@ -259,6 +267,8 @@ void TDmMain::connectionReopened()
             return;
         }
     }
+    if (databaseRequests_)
+        databaseRequests_->listen();
     const auto datasets = findChildren<SqlDataSet*>();
     for (SqlDataSet* dataset : datasets) {
         if (dataset->isRequested())

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ConnectionKeeper;
+class DatabaseRequests;
 class RefreshRequests;
 class TUdpCast;
 
@@ -139,4 +140,5 @@ private:
     SqliteJournalMode::FileIdentity databaseFile_;
     TUdpCast* udpCast_ = nullptr;
     RefreshRequests* refreshRequests_ = nullptr;
+    DatabaseRequests* databaseRequests_ = nullptr;
 };

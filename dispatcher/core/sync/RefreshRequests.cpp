@@ -42,7 +42,14 @@ void RefreshRequests::SendAfterScrollRequest(const QString& dataSetName)
 void RefreshRequests::SendToAllNow(const QString& text)
 {
     sendToSelf(text);
+    sendToOthers(text);
+}
+
+void RefreshRequests::sendToOthers(const QString& text)
+{
     udpCast_->CastText(text, TUdpCast::CastToOthers, CastKind::Singlecast);
+    if (databaseChannel_)
+        databaseChannel_(text);
 }
 
 QString RefreshRequests::computerName() const
@@ -54,15 +61,58 @@ void RefreshRequests::sendToSelf(const QString& text)
 {
     // Straight into the queue, not through this computer's own socket: a flood that fills the
     // socket's buffer must not cost the alarm of a call this computer has just written.
-    UdpRequestReceived(udpCast_->computerName(), text);
+    receive(udpCast_->computerName(), text, Way::Self);
 }
 
 void RefreshRequests::UdpRequestReceived(const QString& sender, const QString& text)
+{
+    receive(sender, text, Way::Datagram);
+}
+
+void RefreshRequests::DatabaseRequestReceived(const QString& text)
+{
+    const std::optional<QStringList> request = UdpRequest::Parse(text);
+    if (!request)
+        return;
+    static const QString senderLine = QStringLiteral("SRCCOMPUTER=");
+    QString sender;
+    for (const QString& line : *request) {
+        if (line.startsWith(senderLine))
+            sender = line.mid(senderLine.size());
+    }
+    if (sender.compare(udpCast_->computerName(), Qt::CaseInsensitive) == 0)
+        return;
+    receive(sender, text, Way::Database);
+}
+
+bool RefreshRequests::cameOtherWay(const QString& text, Way way)
+{
+    // The same request from the other computers comes once by datagram and once through the
+    // database when both work; each arrival one way cancels one arrival the other way.
+    const qint64 now = Clock::elapsedMs();
+    while (!arrivals_.isEmpty() && (now - arrivals_.constFirst().atMs > OtherWayWindowMs ||
+                                    arrivals_.size() >= MaxRememberedArrivals))
+        arrivals_.removeFirst();
+    for (qsizetype i = 0; i < arrivals_.size(); ++i) {
+        if (arrivals_[i].way != way && arrivals_[i].text == text) {
+            arrivals_.removeAt(i);
+            return true;
+        }
+    }
+    arrivals_.append({text, way, now});
+    return false;
+}
+
+void RefreshRequests::receive(const QString& sender, const QString& text, Way way)
 {
     std::optional<QStringList> request = UdpRequest::Parse(text);
     if (!request)
         return;
     const QString key = request->join(QStringLiteral("\r\n"));
+    if (way != Way::Self && cameOtherWay(key, way)) {
+        ++duplicates_;
+        return;
+    }
     if (waitingTexts_.contains(key)) {
         ++merged_;
         return;
@@ -107,6 +157,6 @@ void RefreshRequests::TmrSendRefreshTimer()
         }
         const QString text = pendingRefreshes_.takeAt(i).text;
         PostStringPacket(QStringLiteral("TmrSendRefresh: \"") + text + u'"');
-        udpCast_->CastText(text, TUdpCast::CastToOthers, CastKind::Singlecast);
+        sendToOthers(text);
     }
 }

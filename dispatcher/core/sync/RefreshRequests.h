@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTimer;
 class TUdpCast;
 
@@ -13,7 +15,9 @@ class TUdpCast;
 // once, the others 5 to 6 seconds later, when the writer's own transaction is surely visible)
 // and hands well-formed requests that arrive to the main window. Requests wait in a queue that
 // is handed on a few at a time, this computer's own first; a request equal to one still
-// waiting is the same work and is merged into it.
+// waiting is the same work and is merged into it. Workstations on one server database also
+// reach each other through it (NOTIFY/LISTEN), for those whose datagrams cannot: a request
+// that arrives both ways is handed on once.
 class RefreshRequests : public QObject
 {
     Q_OBJECT
@@ -25,15 +29,24 @@ public:
     static constexpr int RequestsPerTurn = 4;
     // Requests of other computers that may wait; more are dropped (this computer's own never).
     static constexpr qsizetype MaxWaitingRequests = 256;
+    // How long a request that came one way waits to be matched by its copy coming the other.
+    static constexpr qint64 OtherWayWindowMs = 30000;
+    static constexpr qsizetype MaxRememberedArrivals = 1024;
 
     struct PendingRefresh
     {
-        QString text; // the request lines (kept "in double quotes" only in the event line)
+        QString text;         // the request lines (kept "in double quotes" only in the event line)
         qint64 createdMs = 0; // Clock::elapsedMs()
     };
 
     // Receives what udpCast's OnReceive delivers. TmrSendRefresh stays off until start().
     explicit RefreshRequests(TUdpCast* udpCast, QObject* parent = nullptr);
+
+    // The second way to the other workstations: sends a request text through the database.
+    void setDatabaseChannel(std::function<void(const QString&)> send)
+    {
+        databaseChannel_ = std::move(send);
+    }
 
     // Enables TmrSendRefresh.
     void start();
@@ -55,10 +68,16 @@ public:
     // anything else ("starting", "stopping", damaged requests) ends here.
     void UdpRequestReceived(const QString& sender, const QString& text);
 
+    // A request that came through the database; this computer's own are ignored (they were
+    // handed on when sent).
+    void DatabaseRequestReceived(const QString& text);
+
     qsizetype waitingRequests() const { return waiting_.size(); }
     // Requests merged into an equal one that was waiting, and requests dropped for a full queue.
     quint64 mergedRequests() const { return merged_; }
     quint64 droppedRequests() const { return dropped_; }
+    // Requests dropped because their copy had come the other way already.
+    quint64 duplicateRequests() const { return duplicates_; }
 
     // Every second: sends each request at least OthersDelayMs old to the other computers.
     void TmrSendRefreshTimer();
@@ -69,6 +88,22 @@ signals:
     void udpRequestPosted(const QStringList& request);
 
 private:
+    enum class Way
+    {
+        Self,
+        Datagram,
+        Database
+    };
+    struct Arrival
+    {
+        QString text;
+        Way way;
+        qint64 atMs;
+    };
+
+    void receive(const QString& sender, const QString& text, Way way);
+    bool cameOtherWay(const QString& text, Way way);
+    void sendToOthers(const QString& text);
     void sendToSelf(const QString& text);
     void postWaiting();
 
@@ -81,4 +116,7 @@ private:
     qsizetype ownWaiting_ = 0; // the first ownWaiting_ of waiting_ are this computer's
     quint64 merged_ = 0;
     quint64 dropped_ = 0;
+    quint64 duplicates_ = 0;
+    std::function<void(const QString&)> databaseChannel_;
+    QList<Arrival> arrivals_; // from other computers, oldest first
 };
