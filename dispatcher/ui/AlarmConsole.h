@@ -34,6 +34,7 @@ public:
 
     AlarmState& alarm() { return *alarm_; }
     CallList& callList() { return *calls_; }
+    NewCallWatch* newCallWatch() const { return newCallWatch_; } // none without synchronisation
     CallsPage& callsPage() { return *callsPage_; }
     AlertSoundsPanel& sounds() { return *sounds_; }
     AlertPlayer& player() { return *player_; }

@@ -12,6 +12,7 @@
 #include "HealthConsole.h"
 #include "HealthMonitor.h"
 #include "LiftGlobal.h"
+#include "NewCallWatch.h"
 #include "RecordListPage.h"
 #include "RefreshRequests.h"
 #include "SoakControl.h"
@@ -103,6 +104,13 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     const int refreshMs = qEnvironmentVariableIntValue("MOVEXA_PEER_REFRESH_MS", &ok);
     if (ok && refreshMs > 0 && dm_->udpCast())
         dm_->udpCast()->refreshTimer()->setInterval(refreshMs);
+    const int watchMs = qEnvironmentVariableIntValue("MOVEXA_NEW_CALL_WATCH_MS", &ok);
+    if (NewCallWatch* watch = window.alarmConsole().newCallWatch(); ok && watch) {
+        if (watchMs > 0)
+            watch->timer()->setInterval(watchMs);
+        else
+            watch->timer()->stop();
+    }
     attachHealth();
     if (const QString control = qEnvironmentVariable("MOVEXA_SOAK_CONTROL"); !control.isEmpty()) {
         auto* soak = new SoakControl(dataModule, window, this);

@@ -37,6 +37,8 @@ class TFrmMain;
 //   if that much more time had passed; an offset smaller than one read before is ignored, since
 //   that clock never runs back.
 // MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
+// MOVEXA_NEW_CALL_WATCH_MS=<ms>: the interval of the watch for unannounced calls (NewCallWatch)
+//   instead of 5 s; 0 stops it (a test of what the channel alone does).
 // MOVEXA_BLOCK_FILE=<path>: while the file exists the window thread hangs (looked for every
 //   100 ms), as a window thread caught in an endless loop would: for the service watchdog.
 // MOVEXA_CLOCK_SYNC_FILE=<path>: the kernel's clock state as the file says ("1" synchronised,

@@ -411,12 +411,13 @@ private slots:
                             QStringLiteral("CREATE TABLE Volani (IdVolani integer); INSERT INTO "
                                            "Volani VALUES (1), (2)")));
         const QString folder = station->path(QStringLiteral("Dumps"));
-        QString url = server.url(QStringLiteral("movexa"));
-        url.replace(url.indexOf(u'@'), 1, QStringLiteral(":s3cret@"));
+        // The server takes passwords only (SCRAM over TLS); its URL carries the password.
+        const QString url = server.url(QStringLiteral("movexa"));
+        QVERIFY(url.contains(u':' + server.password() + u'@'));
         QString said;
         QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder}, &said, url), 0);
         QVERIFY2(said.contains(QStringLiteral("Záloha databáze vytvořena")), qPrintable(said));
-        QVERIFY(!said.contains(QStringLiteral("s3cret")));
+        QVERIFY(!said.contains(server.password()));
         const QStringList dumps =
             QDir(folder).entryList({QStringLiteral("Movexa-*.dump")}, QDir::Files);
         QCOMPARE(dumps.size(), 1);

@@ -109,6 +109,9 @@ class TestUntrustedNetwork : public QObject
             WorkstationEnvironment(root.path(), QStringLiteral("PC1"), QStringLiteral("127.0.0.2"),
                                    database->databasePath(), Hosts, port);
         env.insert("MOVEXA_PEER_REFRESH_MS", "1000");
+        // The calls this test writes are announced by nobody on purpose: the database watch
+        // would announce them; this is about what the channel does with strangers.
+        env.insert("MOVEXA_NEW_CALL_WATCH_MS", "0");
         env.insert("MOVEXA_USB", "sim");
         env.insert("MOVEXA_USB_SIM", bus->name());
         env.remove("MOVEXA_SYNC_KEY");

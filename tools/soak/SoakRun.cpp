@@ -27,6 +27,8 @@ constexpr qint64 RetryMs = 500;
 constexpr qint64 ResolveEveryMs = 3000;
 // A call whose time of receipt lies further from when it was placed is reported.
 constexpr qint64 ReceiptBoundMs = 60000;
+// An SMS waits on the SIM for the next listing, and a modem that hung is reopened first.
+constexpr qint64 SmsReceiptBoundMs = 180000;
 constexpr qint64 ReceiptEarlyMs = 2000;
 // A workstation up over this span after a call was placed must have alarmed it.
 constexpr qint64 AlarmDueMs = 30000;
@@ -558,7 +560,9 @@ void SoakRun::check(SoakFigures& figures)
             const SoakDatabase::StoredRow& row = *found[n];
             const qint64 toRow = row.timeMs - call.atMs;
             figures.toRowMs[call.period].append(toRow);
-            if (toRow > ReceiptBoundMs || toRow < -ReceiptEarlyMs)
+            const qint64 bound =
+                row.table == QLatin1String("Errors") ? SmsReceiptBoundMs : ReceiptBoundMs;
+            if (toRow > bound || toRow < -ReceiptEarlyMs)
                 figures.failures << QStringLiteral("%1 %2 of lift %3 placed at %4 has the time of "
                                                    "receipt %5")
                                         .arg(key.first)
