@@ -70,7 +70,8 @@ QString smsText(int variant, int lift)
 
 } // namespace
 
-SoakRun::SoakRun(SoakOptions options) : options_(std::move(options))
+SoakRun::SoakRun(SoakOptions options)
+    : options_(std::move(options)), burstRandom_(options_.seed + 1)
 {
     ticker_.setInterval(TickMs);
     connect(&ticker_, &QTimer::timeout, this, &SoakRun::tick);
@@ -89,6 +90,7 @@ SoakRun::~SoakRun()
 void SoakRun::setUp()
 {
     QDir().mkpath(options_.root);
+    udpPort_ = freeUdpPort();
     bus_ = std::make_unique<SimBus>();
     for (int n = 1; n <= options_.workstations; ++n)
         bus_->simulator().addBoard(SoakDatabase::emergencyBoard(n));
@@ -119,7 +121,6 @@ std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
         QDir().mkpath(home + u'/' + QLatin1String(folder));
     QFile::setPermissions(home + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    static const quint16 port = freeUdpPort();
     QStringList hosts;
     for (int n = 1; n <= options_.workstations; ++n)
         hosts << QStringLiteral("PC%1=127.0.0.%2").arg(n).arg(n + 1);
@@ -134,7 +135,7 @@ std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
     env.insert(QStringLiteral("MOVEXA_COMPUTERNAME"), name);
     env.insert(QStringLiteral("MOVEXA_BIND"), QStringLiteral("127.0.0.%1").arg(number + 1));
     env.insert(QStringLiteral("MOVEXA_HOSTS"), hosts.join(u';'));
-    env.insert(QStringLiteral("MOVEXA_UDP_PORT"), QString::number(port));
+    env.insert(QStringLiteral("MOVEXA_UDP_PORT"), QString::number(udpPort_));
     env.insert(QStringLiteral("MOVEXA_TRACE"), QStringLiteral("1"));
     env.insert(QStringLiteral("MOVEXA_USB"), QStringLiteral("sim"));
     env.insert(QStringLiteral("MOVEXA_USB_SIM"), bus_->name());
@@ -239,7 +240,6 @@ void SoakRun::tick()
 
 void SoakRun::playDue(qint64 elapsed)
 {
-    static QRandomGenerator burstRandom(options_.seed + 1);
     while (nextEvent_ < schedule_.size() && schedule_[nextEvent_].atMs <= elapsed) {
         const SoakEvent& event = schedule_[nextEvent_++];
         switch (event.type) {
@@ -250,8 +250,8 @@ void SoakRun::playDue(qint64 elapsed)
             for (int i = 0; i < 6; ++i) {
                 SoakEvent call;
                 call.type = SoakEvent::Type::Emergency;
-                call.lift = int(burstRandom.bounded(SoakDatabase::LiftCount));
-                call.workstation = 1 + int(burstRandom.bounded(options_.workstations));
+                call.lift = int(burstRandom_.bounded(SoakDatabase::LiftCount));
+                call.workstation = 1 + int(burstRandom_.bounded(options_.workstations));
                 pending_.append({call, 0});
             }
             break;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
@@ -101,5 +102,6 @@ private:
     QHash<qint64, qint64> firstSeenOpen_; // open call key -> when first seen open
     QMap<QString, int> faultsInjected_;
     QMap<QString, SoakFigures::Workstation> use_;
-    QStringList setupFailures_;
+    quint16 udpPort_ = 0;          // the workstations' common port
+    QRandomGenerator burstRandom_; // the calls of a burst, from the seed
 };
