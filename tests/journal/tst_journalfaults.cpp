@@ -278,8 +278,9 @@ private slots:
         QTest::newRow("data folder without write permission")
             << "readonly" << QStringLiteral("Permission denied") << true;
     }
-    // The database is held and the journal takes nothing: the board call is lost, and the
-    // operator is told which; an SMS stays on the SIM and is written when the database is back.
+    // The database is held and the journal takes nothing: the board call waits in memory, the
+    // operator is told it would be lost if the program ended, and it is written once when the
+    // database is back; an SMS stays on the SIM and is written with the next listing.
     void journalCannotBeWritten()
     {
         QFETCH(QString, fault);
@@ -307,24 +308,11 @@ private slots:
             permissions = std::make_unique<FilePermissionsApply>();
         }
 
-        QVERIFY(d.bus.simulator().placeCall(Board1, "+420600000001", "SN-1"));
-        QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 1, 10000);
-        const QString lost = journalBoxes(d.window.get()).first()->text();
-        QVERIFY2(lost.startsWith("ZTRACENÉ VOLÁNÍ, záznam nelze zapsat do databáze ani do "
-                                 "místního deníku: 12.12.2026 10:15:30, Tísňové volání, CLIP: "
-                                 "+420600000001, SNo: SN-1, linka Deska1. Databáze: "),
-                 qPrintable(lost));
-        QVERIFY(lost.contains(reason));
-        QVERIFY(d.console().alarm().AlarmActive());
-        QCOMPARE(d.playedSound(), d.sound("EdtCallSound"));
-        QCOMPARE(d.window->ui()->PgCtrlMain->currentWidget(), d.window->ui()->TaShtCall);
-        QTRY_VERIFY(d.events().filter(lost).size() == 1);
-        QVERIFY(d.journal().isEmpty());
-
+        // The SMS first: the journal heals once the held call is on the disk.
         d.listSms();
-        QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(d.line(GsmPort).queueIdle(), 10000);
-        const QString kept = journalBoxes(d.window.get()).last()->text();
+        const QString kept = journalBoxes(d.window.get()).first()->text();
         QVERIFY2(kept.startsWith("SMS nelze zapsat do databáze ani do místního deníku, zůstává "
                                  "na SIM a načte se znovu: 12.12.2026 10:15:30, Chybové hlášení, "
                                  "CLIP: 00420600000002, SMS: DVERE, linka GSM1."),
@@ -332,19 +320,42 @@ private slots:
         QCOMPARE(d.modem.storedSms().size(), 1);
         QVERIFY(d.modem.receivedCommands().filter("AT+CMGD=").isEmpty());
 
+        QVERIFY(d.bus.simulator().placeCall(Board1, "+420600000001", "SN-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(journalBoxes(d.window.get()).size(), 2, 10000);
+        const QString held = journalBoxes(d.window.get()).last()->text();
+        QVERIFY2(held.startsWith("Záznam nelze zapsat do databáze ani do místního deníku, je jen "
+                                 "v paměti programu a zapíše se sám, jakmile to databáze nebo "
+                                 "disk dovolí; program neukončujte: 12.12.2026 10:15:30, Tísňové "
+                                 "volání, CLIP: +420600000001, SNo: SN-1, linka Deska1. "
+                                 "Databáze: "),
+                 qPrintable(held));
+        QCOMPARE(d.journal().heldInMemory(), 1);
+        QVERIFY(d.journal().warningText().contains("1 z nich je jen v paměti programu"));
+        QVERIFY(held.contains(reason));
+        QVERIFY(d.console().alarm().AlarmActive());
+        QCOMPARE(d.playedSound(), d.sound("EdtCallSound"));
+        QCOMPARE(d.window->ui()->PgCtrlMain->currentWidget(), d.window->ui()->TaShtCall);
+        QTRY_VERIFY(d.events().filter(held).size() == 1);
+        QCOMPARE(d.journal().count(), 1);
+
         disk.reset();
         permissions.reset();
         ::chmod(home.constData(), 0755);
         QFile::remove(d.station.journalPath());
         lock.reset();
         if (eventFileWritable) {
-            QVERIFY(d.station.eventFileText().contains(lost));
+            QVERIFY(d.station.eventFileText().contains(held));
             QVERIFY(d.station.eventFileText().contains(kept));
         } else {
             QCOMPARE(d.station.eventFileText(), eventsBefore);
         }
 
-        // Back again: the SMS of the next listing is written, then deleted.
+        // Back again: the call held in memory is written once, with the time it came.
+        QTRY_VERIFY_WITH_TIMEOUT(d.journal().isEmpty(), 10000);
+        QCOMPARE(d.journal().heldInMemory(), 0);
+        QCOMPARE(d.station.rows("SELECT IdMobil, CasPrijmu FROM Volani"),
+                 QStringList({QString::number(d.lifts[0]) + "|" + Workstation::time(dayNumber())}));
+        // The SMS of the next listing is written, then deleted.
         advance(60);
         d.listSms();
         QTRY_VERIFY_WITH_TIMEOUT(d.modem.storedSms().isEmpty() && d.line(GsmPort).queueIdle(),
@@ -352,7 +363,7 @@ private slots:
         QCOMPARE(d.station.rows("SELECT IdMobil, CasPrijmu, SmsText FROM Errors"),
                  QStringList({QString::number(d.lifts[1]) + "|" + Workstation::time(dayNumber()) +
                               "|DVERE"}));
-        QCOMPARE(d.station.rows("SELECT count(*) FROM Volani"), QStringList{"0"});
+        QCOMPARE(d.station.rows("SELECT count(*) FROM Volani"), QStringList{"1"});
     }
 };
 

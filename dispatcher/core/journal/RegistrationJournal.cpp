@@ -155,12 +155,27 @@ QList<bool> RegistrationJournal::Keep(QList<JournalEntry> entries, const QString
 {
     for (JournalEntry& entry : entries)
         entry.reason = reason;
+    QList<bool> kept(entries.size(), true);
     try {
         file_.append(entries);
     } catch (const std::exception& error) {
-        for (const JournalEntry& entry : std::as_const(entries))
-            reportLost(entry, reason, QString::fromUtf8(error.what()));
-        return QList<bool>(entries.size(), false);
+        // A full or broken disk must not lose a call this running program still holds: it
+        // waits in memory and goes to the database (or the disk) as soon as either takes it.
+        // An SMS is not held: it stays on the SIM and comes with the next listing.
+        const QString failure = QString::fromUtf8(error.what());
+        QList<JournalEntry> held;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i].kind == JournalEntry::Kind::Sms) {
+                reportLost(entries[i], reason, failure);
+                kept[i] = false;
+                continue;
+            }
+            holdInMemory(entries[i], reason, failure);
+            held << entries[i];
+        }
+        entries = held;
+        if (entries.isEmpty())
+            return kept;
     }
     if (entries_.isEmpty())
         PostStringPacket(QStringLiteral("Databáze nepřijímá zápisy, záznamy se ukládají do "
@@ -175,7 +190,37 @@ QList<bool> RegistrationJournal::Keep(QList<JournalEntry> entries, const QString
     emit stateChanged();
     for (const JournalEntry& entry : std::as_const(entries))
         emit alertRequested(entry);
-    return QList<bool>(entries.size(), true);
+    return kept;
+}
+
+void RegistrationJournal::holdInMemory(const JournalEntry& entry, const QString& reason,
+                                       const QString& failure)
+{
+    inMemoryOnly_.insert(entry.id);
+    const QString text =
+        QStringLiteral("Záznam nelze zapsat do databáze ani do místního deníku, je jen v paměti "
+                       "programu a zapíše se sám, jakmile to databáze nebo disk dovolí; program "
+                       "neukončujte: ") +
+        entry.describe() + QStringLiteral(". Databáze: ") + reason + QStringLiteral(". Deník: ") +
+        failure;
+    eventLog_.LogCritical(text, entry.idModem, entry.lineName);
+    emit errorReported(text);
+}
+
+void RegistrationJournal::persistHeld()
+{
+    if (inMemoryOnly_.isEmpty())
+        return;
+    try {
+        file_.rewrite(entries_);
+    } catch (const std::exception&) {
+        return; // still no room: tried again at the next replay
+    }
+    inMemoryOnly_.clear();
+    eventLog_.LogEvent(QStringLiteral("Záznamy držené jen v paměti jsou uloženy v místním "
+                                      "deníku %1.")
+                           .arg(QDir::toNativeSeparators(file_.path())));
+    emit stateChanged();
 }
 
 bool RegistrationJournal::SetAside(JournalEntry entry, const QString& reason)
@@ -265,6 +310,7 @@ bool RegistrationJournal::Replay()
     if (replaying_ || !writer_)
         return entries_.isEmpty();
     replaying_ = true;
+    persistHeld();
     const bool hadEntries = !entries_.isEmpty();
     // The event rows of the written entries go to the database together.
     const EventLog::RowHold hold(eventLog_);
@@ -304,6 +350,7 @@ bool RegistrationJournal::replayBatch(qsizetype count, bool& oneByOne)
         // Kept in the journal until it is safe in the file of refused records.
         if (!SetAside(batch.first(), lastError_))
             return false;
+        inMemoryOnly_.remove(batch.first().id);
         entries_.removeFirst();
         removeWritten();
         emit stateChanged();
@@ -313,6 +360,8 @@ bool RegistrationJournal::replayBatch(qsizetype count, bool& oneByOne)
         return false;
     }
     entries_.remove(0, count);
+    for (const JournalEntry& entry : batch)
+        inMemoryOnly_.remove(entry.id);
     removeWritten();
     for (qsizetype i = 0; i < count; ++i)
         logWritten(batch[i], records.value(i));
@@ -329,6 +378,8 @@ void RegistrationJournal::removeWritten()
 {
     try {
         file_.rewrite(entries_);
+        // What waits now is on the disk, also what was held in memory.
+        inMemoryOnly_.clear();
     } catch (const std::exception& error) {
         // The written entry stays in the file; its id in the database keeps a later replay
         // from writing it again.
@@ -370,8 +421,13 @@ QString RegistrationJournal::warningText() const
                                 "%2).")
                      .arg(count())
                      .arg(DayNumber::formatDateTime(waitingSince()))
-              << QStringLiteral("Záznamy jsou uloženy v místním deníku a zapíší se samy, jakmile "
-                                "bude databáze dostupná.");
+              << (inMemoryOnly_.isEmpty()
+                      ? QStringLiteral("Záznamy jsou uloženy v místním deníku a zapíší se samy, "
+                                       "jakmile bude databáze dostupná.")
+                      : QStringLiteral("Místní deník nelze zapsat: %1 z nich je jen v paměti "
+                                       "programu, program neukončujte. Zapíší se samy, jakmile "
+                                       "bude databáze dostupná.")
+                            .arg(inMemoryOnly_.size()));
         list(entries_, false);
     }
     if (!setAside_.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -51,8 +52,9 @@ public:
     // what the database takes and alerts for what still waits.
     void Start();
 
-    // Keeps a registration the database refused (reason: why). False when the journal cannot
-    // be written either; the loss is then reported to the operator and the event log.
+    // Keeps a registration the database refused (reason: why). When the journal cannot be
+    // written either, a call waits in memory only (the operator is told, and it goes to the disk
+    // once there is room); an SMS is not kept then (false): it stays on the SIM.
     bool Keep(JournalEntry entry, const QString& reason);
     // The same for a batch that one transaction would have written: kept whole, in order, with
     // one write to the disk. Whether each was kept, in order.
@@ -71,6 +73,8 @@ public:
 
     bool isEmpty() const { return entries_.isEmpty(); }
     int count() const { return int(entries_.size()); }
+    // Waiting entries the disk did not take: lost if this program ends before they are written.
+    int heldInMemory() const { return int(inMemoryOnly_.size()); }
     const QList<JournalEntry>& entries() const { return entries_; }
     // Set aside in this run or found in the file of refused records at start.
     const QList<JournalEntry>& setAsideEntries() const { return setAside_; }
@@ -93,6 +97,9 @@ signals:
 
 private:
     void reportLost(const JournalEntry& entry, const QString& reason, const QString& failure);
+    void holdInMemory(const JournalEntry& entry, const QString& reason, const QString& failure);
+    // Writes the entries held only in memory to the journal when the disk takes them now.
+    void persistHeld();
     void reportDamaged(const JournalFile::Contents& contents);
     void readSetAside();
     void adoptSharedJournal();
@@ -109,6 +116,7 @@ private:
     Writer writer_;
     QList<JournalEntry> entries_;
     QList<JournalEntry> setAside_;
+    QSet<QString> inMemoryOnly_; // ids of waiting entries the disk did not take
     QString lastError_;
     QTimer* tmrReplay_;
     bool replaying_ = false;
