@@ -91,6 +91,14 @@ QString latencyRow(const QString& name, const LatencySummary& s)
 
 } // namespace
 
+double SoakFigures::Workstation::rssGrowthPerHour() const
+{
+    if (measuredMs() == 0)
+        return 0;
+    return perHour(100.0 * double(last.rssKb - first.rssKb) / double(first.rssKb), first.atMs,
+                   last.atMs);
+}
+
 QString SoakFigures::table() const
 {
     QString text;
@@ -133,19 +141,23 @@ QString SoakFigures::table() const
                    .arg(faultsSurvived.value(it.key()));
     out << QStringLiteral("alarms not due (workstation down): %1\n").arg(alarmsMissedWhileDown);
     out << QStringLiteral("workstations: RSS kB, open files, CPU s (first -> last; RSS growth "
-                          "per hour)\n");
+                          "per hour of the first)\n");
     for (auto it = workstations.begin(); it != workstations.end(); ++it) {
         const Workstation& w = it.value();
-        out << QStringLiteral("  %1 RSS %2 -> %3 (%4 %/h), files %5 -> %6, CPU %7 -> %8, "
-                              "restarts %9\n")
+        if (w.measuredMs() == 0) {
+            out << QStringLiteral("  %1 not followed to the end (started again %2 times, the last "
+                                  "process younger than the warm-up)\n")
+                       .arg(it.key())
+                       .arg(w.restarts);
+            continue;
+        }
+        out << QStringLiteral("  %1 RSS %2 -> %3 (%4 %/h over %5 min), files %6 -> %7, CPU %8 -> "
+                              "%9, restarts %10\n")
                    .arg(it.key())
                    .arg(w.first.rssKb)
                    .arg(w.last.rssKb)
-                   .arg(w.first.rssKb > 0 ? perHour(100.0 * double(w.last.rssKb - w.first.rssKb) /
-                                                        double(w.first.rssKb),
-                                                    w.first.atMs, w.last.atMs)
-                                          : 0.0,
-                        0, 'f', 1)
+                   .arg(w.rssGrowthPerHour(), 0, 'f', 1)
+                   .arg(w.measuredMs() / 60000)
                    .arg(w.first.openFiles)
                    .arg(w.last.openFiles)
                    .arg(w.first.cpuSeconds, 0, 'f', 1)
@@ -180,9 +192,14 @@ QJsonObject SoakFigures::toJson() const
                                   {QStringLiteral("survived"), faultsSurvived.value(it.key())}});
     QJsonObject stations;
     for (auto it = workstations.begin(); it != workstations.end(); ++it)
-        stations.insert(it.key(), QJsonObject{{QStringLiteral("first"), it->first.toJson()},
-                                              {QStringLiteral("last"), it->last.toJson()},
-                                              {QStringLiteral("restarts"), it->restarts}});
+        stations.insert(
+            it.key(),
+            QJsonObject{{QStringLiteral("first"), it->first.toJson()},
+                        {QStringLiteral("last"), it->last.toJson()},
+                        {QStringLiteral("followed_s"), double(it->measuredMs()) / 1000},
+                        {QStringLiteral("rss_growth_pct_per_hour"),
+                         it->measuredMs() > 0 ? QJsonValue(it->rssGrowthPerHour()) : QJsonValue()},
+                        {QStringLiteral("restarts"), it->restarts}});
     return {{QStringLiteral("engine"), engine},
             {QStringLiteral("seed"), qint64(seed)},
             {QStringLiteral("duration_s"), double(durationMs) / 1000.0},

@@ -45,6 +45,14 @@ struct SoakFigures
         ProcessUse last;
         int restarts = 0;
         qint64 firstPid = 0; // the process the first figures are of
+
+        // How long the process was followed: 0 when the last figures are not of it.
+        qint64 measuredMs() const
+        {
+            return last.atMs > first.atMs && first.rssKb > 0 ? last.atMs - first.atMs : 0;
+        }
+        // Growth of the resident memory in percent of its first figure, per hour.
+        double rssGrowthPerHour() const;
     };
 
     QString engine;

@@ -2,6 +2,7 @@
 
 #include "BoardSimulator.h"
 #include "GsmModemSimulator.h"
+#include "PostgresServer.h"
 #include "ProgramPaths.h"
 #include "SimBus.h"
 #include "SoakDatabase.h"
@@ -19,6 +20,9 @@
 #include <QUdpSocket>
 
 #include <stdexcept>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +42,9 @@ constexpr qint64 ResolveAnywayMs = 60000;
 constexpr qint64 RecoveryMs = 30000;
 // After everything came in: the refresh requests reach the other workstations.
 constexpr qint64 SettleMs = 15000;
+// A process followed this long may grow by this much per hour of its start figures.
+constexpr qint64 MemorySpanMs = 20 * 60000;
+constexpr double MemoryGrowthPerHour = 5.0;
 
 qint64 wallMs()
 {
@@ -47,6 +54,20 @@ qint64 wallMs()
 QString timeText(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+// Fills the disk of folder to its last byte.
+bool fillDisk(const QString& folder)
+{
+    QFile filler(folder + QStringLiteral("/soak-filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (const qint64 size : {qint64(1) << 20, qint64(4096), qint64(1)}) {
+        const QByteArray block(size, '\0');
+        while (filler.write(block) == size) {
+        }
+    }
+    return true;
 }
 
 quint16 freeUdpPort()
@@ -80,6 +101,7 @@ SoakRun::SoakRun(SoakOptions options)
 SoakRun::~SoakRun()
 {
     workstations_.clear();
+    unmountDataFolders();
     if (holder_.isValid()) {
         holder_.close();
         holder_ = QSqlDatabase();
@@ -90,6 +112,24 @@ SoakRun::~SoakRun()
 void SoakRun::setUp()
 {
     QDir().mkpath(options_.root);
+    QStringList paths{QStringLiteral("--home"),
+                      QDir(options_.root).filePath(QStringLiteral("soak"))};
+    if (options_.engine == QLatin1String("postgresql")) {
+        server_ = std::make_unique<PostgresServer>();
+        if (!server_->init() || !server_->createDatabase(QStringLiteral("movexa")))
+            throw std::runtime_error("PostgreSQL server: " + server_->error().toStdString());
+        paths << QStringLiteral("--database") << server_->url(QStringLiteral("movexa"));
+    } else {
+        paths << QStringLiteral("--database")
+              << QDir(options_.root).filePath(QStringLiteral("Movexa.db"));
+    }
+    ProgramPaths::init(paths);
+    QString noTmpfs;
+    kinds_ = SoakSchedule::faultKinds(options_.engine, mountDataFolders(noTmpfs));
+    if (!noTmpfs.isEmpty()) {
+        std::printf("[soak] no full journal disk in this run: %s\n", qPrintable(noTmpfs));
+        std::fflush(stdout);
+    }
     udpPort_ = freeUdpPort();
     bus_ = std::make_unique<SimBus>();
     for (int n = 1; n <= options_.workstations; ++n)
@@ -111,6 +151,92 @@ void SoakRun::setUp()
         });
         station->start();
     }
+}
+
+QString SoakRun::dataFolder(int workstation) const
+{
+    return QDir(options_.root).filePath(QStringLiteral("PC%1/data").arg(workstation));
+}
+
+bool SoakRun::mountDataFolders(QString& reason)
+{
+    if (::geteuid() != 0) {
+        reason = QStringLiteral("mounting a tmpfs needs root");
+        return false;
+    }
+    for (int n = 1; n <= options_.workstations; ++n) {
+        const QString folder = dataFolder(n);
+        QDir().mkpath(folder);
+        if (::mount("movexa-soak", QFile::encodeName(folder).constData(), "tmpfs",
+                    MS_NOSUID | MS_NODEV, "size=64m,mode=0700") != 0) {
+            reason = QStringLiteral("tmpfs on %1: %2")
+                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            unmountDataFolders();
+            return false;
+        }
+        mounted_ << folder;
+    }
+    return true;
+}
+
+void SoakRun::unmountDataFolders()
+{
+    // What the dispatchers left there stays readable beside the folder after the run.
+    for (const QString& folder : std::as_const(mounted_)) {
+        const QString kept = folder + QStringLiteral(".kept");
+        QDir().mkpath(kept);
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (file.fileName() != QLatin1String("soak-filler"))
+                QFile::copy(file.filePath(), kept + u'/' + file.fileName());
+        }
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
+    mounted_.clear();
+}
+
+bool SoakRun::holdDatabase()
+{
+    if (server_)
+        return server_->stop(QStringLiteral("fast"));
+    if (!holder_.isValid()) {
+        holder_ =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak-holder"));
+        holder_.setDatabaseName(ProgramPaths::databaseLocation());
+        holder_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    }
+    // Taken between two writes of the dispatchers; tried again at the next tick.
+    return holder_.open() && QSqlQuery(holder_).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+}
+
+void SoakRun::releaseDatabase()
+{
+    if (server_) {
+        if (!server_->start())
+            setbacks_ << QStringLiteral("the PostgreSQL server did not start again: ") +
+                             server_->error();
+        return;
+    }
+    QSqlQuery(holder_).exec(QStringLiteral("COMMIT"));
+    holder_.close();
+}
+
+QList<SoakDatabase::StoredRow> SoakRun::storedRows()
+{
+    try {
+        return SoakDatabase::readRows(*dm_);
+    } catch (const std::exception&) {
+        if (!server_)
+            throw;
+    }
+    dm_.reset();
+    dm_ = std::make_unique<TDmMain>();
+    dm_->OpenDatabase();
+    return SoakDatabase::readRows(*dm_);
+}
+
+qint64 SoakRun::warmUpMs() const
+{
+    return std::min<qint64>(600000, options_.durationMs / 5);
 }
 
 std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
@@ -151,7 +277,7 @@ std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
 SoakFigures SoakRun::run()
 {
     SoakFigures figures;
-    figures.engine = QStringLiteral("sqlite");
+    figures.engine = options_.engine;
     figures.seed = options_.seed;
     try {
         setUp();
@@ -183,7 +309,7 @@ SoakFigures SoakRun::run()
         return figures;
 
     schedule_ = SoakSchedule::make(options_.seed, options_.durationMs, options_.workstations,
-                                   SoakDatabase::LiftCount);
+                                   SoakDatabase::LiftCount, kinds_);
     clock_.start();
     ticker_.start();
     // Play the schedule, then drain: until everything came in, or the drain time is over.
@@ -233,9 +359,7 @@ void SoakRun::tick()
         lastResolveMs_ = elapsed;
         resolveSome();
     }
-    const qint64 warmUp = std::min<qint64>(600000, options_.durationMs / 5);
-    if (elapsed >= warmUp)
-        sampleUse(false);
+    sampleUse(false);
 }
 
 void SoakRun::playDue(qint64 elapsed)
@@ -345,18 +469,33 @@ void SoakRun::advanceFaults()
             continue;
         }
         SoakWorkstation& station = *workstations_[size_t(fault.workstation - 1)];
-        if (fault.kind == QLatin1String("database-held")) {
-            if (!holder_.isValid()) {
-                holder_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("soak-holder"));
-                holder_.setDatabaseName(ProgramPaths::databaseLocation());
-                holder_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            }
-            // Taken between two writes of the dispatchers; tried again at the next tick.
-            if (!holder_.open() || !QSqlQuery(holder_).exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        if (fault.kind == QLatin1String("database-held") ||
+            fault.kind == QLatin1String("server-stopped")) {
+            if (!holdDatabase()) {
                 ++i;
                 continue;
             }
+        } else if (fault.kind == QLatin1String("server-restart")) {
+            // As a crash and the service manager starting it again.
+            if (!server_->stop(QStringLiteral("immediate")) || !server_->start())
+                setbacks_ << QStringLiteral("the PostgreSQL server did not restart: ") +
+                                 server_->error();
+        } else if (fault.kind == QLatin1String("journal-disk-full")) {
+            // Nothing on this workstation's disk, and the database away: the calls it takes
+            // meanwhile are held in memory only.
+            if (!fillDisk(dataFolder(fault.workstation)))
+                setbacks_ << QStringLiteral("the disk of %1 could not be filled")
+                                 .arg(dataFolder(fault.workstation));
+            if (!holdDatabase()) {
+                QFile::remove(dataFolder(fault.workstation) + QStringLiteral("/soak-filler"));
+                ++i;
+                continue;
+            }
+            SoakEvent call;
+            call.type = SoakEvent::Type::Emergency;
+            call.lift = int(burstRandom_.bounded(SoakDatabase::LiftCount));
+            call.workstation = fault.workstation;
+            pending_.append({call, now + 2000});
         } else if (fault.kind == QLatin1String("board-unplugged")) {
             fault.board = SoakDatabase::emergencyBoard(fault.workstation);
             bus_->simulator().unplug(fault.board);
@@ -391,9 +530,12 @@ void SoakRun::advanceFaults()
 
 void SoakRun::endFault(ActiveFault& fault)
 {
-    if (fault.kind == QLatin1String("database-held")) {
-        QSqlQuery(holder_).exec(QStringLiteral("COMMIT"));
-        holder_.close();
+    if (fault.kind == QLatin1String("database-held") ||
+        fault.kind == QLatin1String("server-stopped")) {
+        releaseDatabase();
+    } else if (fault.kind == QLatin1String("journal-disk-full")) {
+        QFile::remove(dataFolder(fault.workstation) + QStringLiteral("/soak-filler"));
+        releaseDatabase();
     } else if (fault.kind == QLatin1String("board-unplugged")) {
         bus_->simulator().clearCommandLog(fault.board);
         bus_->simulator().plug(fault.board);
@@ -459,7 +601,7 @@ bool SoakRun::drained()
         return false;
     try {
         QMap<QString, int> stored;
-        for (const SoakDatabase::StoredRow& row : SoakDatabase::readRows(*dm_))
+        for (const SoakDatabase::StoredRow& row : storedRows())
             ++stored[row.table];
         QMap<QString, int> placed;
         for (const Placement& placement : placements_)
@@ -482,15 +624,21 @@ void SoakRun::sampleUse(bool last)
         use.restarts = station->restarts();
         if (!station->isRunning())
             continue;
+        const qint64 pid = station->pid();
         if (last) {
-            use.last = ProcessUse::read(station->pid(), elapsed);
+            // Growth is told only of a process that lived from its first figures to the end.
+            if (use.firstPid == pid)
+                use.last = ProcessUse::read(pid, elapsed);
+            else
+                use.last = ProcessUse();
             continue;
         }
-        // A restarted dispatcher is measured anew, half a minute after its start.
-        if (use.first.atMs == 0 ||
-            (use.firstPid != station->pid() && wallMs() - station->startedAtMs() > 30000)) {
-            use.first = ProcessUse::read(station->pid(), elapsed);
-            use.firstPid = station->pid();
+        // A process is followed once it and the run are past the warm-up: its caches filled,
+        // its lists loaded. One started again is followed anew once it is as old.
+        if (use.firstPid != pid && elapsed >= warmUpMs() &&
+            wallMs() - station->startedAtMs() >= warmUpMs()) {
+            use.first = ProcessUse::read(pid, elapsed);
+            use.firstPid = pid;
         }
     }
 }
@@ -499,7 +647,7 @@ void SoakRun::check(SoakFigures& figures)
 {
     QList<SoakDatabase::StoredRow> rows;
     try {
-        rows = SoakDatabase::readRows(*dm_);
+        rows = storedRows();
     } catch (const std::exception& error) {
         figures.failures << QStringLiteral("the database cannot be read: ") +
                                 QString::fromUtf8(error.what());
@@ -608,9 +756,21 @@ void SoakRun::check(SoakFigures& figures)
         // Survived when no call placed during a fault of the kind went missing.
         figures.faultsSurvived[it.key()] = lostDuring.value(it.key()) > 0 ? 0 : it.value();
     }
-    for (const QString& kind : SoakSchedule::faultKinds()) {
+    for (const QString& kind : std::as_const(kinds_)) {
         if (options_.durationMs <= 10 * 60 * 1000 && !faultsInjected_.contains(kind))
             figures.failures << QStringLiteral("fault %1 was never injected").arg(kind);
     }
     figures.workstations = use_;
+    for (auto it = use_.cbegin(); it != use_.cend(); ++it) {
+        // Over a long enough span, a process whose memory keeps growing is a leak.
+        if (it->measuredMs() >= MemorySpanMs && it->rssGrowthPerHour() > MemoryGrowthPerHour)
+            figures.failures << QStringLiteral("%1: memory grew by %2 % per hour (RSS %3 -> %4 "
+                                               "kB over %5 min)")
+                                    .arg(it.key())
+                                    .arg(it->rssGrowthPerHour(), 0, 'f', 1)
+                                    .arg(it->first.rssKb)
+                                    .arg(it->last.rssKb)
+                                    .arg(it->measuredMs() / 60000);
+    }
+    figures.failures << setbacks_;
 }

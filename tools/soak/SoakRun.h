@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoakDatabase.h"
 #include "SoakFigures.h"
 #include "SoakSchedule.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class GsmModemSimulator;
+class PostgresServer;
 class SimBus;
 class SoakWorkstation;
 class TDmMain;
@@ -26,8 +28,9 @@ struct SoakOptions
     qint64 durationMs = 120000;
     qint64 drainMs = 120000; // after the schedule: time for the journals and SMS to come in
     quint32 seed = 1;
-    QString root;    // the run's folder
-    QString program; // the dispatcher
+    QString engine = QStringLiteral("sqlite"); // or "postgresql": a throwaway server of the run
+    QString root;                              // the run's folder
+    QString program;                           // the dispatcher
 };
 
 // One soak run: the simulated devices, the dispatchers on loopback addresses sharing one
@@ -70,7 +73,19 @@ private:
     };
 
     void setUp();
+    // A small tmpfs as each workstation's data folder, for the journal's full disk; false (and
+    // why) when this process may not mount one.
+    bool mountDataFolders(QString& reason);
+    void unmountDataFolders();
     std::unique_ptr<SoakWorkstation> makeWorkstation(int number);
+    QString dataFolder(int workstation) const;
+    // The database stops taking writes: held by a transaction of this process on SQLite, the
+    // server stopped on PostgreSQL. False when that did not happen (tried again later).
+    bool holdDatabase();
+    void releaseDatabase();
+    // The rows stored; on a server, read on a new connection when the old one was lost.
+    QList<SoakDatabase::StoredRow> storedRows();
+    qint64 warmUpMs() const;
     void tick();
     void playDue(qint64 elapsed);
     void startFault(const SoakEvent& event);
@@ -85,6 +100,10 @@ private:
     void sampleUse(bool last);
 
     SoakOptions options_;
+    std::unique_ptr<PostgresServer> server_;
+    QStringList kinds_;    // the faults of this run
+    QStringList mounted_;  // data folders on a tmpfs of their own
+    QStringList setbacks_; // what went wrong in the run's own machinery
     std::unique_ptr<SimBus> bus_;
     std::unique_ptr<GsmModemSimulator> modem_;
     std::unique_ptr<TDmMain> dm_;

@@ -4,28 +4,42 @@
 
 #include <algorithm>
 
-QStringList SoakSchedule::faultKinds()
+QStringList SoakSchedule::faultKinds(const QString& engine, bool fullDisk)
 {
-    return {QStringLiteral("database-held"), QStringLiteral("board-unplugged"),
-            QStringLiteral("modem-silent"),  QStringLiteral("dispatcher-killed"),
-            QStringLiteral("udp-dropped"),   QStringLiteral("udp-delayed")};
+    QStringList kinds;
+    if (engine == QLatin1String("postgresql"))
+        kinds << QStringLiteral("server-stopped") << QStringLiteral("server-restart");
+    else
+        kinds << QStringLiteral("database-held");
+    kinds << QStringLiteral("board-unplugged") << QStringLiteral("modem-silent")
+          << QStringLiteral("dispatcher-killed") << QStringLiteral("udp-dropped")
+          << QStringLiteral("udp-delayed");
+    if (fullDisk)
+        kinds << QStringLiteral("journal-disk-full");
+    return kinds;
 }
 
 qint64 SoakSchedule::faultLengthMs(const QString& kind)
 {
     // Longer than a dispatcher waits for a busy database: the calls go to its journal.
-    if (kind == QLatin1String("database-held"))
+    if (kind == QLatin1String("database-held") || kind == QLatin1String("server-stopped"))
         return 20000;
+    // The database is away and the journal's disk full as long.
+    if (kind == QLatin1String("journal-disk-full"))
+        return 15000;
     if (kind == QLatin1String("board-unplugged"))
         return 6000;
     if (kind == QLatin1String("modem-silent"))
         return 15000;
     if (kind.startsWith(QLatin1String("udp-")))
-        return 20000;
-    return 4000; // dispatcher-killed: down until started again
+        return 12000;
+    // dispatcher-killed: down until started again; server-restart: down at once and started
+    // again, the time is what follows.
+    return 4000;
 }
 
-QList<SoakEvent> SoakSchedule::make(quint32 seed, qint64 durationMs, int workstations, int lifts)
+QList<SoakEvent> SoakSchedule::make(quint32 seed, qint64 durationMs, int workstations, int lifts,
+                                    const QStringList& kinds)
 {
     QRandomGenerator random(seed);
     QList<SoakEvent> events;
@@ -52,13 +66,16 @@ QList<SoakEvent> SoakSchedule::make(quint32 seed, qint64 durationMs, int worksta
         event.lift = int(random.bounded(lifts));
         events.append(event);
     }
-    const QStringList kinds = faultKinds();
     const auto fault = [&](qint64 at, const QString& kind) {
         SoakEvent event;
         event.atMs = at;
         event.type = SoakEvent::Type::Fault;
         event.fault = kind;
-        event.workstation = 1 + int(random.bounded(workstations));
+        // The first workstation is never killed, so that one process lives through the whole
+        // run and its use of memory can be followed.
+        event.workstation = kind == QLatin1String("dispatcher-killed") && workstations > 1
+                                ? 2 + int(random.bounded(workstations - 1))
+                                : 1 + int(random.bounded(workstations));
         events.append(event);
     };
     if (durationMs <= 10 * 60 * 1000) {

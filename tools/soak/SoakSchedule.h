@@ -27,9 +27,12 @@ struct SoakEvent
 
 namespace SoakSchedule {
 
-QStringList faultKinds();
+// The faults of a run on the engine ("sqlite" or "postgresql"): the database is held on SQLite
+// and stopped or restarted on a server; the journal's full disk needs a tmpfs of its own.
+QStringList faultKinds(const QString& engine, bool fullDisk);
 // How long a fault lasts.
 qint64 faultLengthMs(const QString& kind);
-QList<SoakEvent> make(quint32 seed, qint64 durationMs, int workstations, int lifts);
+QList<SoakEvent> make(quint32 seed, qint64 durationMs, int workstations, int lifts,
+                      const QStringList& kinds);
 
 } // namespace SoakSchedule

@@ -4,12 +4,15 @@
 // prints figures as a table and JSON. Exit code 0 when every check held, 1 when one did not,
 // 2 for wrong arguments.
 //
-//   movexa-soak [--workstations N] [--duration S] [--seed N] [--root DIR] [--json FILE]
-//               [--drain S] [--keep] [--movexa PATH]
+//   movexa-soak [--engine sqlite|postgresql] [--workstations N] [--duration S] [--seed N]
+//               [--root DIR] [--json FILE] [--drain S] [--keep] [--movexa PATH]
+//
+// On postgresql the run starts a throwaway server of its own; without the server binaries it
+// says "skipped" and ends with 3.
 #include "BuildVersion.h"
 #include "DispatcherMessages.h"
 #include "LiftGlobal.h"
-#include "ProgramPaths.h"
+#include "PostgresServer.h"
 #include "SoakRun.h"
 
 #include <QCommandLineParser>
@@ -31,6 +34,10 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("Runs the dispatchers under load and faults and checks nothing is lost."));
     parser.addHelpOption();
+    const QCommandLineOption engineOption(
+        QStringLiteral("engine"),
+        QStringLiteral("sqlite (default) or postgresql (a throwaway server of the run)."),
+        QStringLiteral("engine"), QStringLiteral("sqlite"));
     const QCommandLineOption workstationsOption(QStringLiteral("workstations"),
                                                 QStringLiteral("Dispatchers (default 3)."),
                                                 QStringLiteral("n"), QStringLiteral("3"));
@@ -55,8 +62,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption movexaOption(QStringLiteral("movexa"),
                                           QStringLiteral("The dispatcher program."),
                                           QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));
-    parser.addOptions({workstationsOption, durationOption, seedOption, rootOption, jsonOption,
-                       drainOption, keepOption, movexaOption});
+    parser.addOptions({engineOption, workstationsOption, durationOption, seedOption, rootOption,
+                       jsonOption, drainOption, keepOption, movexaOption});
     parser.process(app);
 
     SoakOptions options;
@@ -70,10 +77,17 @@ int main(int argc, char* argv[])
     valid = valid && ok && options.drainMs >= 0;
     options.seed = parser.value(seedOption).toUInt(&ok);
     valid = valid && ok;
+    options.engine = parser.value(engineOption);
+    valid = valid && (options.engine == QLatin1String("sqlite") ||
+                      options.engine == QLatin1String("postgresql"));
     if (!valid) {
-        std::fprintf(stderr, "movexa-soak: 1 to 9 workstations, at least 30 seconds, a whole "
-                             "seed\n");
+        std::fprintf(stderr, "movexa-soak: sqlite or postgresql, 1 to 9 workstations, at least 30 "
+                             "seconds, a whole seed\n");
         return 2;
+    }
+    if (options.engine == QLatin1String("postgresql") && PostgresServer::binaries().isEmpty()) {
+        std::printf("[soak] skipped: no PostgreSQL server binaries (or no postgres account)\n");
+        return 3;
     }
     options.program = parser.value(movexaOption);
     QTemporaryDir temporary(QDir::temp().filePath(QStringLiteral("movexa-soak-XXXXXX")));
@@ -84,12 +98,10 @@ int main(int argc, char* argv[])
     qputenv("MOVEXA_COMPUTERNAME", "PC1");
     LiftGlobal::InitProgramState();
     LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-    ProgramPaths::init(
-        {QStringLiteral("--home"), QDir(options.root).filePath(QStringLiteral("soak")),
-         QStringLiteral("--database"), QDir(options.root).filePath(QStringLiteral("Movexa.db"))});
 
-    std::printf("[soak] %d dispatchers, %lld s, seed %u, folder %s\n", options.workstations,
-                options.durationMs / 1000, options.seed, qPrintable(options.root));
+    std::printf("[soak] %d dispatchers on %s, %lld s, seed %u, folder %s\n", options.workstations,
+                qPrintable(options.engine), options.durationMs / 1000, options.seed,
+                qPrintable(options.root));
     std::fflush(stdout);
     SoakFigures figures;
     {
