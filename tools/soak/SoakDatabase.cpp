@@ -84,9 +84,10 @@ QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
           std::pair{QStringLiteral("Services"), QStringLiteral("Id")},
           std::pair{QStringLiteral("Errors"), QStringLiteral("Id")}}) {
         QSqlQuery query(dm.ADOConnMain());
-        if (!query.exec(
-                QStringLiteral("SELECT %1, IdMobil, CasPrijmu FROM %2 ORDER BY CasPrijmu, %1")
-                    .arg(key, table)))
+        if (!query.exec(QStringLiteral("SELECT r.%1, r.IdMobil, r.CasPrijmu, m.DeviceName FROM %2 "
+                                       "r LEFT JOIN Modemy m ON m.IdModem = r.IdModem ORDER BY "
+                                       "r.CasPrijmu, r.%1")
+                            .arg(key, table)))
             throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(table).toStdString());
         while (query.next()) {
             StoredRow row;
@@ -94,6 +95,10 @@ QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
             row.key = query.value(0).toLongLong();
             row.lift = query.value(1).isNull() ? -1 : liftOf.value(query.value(1).toLongLong(), -1);
             row.timeMs = DayNumber::toDateTime(query.value(2).toDouble()).toMSecsSinceEpoch();
+            // A board's line names the board; the modem's names no device.
+            row.where = query.value(3).toString();
+            if (row.where.isEmpty())
+                row.where = QStringLiteral("SIM");
             rows.append(row);
         }
     }

@@ -30,6 +30,7 @@ struct StoredRow
     QString table; // Volani, Services or Errors
     qint64 key = 0;
     int lift = -1;     // index of the lift, -1 when no lift matched
+    QString where;     // the board it came on, or "SIM"
     qint64 timeMs = 0; // time of receipt, wall clock ms since 1970
 };
 

@@ -14,12 +14,13 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUdpSocket>
 
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -656,12 +657,13 @@ void SoakRun::check(SoakFigures& figures)
     const QMap<QString, QString> kindOf{{QStringLiteral("Volani"), QStringLiteral("emergency")},
                                         {QStringLiteral("Services"), QStringLiteral("service")},
                                         {QStringLiteral("Errors"), QStringLiteral("sms")}};
-    // Placements and rows of one table and lift, each in time order: the n-th call placed is
-    // the n-th row.
-    QMap<std::pair<QString, int>, QList<const Placement*>> placed;
+    // Placements and rows of one table, lift and board (or the SIM), each in time order: the
+    // n-th call placed is the n-th row.
+    using CallKey = std::tuple<QString, int, QString>;
+    QMap<CallKey, QList<const Placement*>> placed;
     for (const Placement& placement : placements_)
-        placed[{placement.table, placement.lift}].append(&placement);
-    QMap<std::pair<QString, int>, QList<const SoakDatabase::StoredRow*>> stored;
+        placed[{placement.table, placement.lift, placement.where}].append(&placement);
+    QMap<CallKey, QList<const SoakDatabase::StoredRow*>> stored;
     for (const SoakDatabase::StoredRow& row : rows) {
         if (row.lift < 0) {
             figures.failures << QStringLiteral("%1 %2 stored at %3 with no lift")
@@ -670,12 +672,12 @@ void SoakRun::check(SoakFigures& figures)
                                     .arg(timeText(row.timeMs));
             continue;
         }
-        stored[{row.table, row.lift}].append(&row);
+        stored[{row.table, row.lift, row.where}].append(&row);
     }
     for (const QString& kind : kindOf)
         figures.kinds[kind];
     QMap<QString, int> lostDuring; // by period
-    QSet<std::pair<QString, int>> keys;
+    std::set<CallKey> keys;
     for (auto it = placed.begin(); it != placed.end(); ++it)
         keys.insert(it.key());
     for (auto it = stored.begin(); it != stored.end(); ++it)
@@ -683,23 +685,23 @@ void SoakRun::check(SoakFigures& figures)
     for (const auto& key : keys) {
         const QList<const Placement*> calls = placed.value(key);
         const QList<const SoakDatabase::StoredRow*> found = stored.value(key);
-        SoakFigures::Kind& kind = figures.kinds[kindOf.value(key.first)];
+        SoakFigures::Kind& kind = figures.kinds[kindOf.value(std::get<0>(key))];
         kind.placed += int(calls.size());
         kind.stored += int(std::min(calls.size(), found.size()));
-        const QString lift = SoakDatabase::liftSerial(key.second);
+        const QString lift = SoakDatabase::liftSerial(std::get<1>(key));
         for (qsizetype n = found.size(); n < calls.size(); ++n) {
             ++kind.lost;
             ++lostDuring[calls[n]->period];
             figures.failures << QStringLiteral("lost: %1 call from lift %2 placed at %3 on %4 is "
                                                "not in the database")
-                                    .arg(kindOf.value(key.first), lift, timeText(calls[n]->atMs),
-                                         calls[n]->where);
+                                    .arg(kindOf.value(std::get<0>(key)), lift,
+                                         timeText(calls[n]->atMs), calls[n]->where);
         }
         for (qsizetype n = calls.size(); n < found.size(); ++n) {
             ++kind.duplicates;
             figures.failures << QStringLiteral("duplicate: %1 %2 of lift %3 received at %4 was "
                                                "never placed (or is there twice)")
-                                    .arg(key.first)
+                                    .arg(std::get<0>(key))
                                     .arg(found[n]->key)
                                     .arg(lift, timeText(found[n]->timeMs));
         }
@@ -713,7 +715,7 @@ void SoakRun::check(SoakFigures& figures)
             if (toRow > bound || toRow < -ReceiptEarlyMs)
                 figures.failures << QStringLiteral("%1 %2 of lift %3 placed at %4 has the time of "
                                                    "receipt %5")
-                                        .arg(key.first)
+                                        .arg(std::get<0>(key))
                                         .arg(row.key)
                                         .arg(lift, timeText(call.atMs), timeText(row.timeMs));
             if (row.table != QLatin1String("Volani"))
