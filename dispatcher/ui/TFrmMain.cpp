@@ -759,13 +759,15 @@ void TFrmMain::FormActivate()
     if (!dm_.journalModeEvent().isEmpty())
         LogEvent(dm_.journalModeEvent());
     firstActivationDone_ = true;
-    // Supervision runs even when opening a line fails (a setting the database does not give).
+    // Supervision runs even when opening a line fails (a setting the database does not give),
+    // and before the lines open: a new board found there waits for the operator's answer in a
+    // dialog, and meanwhile calls must escalate and the service manager hear that we are up.
     TmrQuActPorts->start();
     TmrAnswActPorts->start();
-    receivingLines_->OpenComLines();
-    receivingLines_->OpenBoards();
     supervision_->start();
     health_->start();
+    receivingLines_->OpenComLines();
+    receivingLines_->OpenBoards();
 }
 
 bool TFrmMain::FormCloseQuery()

@@ -2,7 +2,11 @@
 
 #include "BoardSimulator.h"
 #include "DayNumber.h"
+#include "HealthConsole.h"
+#include "HealthMonitor.h"
 #include "ReceivingLines.h"
+#include "SilentLiftCheck.h"
+#include "SupervisionConsole.h"
 #include "TFrmMain.h"
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
@@ -11,6 +15,7 @@
 
 #include <QApplication>
 #include <QtTest>
+#include <optional>
 
 namespace {
 const QString Board1 = QStringLiteral("HLV0001");
@@ -215,6 +220,32 @@ private slots:
         QCOMPARE(offered.first().at(1).toString(), Board2);
         QCOMPARE(dialogs.size(), 1);
         QVERIFY(!fixture.window().receivingLines().lines().FindLineByDevice(Board2)->Active);
+    }
+
+    // A board nobody configured, found at start, waits for the operator's answer in a dialog;
+    // the rest of the start does not wait for it.
+    void startGoesOnWhileANewBoardIsOffered()
+    {
+        IntakeFixture fixture;
+        QVERIFY(fixture.boards().addBoard(Board1));
+        QVERIFY(fixture.boards().addBoard(Board2));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        std::optional<std::pair<bool, bool>> whileOffered; // supervision and health running
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !fixture.hasWindow() || whileOffered)
+                return;
+            TFrmMain& window = fixture.window();
+            whileOffered = {window.supervision().silentLifts().TmrSilentLifts()->isActive(),
+                            window.health().monitor().TmrHealth()->isActive()};
+            dialog->close();
+        });
+        answer.start(20);
+        QVERIFY(fixture.startWindow());
+        QTRY_VERIFY(whileOffered.has_value());
+        QVERIFY2(whileOffered->first, "supervision waits for the dialog");
+        QVERIFY2(whileOffered->second, "health monitoring waits for the dialog");
     }
 
     void modeReports_data()
