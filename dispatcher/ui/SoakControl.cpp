@@ -10,8 +10,10 @@
 #include "TFrmMain.h"
 #include "UdpCast.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -71,7 +73,23 @@ QString SoakControl::execute(const QString& line)
         return openCalls();
     if (verb == QLatin1String("udp") && words.size() >= 2)
         return network(words[1], words.value(2));
+    if (verb == QLatin1String("ack") && words.size() == 1)
+        return acknowledge();
     return QStringLiteral("ERR unknown command");
+}
+
+QString SoakControl::acknowledge()
+{
+    // As the operator presses OK on every message shown.
+    int acknowledged = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible())
+            continue;
+        box->done(QMessageBox::Ok);
+        ++acknowledged;
+    }
+    return QStringLiteral("OK %1").arg(acknowledged);
 }
 
 QString SoakControl::logIn(const QString& name, const QString& password)

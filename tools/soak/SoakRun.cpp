@@ -30,6 +30,7 @@ namespace {
 constexpr int TickMs = 100;
 constexpr qint64 RetryMs = 500;
 constexpr qint64 ResolveEveryMs = 3000;
+constexpr qint64 AcknowledgeEveryMs = 20000;
 // A call whose time of receipt lies further from when it was placed is reported.
 constexpr qint64 ReceiptBoundMs = 60000;
 // An SMS waits on the SIM for the next listing, and a modem that hung is reopened first.
@@ -132,10 +133,19 @@ void SoakRun::setUp()
         std::fflush(stdout);
     }
     udpPort_ = freeUdpPort();
-    bus_ = std::make_unique<SimBus>();
-    for (int n = 1; n <= options_.workstations; ++n)
-        bus_->simulator().addBoard(SoakDatabase::emergencyBoard(n));
-    bus_->simulator().addBoard(SoakDatabase::ServiceBoard);
+    // Each computer has its own USB bus: its emergency board, and on the first the service
+    // board; a board on another computer's bus would be offered to it as a new one.
+    for (int n = 1; n <= options_.workstations; ++n) {
+        auto bus = std::make_unique<BoardSimulator>();
+        const QString name = uniqueSocketName(QStringLiteral("boardsim-PC%1").arg(n));
+        if (!bus->listen(name))
+            throw std::runtime_error("board simulator: " + bus->errorString().toStdString());
+        bus->addBoard(SoakDatabase::emergencyBoard(n));
+        if (n == 1)
+            bus->addBoard(SoakDatabase::ServiceBoard);
+        busNames_ << name;
+        buses_.push_back(std::move(bus));
+    }
     modem_ = std::make_unique<GsmModemSimulator>();
     if (!modem_->open())
         throw std::runtime_error("no pseudo-terminal for the modem: " +
@@ -265,7 +275,7 @@ std::unique_ptr<SoakWorkstation> SoakRun::makeWorkstation(int number)
     env.insert(QStringLiteral("MOVEXA_UDP_PORT"), QString::number(udpPort_));
     env.insert(QStringLiteral("MOVEXA_TRACE"), QStringLiteral("1"));
     env.insert(QStringLiteral("MOVEXA_USB"), QStringLiteral("sim"));
-    env.insert(QStringLiteral("MOVEXA_USB_SIM"), bus_->name());
+    env.insert(QStringLiteral("MOVEXA_USB_SIM"), busNames_[number - 1]);
     env.insert(QStringLiteral("MOVEXA_SOAK_CONTROL"),
                uniqueSocketName(QStringLiteral("movexa-soak-") + name));
     // No sound card is needed: the alarm plays to nowhere.
@@ -386,9 +396,16 @@ void SoakRun::playDue(qint64 elapsed)
     }
 }
 
+BoardSimulator& SoakRun::busOf(const QString& board) const
+{
+    // HLV0001… is on the bus of PC1…; the service board on the first.
+    const int workstation = board == SoakDatabase::ServiceBoard ? 1 : board.mid(3).toInt();
+    return *buses_[size_t(std::clamp(workstation, 1, int(buses_.size())) - 1)];
+}
+
 bool SoakRun::boardReady(const QString& serial) const
 {
-    BoardSimulator& boards = bus_->simulator();
+    BoardSimulator& boards = busOf(serial);
     return boards.isOpen(serial) && boards.commandLog(serial).contains(QStringLiteral("AT@MOD?"));
 }
 
@@ -408,7 +425,7 @@ bool SoakRun::tryPlace(const SoakEvent& event)
         if (!workstations_[size_t(station - 1)]->isReady() || !boardReady(board))
             return false;
         placement.atMs = wallMs();
-        if (!bus_->simulator().placeCall(board, caller, SoakDatabase::liftSerial(event.lift)))
+        if (!busOf(board).placeCall(board, caller, SoakDatabase::liftSerial(event.lift)))
             return false;
         placement.table = emergency ? QStringLiteral("Volani") : QStringLiteral("Services");
         placement.where = board;
@@ -499,7 +516,7 @@ void SoakRun::advanceFaults()
             pending_.append({call, now + 2000});
         } else if (fault.kind == QLatin1String("board-unplugged")) {
             fault.board = SoakDatabase::emergencyBoard(fault.workstation);
-            bus_->simulator().unplug(fault.board);
+            busOf(fault.board).unplug(fault.board);
         } else if (fault.kind == QLatin1String("modem-silent")) {
             modem_->setSilent(true);
         } else if (fault.kind == QLatin1String("dispatcher-killed")) {
@@ -538,15 +555,16 @@ void SoakRun::endFault(ActiveFault& fault)
         QFile::remove(dataFolder(fault.workstation) + QStringLiteral("/soak-filler"));
         releaseDatabase();
     } else if (fault.kind == QLatin1String("board-unplugged")) {
-        bus_->simulator().clearCommandLog(fault.board);
-        bus_->simulator().plug(fault.board);
+        busOf(fault.board).clearCommandLog(fault.board);
+        busOf(fault.board).plug(fault.board);
     } else if (fault.kind == QLatin1String("modem-silent")) {
         modem_->setSilent(false);
     } else if (fault.kind == QLatin1String("dispatcher-killed")) {
         // Its boards report ready again only after the new process prepared them.
-        bus_->simulator().clearCommandLog(SoakDatabase::emergencyBoard(fault.workstation));
+        const QString board = SoakDatabase::emergencyBoard(fault.workstation);
+        busOf(board).clearCommandLog(board);
         if (fault.workstation == 1)
-            bus_->simulator().clearCommandLog(SoakDatabase::ServiceBoard);
+            busOf(SoakDatabase::ServiceBoard).clearCommandLog(SoakDatabase::ServiceBoard);
         workstations_[size_t(fault.workstation - 1)]->start();
     } else if (fault.kind.startsWith(QLatin1String("udp-"))) {
         workstations_[size_t(fault.workstation - 1)]->command(QStringLiteral("udp normal"));
@@ -555,6 +573,14 @@ void SoakRun::endFault(ActiveFault& fault)
 
 void SoakRun::resolveSome()
 {
+    // The operators read and acknowledge the messages their workstations show.
+    if (clock_.elapsed() - lastAckMs_ >= AcknowledgeEveryMs) {
+        lastAckMs_ = clock_.elapsed();
+        for (const auto& station : workstations_) {
+            if (station->isReady())
+                station->command(QStringLiteral("ack"));
+        }
+    }
     SoakWorkstation* operatorStation = nullptr;
     for (const auto& station : workstations_) {
         if (station->isReady()) {

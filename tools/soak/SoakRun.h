@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
+class BoardSimulator;
 class GsmModemSimulator;
 class PostgresServer;
-class SimBus;
 class SoakWorkstation;
 class TDmMain;
 
@@ -92,6 +92,7 @@ private:
     void advanceFaults();
     void endFault(ActiveFault& fault);
     bool tryPlace(const SoakEvent& event);
+    BoardSimulator& busOf(const QString& board) const;
     bool boardReady(const QString& serial) const;
     QString periodNow() const;
     void resolveSome();
@@ -104,7 +105,8 @@ private:
     QStringList kinds_;    // the faults of this run
     QStringList mounted_;  // data folders on a tmpfs of their own
     QStringList setbacks_; // what went wrong in the run's own machinery
-    std::unique_ptr<SimBus> bus_;
+    std::vector<std::unique_ptr<BoardSimulator>> buses_; // one per workstation
+    QStringList busNames_;
     std::unique_ptr<GsmModemSimulator> modem_;
     std::unique_ptr<TDmMain> dm_;
     std::vector<std::unique_ptr<SoakWorkstation>> workstations_;
@@ -118,6 +120,7 @@ private:
     QElapsedTimer clock_;
     QTimer ticker_;
     qint64 lastResolveMs_ = 0;
+    qint64 lastAckMs_ = 0;
     QHash<qint64, qint64> firstSeenOpen_; // open call key -> when first seen open
     QMap<QString, int> faultsInjected_;
     QMap<QString, SoakFigures::Workstation> use_;
