@@ -385,6 +385,27 @@ Dialect dialect(const QSqlDatabase& db)
     return db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
 }
 
+QString serverIdentity(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || dialect(db) != Dialect::PostgreSQL)
+        return {};
+    // The checkpoint's timeline follows a promotion only at the next checkpoint; the name of
+    // the WAL file being written starts with the current one.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT system_identifier::text, CASE WHEN "
+                                   "pg_is_in_recovery() THEN '' ELSE "
+                                   "pg_walfile_name(pg_current_wal_lsn()) END FROM "
+                                   "pg_control_system()")) ||
+        !query.next())
+        return {};
+    const QString system = query.value(0).toString();
+    bool ok = false;
+    const uint timeline = query.value(1).toString().left(8).toUInt(&ok, 16);
+    if (system.isEmpty() || !ok)
+        return {};
+    return QStringLiteral("systém %1, časová osa %2").arg(system).arg(timeline);
+}
+
 bool setBusyTimeout(QSqlDatabase& db, int milliseconds)
 {
     if (dialect(db) != Dialect::SQLite)

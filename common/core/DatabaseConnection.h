@@ -59,6 +59,12 @@ void registerFunctions(QSqlDatabase& db);
 
 Dialect dialect(const QSqlDatabase& db);
 
+// Which server holds the database now, as a text for people: a PostgreSQL server's system
+// identifier and timeline (a promoted standby keeps the system and starts a new timeline, a
+// restored base backup continues on another). Empty for a database file, a server in recovery
+// or when it cannot be read.
+QString serverIdentity(const QSqlDatabase& db);
+
 // Changes how long the open connection waits for a held database (SQLite; PostgreSQL has no
 // such wait). False when the engine refused.
 bool setBusyTimeout(QSqlDatabase& db, int milliseconds);

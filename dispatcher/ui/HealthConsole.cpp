@@ -35,6 +35,7 @@ HealthConsole::HealthConsole(TFrmMain& window)
       notifier_(new ServiceNotifier(this)), pnlBackupWarning_(new QLabel(window.ui()->TaShtSystem))
 {
     window_.eventLog().setRotation(settings_.eventFileMaxBytes, settings_.eventFilesKept);
+    window_.registrationJournal().setKeepCommittedMinutes(settings_.keepCommittedMinutes);
     monitor_->diskCheck().setLimits(settings_.diskMinFreeBytes, settings_.diskMinFreePercent);
     const QString database = ProgramPaths::databaseLocation();
     if (!DatabaseConnection::isUrl(database))

@@ -1,4 +1,5 @@
 #include "fixture_faults.h"
+#include "fixture_registration.h"
 #include "fixture_workstation.h"
 
 #include "CallRegistration.h"
@@ -18,49 +19,6 @@
 namespace {
 
 using Outcome = RegisteredRecord::Outcome;
-
-// The registration with its journal on a workstation, and what they tell the outside.
-struct Registration
-{
-    Workstation& station;
-    EventLog eventLog;
-    CallRegistration calls;
-    std::unique_ptr<RegistrationJournal> journal;
-    QObject receiver;
-    QStringList events;
-    QList<JournalEntry> alerts;
-    QStringList announced; // table/key of every new-record announcement
-
-    explicit Registration(Workstation& ws) : station(ws), eventLog(ws.dm()), calls(ws.dm())
-    {
-        SetStringPacketReceiver(
-            &receiver, [this](std::unique_ptr<TStringPacket> packet) { events << packet->text; });
-        QObject::connect(
-            &ws.dm(), &TDmMain::refreshRequested, &receiver,
-            [this](const QString&, const QString& table, bool isNew, const QVariant& key) {
-                if (isNew)
-                    announced << table + QLatin1Char('/') + key.toString();
-            });
-        restartJournal();
-    }
-    ~Registration() { SetStringPacketReceiver(nullptr, {}); }
-
-    // A journal as a new start of the program makes it.
-    void restartJournal()
-    {
-        journal.reset(); // a journal is held by one at a time
-        journal = std::make_unique<RegistrationJournal>(station.journalPath(), eventLog);
-        calls.setJournal(journal.get());
-        QObject::connect(journal.get(), &RegistrationJournal::alertRequested, &receiver,
-                         [this](const JournalEntry& entry) { alerts << entry; });
-    }
-
-    QStringList eventsNow()
-    {
-        QCoreApplication::sendPostedEvents();
-        return events;
-    }
-};
 
 } // namespace
 

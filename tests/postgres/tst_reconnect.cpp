@@ -16,10 +16,7 @@
 #include "SimBus.h"
 #include "TDmMain.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -65,30 +62,10 @@ class TestReconnect : public QObject
     int board = 0;
     QList<int> lifts;
 
-    // The rows of a query on a connection of its own, columns joined by '|'.
-    QStringList rows(const QString& sql)
+    // The rows of a query on the server rows() reads now, columns joined by '|'.
+    QStringList rows(const QString& sql) const
     {
-        const QString name = QUuid::createUuid().toString(QUuid::Id128);
-        QStringList result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(current->socketFolder());
-            db.setPort(current->port());
-            db.setUserName(current->user());
-            db.setDatabaseName(QStringLiteral("movexa"));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.exec(sql);
-                while (query.next()) {
-                    QStringList cells;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        cells << query.value(i).toString();
-                    result << cells.join(QLatin1Char('|'));
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return result;
+        return current->rows(QStringLiteral("movexa"), sql);
     }
 
     QList<JournalEntry> journal() const

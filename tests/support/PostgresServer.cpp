@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <QUuid>
 
@@ -224,6 +227,31 @@ bool PostgresServer::psql(const QString& database, const QString& sql)
                shellQuoted(socketFolder()) + QStringLiteral(" -p ") + QString::number(port_) +
                QStringLiteral(" -U ") + user() + QStringLiteral(" -d ") + shellQuoted(database) +
                QStringLiteral(" -c ") + shellQuoted(sql));
+}
+
+QStringList PostgresServer::rows(const QString& database, const QString& sql) const
+{
+    const QString name = QUuid::createUuid().toString(QUuid::Id128);
+    QStringList result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(socketFolder());
+        db.setPort(port_);
+        db.setUserName(user());
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(sql);
+            while (query.next()) {
+                QStringList cells;
+                for (int i = 0; i < query.record().count(); ++i)
+                    cells << query.value(i).toString();
+                result << cells.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 QString PostgresServer::socketFile() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throwaway PostgreSQL server in a temporary folder, set up as a centre's server is: over TCP
@@ -36,6 +37,9 @@ public:
     bool createDatabase(const QString& name);
     // Runs SQL through psql on a database; false when psql reports an error.
     bool psql(const QString& database, const QString& sql);
+    // The rows of a query on a database, through the socket as the superuser, each as its
+    // columns joined by '|'; none when the query fails.
+    QStringList rows(const QString& database, const QString& sql) const;
 
     QString socketFolder() const { return dir_.path() + QStringLiteral("/sock"); }
     // The socket file itself (its name carries the port).

@@ -111,7 +111,11 @@ QStringList SoakDatabase::leftInJournals(const QStringList& dataFolders)
     for (const QString& folder : dataFolders) {
         for (const QFileInfo& file :
              QDir(folder).entryInfoList({QStringLiteral("Journal-*.jsonl*")}, QDir::Files)) {
-            if (file.fileName().endsWith(QLatin1String(".lock")))
+            // Committed registrations kept for a server that takes over, and the server last
+            // reached, wait for nothing.
+            if (file.fileName().endsWith(QLatin1String(".lock")) ||
+                file.fileName().endsWith(QLatin1String(".committed")) ||
+                file.fileName().endsWith(QLatin1String(".server")))
                 continue;
             QFile content(file.filePath());
             if (!content.open(QIODevice::ReadOnly))

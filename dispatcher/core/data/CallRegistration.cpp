@@ -210,9 +210,58 @@ void CallRegistration::setJournal(RegistrationJournal* journal)
         return;
     journal_->setWriter(
         [this](const QList<JournalEntry>& entries) { return ReplayEntries(entries); });
-    // What waited for a lost server goes in as soon as the server is back.
+    journal_->setServer([this](const QStringList& ids) { return writtenIds(ids); },
+                        [this] {
+                            return dm_.isConnected()
+                                       ? DatabaseConnection::serverIdentity(dm_.ADOConnMain())
+                                       : QString();
+                        });
+    // What waited for a lost server goes in as soon as the server is back, after what that
+    // server lacks of the registrations committed before.
     QObject::connect(&dm_, &TDmMain::connectionRestored, journal_,
-                     [journal] { journal->Replay(); });
+                     [journal] { journal->ServerConnected(); });
+}
+
+QSet<QString> CallRegistration::writtenIds(const QStringList& ids)
+{
+    QMutexLocker locker(&CallLock);
+    if (!dm_.isConnected())
+        throw std::runtime_error(unreachableText().toStdString());
+    constexpr qsizetype chunk = 500;
+    QSet<QString> written;
+    try {
+        for (qsizetype from = 0; from < ids.size(); from += chunk) {
+            const QStringList part = ids.mid(from, chunk);
+            QStringList marks;
+            marks.fill(QStringLiteral("?"), part.size());
+            QSqlQuery query(dm_.ADOConnMain());
+            query.prepare(QStringLiteral("SELECT EntryId FROM JournalReplays WHERE EntryId IN (") +
+                          marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+            for (const QString& id : part)
+                query.addBindValue(id);
+            execOrThrow(query);
+            while (query.next())
+                written.insert(query.value(0).toString());
+        }
+    } catch (const std::exception& error) {
+        dm_.ConnectionFailed(QString::fromUtf8(error.what()));
+        throw;
+    }
+    return written;
+}
+
+void CallRegistration::keepCommitted(const QList<JournalEntry>& entries,
+                                     const QList<RegisteredRecord>& records)
+{
+    if (!journal_)
+        return;
+    QList<JournalEntry> written;
+    for (qsizetype i = 0; i < entries.size() && i < records.size(); ++i) {
+        if (!records[i].table.isEmpty())
+            written << entries[i];
+    }
+    if (!written.isEmpty())
+        journal_->KeepCommitted(written);
 }
 
 JournalEntry CallRegistration::newEntry(JournalEntry::Kind kind, const QString& caller,
@@ -326,7 +375,7 @@ QList<RegisteredRecord> CallRegistration::commitBatch(const QList<JournalEntry>&
 {
     // While older registrations wait, new ones go behind them: the records keep the order in
     // which the calls came.
-    if (journal_ && !journal_->isEmpty() && !journal_->Replay())
+    if (journal_ && journal_->hasWork() && !journal_->Replay())
         return keep(batch, journal_->lastError());
     // Without its server the database cannot take them now; the retries run elsewhere.
     if (journal_ && !dm_.isConnected())
@@ -359,6 +408,7 @@ QList<RegisteredRecord> CallRegistration::commitBatch(const QList<JournalEntry>&
         return keep(batch, QString::fromUtf8(error.what()), permanent);
     }
     announce(records);
+    keepCommitted(batch, records);
     return records;
 }
 
@@ -430,6 +480,7 @@ QList<RegisteredRecord> CallRegistration::ReplayEntries(const QList<JournalEntry
     // reached the others, or by a commit whose answer never came: announced now. A second
     // announcement of a record costs a refresh; a missing one costs the alarm.
     announce(records);
+    keepCommitted(entries, records);
     return records;
 }
 

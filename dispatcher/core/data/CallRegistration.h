@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -131,6 +132,11 @@ private:
     QList<RegisteredRecord> keep(const QList<JournalEntry>& batch, const QString& reason,
                                  bool refusedForGood = false);
     QString unreachableText() const;
+    // Which of the registrations' ids the database holds (JournalReplays); throws when it
+    // cannot tell.
+    QSet<QString> writtenIds(const QStringList& ids);
+    // Registrations whose records are committed now stay kept in the journal for a while.
+    void keepCommitted(const QList<JournalEntry>& entries, const QList<RegisteredRecord>& records);
     QList<RegisteredRecord> writeEntries(const QList<JournalEntry>& entries, bool fromJournal);
     RegisteredRecord writeOne(const JournalEntry& entry, bool fromJournal,
                               QStringList& conflictTexts);

@@ -1,12 +1,15 @@
 #include "HealthSettings.h"
 
 #include "BackupSchedule.h"
+#include "CommittedRegistrations.h"
 #include "DiskSpaceCheck.h"
 #include "EventFileRotation.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -50,5 +53,7 @@ HealthSettings HealthSettings::Read(TDmMain& dm)
         1024;
     s.diskMinFreePercent =
         int(number(dm, "DISKMINFREEPERCENT", DiskSpaceCheck::defaultMinFreePercent));
+    s.keepCommittedMinutes = int(std::min<qint64>(
+        number(dm, "KEEPCOMMITTED", CommittedRegistrations::defaultKeepMinutes), 24 * 60));
     return s;
 }

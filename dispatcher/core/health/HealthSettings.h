@@ -6,7 +6,8 @@
 class TDmMain;
 
 // This computer's settings for running unattended, with their defaults: the monitoring
-// address, the daily backup, the size of Events.txt and the disk's free space.
+// address, the daily backup, the size of Events.txt, the disk's free space and how long
+// committed registrations are kept for a server that takes over without them.
 struct HealthSettings
 {
     QString metricsAddress;       // METRICS, or MOVEXA_METRICS which wins; empty: no endpoint
@@ -17,6 +18,7 @@ struct HealthSettings
     int eventFilesKept = 0;       // EVENTSKEEP, default 5
     qint64 diskMinFreeBytes = 0;  // DISKMINFREEMB in MB, default 1024
     int diskMinFreePercent = 0;   // DISKMINFREEPERCENT, default 5
+    int keepCommittedMinutes = 0; // KEEPCOMMITTED, default 10; 0 keeps none
 
     // The settings as stored; a setting missing, unreadable or not a number keeps its default.
     static HealthSettings Read(TDmMain& dataModule);

@@ -87,7 +87,7 @@ QString JournalEntry::describe() const
 
 QByteArray JournalEntry::toJsonLine() const
 {
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("id"), id},
         {QStringLiteral("kind"), nameOfKind(kind)},
         {QStringLiteral("caller"), caller},
@@ -100,6 +100,8 @@ QByteArray JournalEntry::toJsonLine() const
         {QStringLiteral("casPrijmu"), casPrijmu},
         {QStringLiteral("reason"), reason},
     };
+    if (committedMs > 0)
+        object.insert(QStringLiteral("committed"), committedMs);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -127,5 +129,6 @@ std::optional<JournalEntry> JournalEntry::fromJsonLine(const QByteArray& line)
     entry.smsText = object.value(QStringLiteral("smsText")).toString();
     entry.smsTime = object.value(QStringLiteral("smsTime")).toDouble();
     entry.reason = object.value(QStringLiteral("reason")).toString();
+    entry.committedMs = object.value(QStringLiteral("committed")).toInteger();
     return entry;
 }

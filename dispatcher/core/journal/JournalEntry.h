@@ -27,6 +27,9 @@ struct JournalEntry
     double smsTime = 0;   // day number, 0 for none
     double casPrijmu = 0; // day number of the receipt; the record keeps it, not the replay time
     QString reason;       // why the database refused it
+    // When its record was committed (milliseconds since 1970, UTC), for a registration kept
+    // after its commit; 0 while it waits.
+    qint64 committedMs = 0;
 
     // A new entry with a fresh unique id.
     static JournalEntry create(Kind kind, double casPrijmu);

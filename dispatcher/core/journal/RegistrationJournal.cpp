@@ -6,8 +6,10 @@
 #include "StringPacket.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -46,7 +48,8 @@ QString readableParts(const QByteArray& line)
 
 RegistrationJournal::RegistrationJournal(const QString& path, EventLog& eventLog, QObject* parent)
     : QObject(parent), lock_(path), file_(path), refused_(path + QStringLiteral(".refused")),
-      eventLog_(eventLog), tmrReplay_(new QTimer(this))
+      eventLog_(eventLog), committed_(path + QStringLiteral(".committed")),
+      tmrReplay_(new QTimer(this))
 {
     tmrReplay_->setObjectName(QStringLiteral("TmrReplay"));
     tmrReplay_->setInterval(replayIntervalMs);
@@ -133,11 +136,21 @@ void RegistrationJournal::Start()
     if (!contents.damaged.isEmpty())
         reportDamaged(contents);
     readSetAside();
-    if (!entries_.isEmpty()) {
+    try {
+        committed_.load();
+    } catch (const std::exception& error) {
+        eventLog_.LogCritical(QString::fromUtf8(error.what()));
+    }
+    // The database may have been restored, or taken over by another server, since the last run.
+    checkPending_ = bool(presence_);
+    if (!entries_.isEmpty())
         PostStringPacket(QStringLiteral("Místní deník obsahuje nezapsané záznamy (%1), zapisují "
                                         "se do databáze.")
                              .arg(count()));
+    if (hasWork()) {
+        starting_ = true;
         Replay();
+        starting_ = false;
     }
     for (const JournalEntry& entry : std::as_const(entries_)) {
         PostStringPacket(QStringLiteral("Čeká v místním deníku: ") + entry.describe());
@@ -305,21 +318,145 @@ void RegistrationJournal::reportDamaged(const JournalFile::Contents& contents)
     }
 }
 
+void RegistrationJournal::setServer(Presence presence, Identity identity)
+{
+    presence_ = std::move(presence);
+    identity_ = std::move(identity);
+}
+
+void RegistrationJournal::KeepCommitted(const QList<JournalEntry>& entries)
+{
+    try {
+        committed_.add(entries);
+        keepFailed_ = false;
+    } catch (const std::exception& error) {
+        // The records are in the database; only their protection against a server that loses
+        // them is missing. Told once, not at every call.
+        if (!keepFailed_)
+            eventLog_.LogCritical(QStringLiteral("Zapsané registrace nelze uchovat pro případ "
+                                                 "ztráty serveru: ") +
+                                  QString::fromUtf8(error.what()));
+        keepFailed_ = true;
+    }
+}
+
+void RegistrationJournal::ServerConnected()
+{
+    checkPending_ = bool(presence_);
+    Replay();
+}
+
+void RegistrationJournal::noticeServer()
+{
+    const QString identity = identity_ ? identity_() : QString();
+    if (identity.isEmpty())
+        return;
+    QFile known(serverPath());
+    const QString previous =
+        known.open(QIODevice::ReadOnly) ? QString::fromUtf8(known.readAll()).trimmed() : QString();
+    known.close();
+    if (previous == identity)
+        return;
+    if (!previous.isEmpty())
+        eventLog_.LogEvent(QStringLiteral("Databáze je na jiném serveru než při minulém spojení "
+                                          "(%1; dříve %2). Registrace zapsané v posledních %3 "
+                                          "min se ověřují.")
+                               .arg(identity, previous)
+                               .arg(committed_.keepMinutes()));
+    QSaveFile file(serverPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(identity.toUtf8() + '\n') < 0 ||
+        !file.commit())
+        PostStringPacket(QStringLiteral("Soubor %1 nelze zapsat: %2")
+                             .arg(QDir::toNativeSeparators(serverPath()), file.errorString()));
+}
+
+bool RegistrationJournal::checkCommitted(QList<JournalEntry>& returned)
+{
+    noticeServer();
+    const QList<JournalEntry> kept = committed_.entries();
+    QStringList ids;
+    for (const JournalEntry& entry : std::as_const(kept))
+        ids << entry.id;
+    QSet<QString> present;
+    if (!ids.isEmpty()) {
+        try {
+            present = presence_(ids);
+        } catch (const std::exception& error) {
+            lastError_ = QString::fromUtf8(error.what());
+            return false;
+        }
+    }
+    checkPending_ = false;
+    for (const JournalEntry& entry : std::as_const(kept)) {
+        if (!present.contains(entry.id))
+            returned << entry;
+    }
+    if (!returned.isEmpty())
+        requeue(returned);
+    return true;
+}
+
+void RegistrationJournal::requeue(const QList<JournalEntry>& missing)
+{
+    // Every kept registration was committed before anything now waiting came (new calls wait
+    // only behind waiting ones), so the missing go first, in the order of their commits.
+    const QString reason = QStringLiteral("databáze zapsaný záznam nemá");
+    QList<JournalEntry> waiting;
+    QSet<QString> ids;
+    for (JournalEntry entry : missing) {
+        eventLog_.LogEvent(QStringLiteral("Registrace zapsaná do databáze v ní chybí (jiný server "
+                                          "nebo obnovená záloha), zapisuje se znovu: ") +
+                               entry.describe(),
+                           entry.idModem, entry.lineName);
+        entry.committedMs = 0;
+        entry.reason = reason;
+        ids.insert(entry.id);
+        waiting << entry;
+    }
+    entries_ = waiting + entries_;
+    try {
+        file_.rewrite(entries_);
+        inMemoryOnly_.clear(); // all that waits is on the disk now
+        committed_.remove(ids);
+    } catch (const std::exception& error) {
+        // They are written from memory all the same; the kept file still holds them should
+        // this run end first.
+        eventLog_.LogCritical(QString::fromUtf8(error.what()));
+    }
+    emit stateChanged();
+}
+
 bool RegistrationJournal::Replay()
 {
     if (replaying_ || !writer_)
         return entries_.isEmpty();
     replaying_ = true;
     persistHeld();
-    const bool hadEntries = !entries_.isEmpty();
     // The event rows of the written entries go to the database together.
     const EventLog::RowHold hold(eventLog_);
+    QList<JournalEntry> returned;
+    if (checkPending_ && !checkCommitted(returned)) {
+        replaying_ = false;
+        if (!tmrReplay_->isActive())
+            tmrReplay_->start();
+        return false;
+    }
+    const bool hadEntries = !entries_.isEmpty();
     bool oneByOne = false;
     while (!entries_.isEmpty() &&
            replayBatch(oneByOne ? 1 : std::min<qsizetype>(entries_.size(), replayBatchSize),
                        oneByOne)) {
     }
     replaying_ = false;
+    // The operator hears at once of a registration that went missing and cannot be written
+    // again now (at start-up every waiting entry alerts anyway).
+    if (!starting_) {
+        for (const JournalEntry& entry : std::as_const(returned)) {
+            if (std::any_of(entries_.cbegin(), entries_.cend(),
+                            [&entry](const JournalEntry& e) { return e.id == entry.id; }))
+                emit alertRequested(entry);
+        }
+    }
     if (!entries_.isEmpty()) {
         if (!tmrReplay_->isActive())
             tmrReplay_->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallRegistration.h"
+#include "CommittedRegistrations.h"
 #include "JournalFile.h"
 #include "JournalLock.h"
 
@@ -19,6 +20,8 @@ class QTimer;
 // silent: a kept registration alerts the operator at once from the journal, is written in the
 // order the calls came with the time it was received, and leaves the journal only after its
 // record was committed. A registration that cannot even be kept is reported as lost.
+// A committed registration stays here a while longer (CommittedRegistrations): whenever the
+// database is reached anew, those its server does not hold are written again.
 class RegistrationJournal : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,22 @@ public:
 
     void setWriter(Writer writer) { writer_ = std::move(writer); }
 
+    // Which of the ids the database holds (registrations committed there); throws when it
+    // cannot tell.
+    using Presence = std::function<QSet<QString>(const QStringList& ids)>;
+    // What identifies the database server now (its system and timeline); empty where there is
+    // nothing to tell (a database file) or when it cannot be read.
+    using Identity = std::function<QString()>;
+    void setServer(Presence presence, Identity identity);
+
+    // How long a committed registration is kept (the setting KEEPCOMMITTED); 0 keeps none.
+    void setKeepCommittedMinutes(int minutes) { committed_.setKeepMinutes(minutes); }
+    int keepCommittedMinutes() const { return committed_.keepMinutes(); }
+    QString committedPath() const { return committed_.path(); }
+    QString serverPath() const { return file_.path() + QStringLiteral(".server"); }
+    // The registrations kept after their commit, still within their time.
+    QList<JournalEntry> committedEntries() const { return committed_.entries(); }
+
     // Start-up, before any line opens: reads what an earlier run left (and what an earlier
     // version left in the shared journal), reports lines that are no complete entry, writes
     // what the database takes and alerts for what still waits.
@@ -65,6 +84,14 @@ public:
     // the operator is told where it is. False when that file cannot be written: reported lost.
     bool SetAside(JournalEntry entry, const QString& reason);
 
+    // Records of these registrations were committed now: they are kept for the kept time.
+    void KeepCommitted(const QList<JournalEntry>& entries);
+
+    // The database was reached again (perhaps on another server, perhaps restored): the kept
+    // registrations it does not hold go back into the journal, in the order of their receipt,
+    // and are written again with everything waiting.
+    void ServerConnected();
+
     // Writes the waiting entries in order until the database refuses one for a passing reason;
     // each leaves the journal after its commit, one the database will never take is set aside.
     // True when nothing waits afterwards.
@@ -72,6 +99,8 @@ public:
     void TmrReplayTimer();
 
     bool isEmpty() const { return entries_.isEmpty(); }
+    // Entries wait, or the kept registrations are still to be compared with the database.
+    bool hasWork() const { return !entries_.isEmpty() || checkPending_; }
     int count() const { return int(entries_.size()); }
     // Waiting entries the disk did not take: lost if this program ends before they are written.
     int heldInMemory() const { return int(inMemoryOnly_.size()); }
@@ -108,12 +137,23 @@ private:
     // when the database refused for a passing reason: the entries wait on.
     bool replayBatch(qsizetype count, bool& oneByOne);
     void logWritten(const JournalEntry& entry, const RegisteredRecord& record);
+    // Compares the kept registrations with the database and puts back those it lacks. False
+    // when the database could not tell.
+    bool checkCommitted(QList<JournalEntry>& returned);
+    void noticeServer();
+    void requeue(const QList<JournalEntry>& missing);
 
     JournalLock lock_;
     JournalFile file_;
     JournalFile refused_; // records the database will never take
     EventLog& eventLog_;
     Writer writer_;
+    Presence presence_;
+    Identity identity_;
+    CommittedRegistrations committed_;
+    bool checkPending_ = false;
+    bool starting_ = false;
+    bool keepFailed_ = false; // the last keeping of committed entries failed (told once)
     QList<JournalEntry> entries_;
     QList<JournalEntry> setAside_;
     QSet<QString> inMemoryOnly_; // ids of waiting entries the disk did not take
