@@ -69,12 +69,9 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("dateKind");
-        QTest::newRow("xls") << "result.xls"
-                             << "n";
-        QTest::newRow("xlsx") << "result.xlsx"
-                              << "d";
-        QTest::newRow("no extension is xls") << "result.dat"
-                                             << "n";
+        QTest::newRow("xls") << "result.xls" << "n";
+        QTest::newRow("xlsx") << "result.xlsx" << "d";
+        QTest::newRow("no extension is xls") << "result.dat" << "n";
     }
 
     void readersSeeWhatWasWritten()
@@ -121,8 +118,7 @@ private slots:
 
     void csvIsUtf8WithQuoting()
     {
-        auto data =
-            result(QStringLiteral("SELECT CasPrijmu, Pocet, Obec FROM Calls ORDER BY rowid"));
+        auto data = result(QStringLiteral("SELECT CasPrijmu, Pocet, Obec FROM Calls ORDER BY rowid"));
         const QString path = dir.filePath(QStringLiteral("result.csv"));
         QCOMPARE(ResultExport::write(path, {"Čas", "Počet", "Obec"}, data.get()).outcome,
                  ResultExport::Outcome::Written);
@@ -144,11 +140,11 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray expected = QByteArray::fromHex(
-            "0904 0600 0000 1000 0000"               // start
-            "4200 0200 e204"                         // code page 1250
-            "0002 0a00 0000 ffff 0000 ffff 0000"     // dimensions
+            "0904 0600 0000 1000 0000"            // start
+            "4200 0200 e204"                      // code page 1250
+            "0002 0a00 0000 ffff 0000 ffff 0000"  // dimensions
             "0400 0c00 0000 0000 000000 04 4f626563" // "Obec" at row 0, column 0
-            "0a00 0000");                            // end
+            "0a00 0000");                         // end
         QCOMPARE(file.readAll().toHex(), expected.toHex());
     }
 
@@ -157,23 +153,18 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QByteArray>("record");
-        const auto int32 = [](qint32 v) {
-            return QByteArray(reinterpret_cast<const char*>(&v), 4);
-        };
+        const auto int32 = [](qint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
         const double number = 1.5;
         const quint8 yes = 7;
         QTest::newRow("integer") << int(TXlsWriter::Integer) << int32(65535)
                                  << QByteArray::fromHex("0200 0900 0100 0200 000000 ffff");
-        QTest::newRow("integer above 16 bits")
-            << int(TXlsWriter::Integer) << int32(70000)
-            << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000017f140");
+        QTest::newRow("integer above 16 bits") << int(TXlsWriter::Integer) << int32(70000)
+                                 << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000017f140");
         QTest::newRow("number") << int(TXlsWriter::Number)
                                 << QByteArray(reinterpret_cast<const char*>(&number), 8)
-                                << QByteArray::fromHex(
-                                       "0300 0f00 0100 0200 000000 000000000000f83f");
-        QTest::newRow("text in code page 1250")
-            << int(TXlsWriter::Text) << QByteArray("Čáp\0", 5)
-            << QByteArray::fromHex("0400 0b00 0100 0200 000000 03 c8e170");
+                                << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000000f83f");
+        QTest::newRow("text in code page 1250") << int(TXlsWriter::Text) << QByteArray("Čáp\0", 5)
+                                << QByteArray::fromHex("0400 0b00 0100 0200 000000 03 c8e170");
         QTest::newRow("boolean") << int(TXlsWriter::Boolean)
                                  << QByteArray(reinterpret_cast<const char*>(&yes), 1)
                                  << QByteArray::fromHex("0500 0900 0100 0200 000000 0100");
@@ -245,9 +236,8 @@ private slots:
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
-        QCOMPARE(QDir(dir.path())
-                     .entryList({QStringLiteral(".*xlsx*"), QStringLiteral("*.*~*")},
-                                QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".*xlsx*"), QStringLiteral("*.*~*")},
+                                            QDir::Files | QDir::Hidden),
                  QStringList());
     }
 
@@ -265,16 +255,11 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "abc"
-                               << "abc";
-        QTest::newRow("comma") << "a,b"
-                               << "\"a,b\"";
-        QTest::newRow("quote") << "a\"b"
-                               << "\"a\"\"b\"";
-        QTest::newRow("line end") << "a\nb"
-                                  << "\"a\nb\"";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::newRow("plain") << "abc" << "abc";
+        QTest::newRow("comma") << "a,b" << "\"a,b\"";
+        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
+        QTest::newRow("line end") << "a\nb" << "\"a\nb\"";
+        QTest::newRow("empty") << "" << "";
     }
 
     void csvQuoting()
