@@ -110,6 +110,8 @@ TFrmLanguage::~TFrmLanguage()
 void TFrmLanguage::initGrid(QTableView* grid, SqlDataSet* dataSet)
 {
     grid->setModel(dataSet);
+    // On a server the texts of a language are read a window at a time as the grid shows them.
+    dataSet->setServerCursor(true);
     InstallSortButtonHeader(grid);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     // IdLanguage is carried, not shown.

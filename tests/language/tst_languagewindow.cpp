@@ -129,6 +129,7 @@ private slots:
         TFrmLanguage window;
         Ui::TFrmLanguage& ui = *window.ui();
         choose(ui.CmBDstLanguages, 1031);
+        QVERIFY(window.AQbeDstLanguage->readsServerCursor());
         QTableView* grid = ui.DbGridDstLng;
         QToolButton* post = ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost");
         const QString edited = QStringLiteral("Modem wirklich entfernen:");
