@@ -44,20 +44,27 @@ std::vector<int> depths(const QString& blank)
     return depth;
 }
 
+// The statement without the semicolons that may end it, when it is a query; empty otherwise.
+QString queryText(const QString& statement)
+{
+    QString text = statement.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH|VALUES)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return query.match(blankLiterals(text)).hasMatch() ? text : QString();
+}
+
 // The statement ordered in full (its own order, then the first column in the direction of its
 // last sort key), so that windows read one after the other neither overlap nor leave a gap
 // among rows that the own order ties. Empty when the statement is no plain query or limits its
 // rows itself.
 QString totallyOrdered(const QString& statement)
 {
-    QString text = statement.trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text = text.chopped(1).trimmed();
-    const QString blank = blankLiterals(text);
-    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (!query.match(blank).hasMatch())
+    const QString text = queryText(statement);
+    if (text.isEmpty())
         return {};
+    const QString blank = blankLiterals(text);
     const std::vector<int> depth = depths(blank);
     static const QRegularExpression clause(QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -216,14 +223,10 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
 
 QString SqlDataSet::cursorStatement() const
 {
-    QString text = statement_.trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text = text.chopped(1).trimmed();
-    const QString blank = blankLiterals(text);
-    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH|VALUES)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (!query.match(blank).hasMatch())
+    const QString text = queryText(statement_);
+    if (text.isEmpty())
         return {};
+    const QString blank = blankLiterals(text);
     // The named parameters become the server's numbered ones, in the order of parameters_.
     static const QRegularExpression parameter(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
     QString numbered;

@@ -6,7 +6,9 @@
 #include "TFrmReports.h"
 #include "ui_TFrmReports.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QtTest>
 
 // The viewer on a throwaway PostgreSQL server: a large result is read in windows the server
@@ -75,6 +77,16 @@ private slots:
         QCOMPARE(result->data(result->index(total - 1, 0)).toInt(), total);
         QCOMPARE(result->data(result->index(total / 2, 1)).toString(),
                  QStringLiteral("Obec %1").arg(total / 2 + 1));
+
+        // The result page on the last rows, for a look (MOVEXA_SCREENSHOTS names a folder).
+        window->resize(722, 648);
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        const QPixmap picture = window->grab();
+        QVERIFY(!picture.isNull());
+        if (const QString folder = qEnvironmentVariable("MOVEXA_SCREENSHOTS"); !folder.isEmpty())
+            QVERIFY(
+                picture.save(QDir(folder).filePath(QStringLiteral("reports-large-result.png"))));
 
         const QString path = fixture.filePath(QStringLiteral("big.csv"));
         window->ui()->CmBDstXls->setEditText(path);
