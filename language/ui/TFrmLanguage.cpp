@@ -561,7 +561,11 @@ void TFrmLanguage::actionFailed(const QString& text)
 
 bool TFrmLanguage::connectedForAction()
 {
-    if (!keeper_ || keeper_->TryNow())
+    if (!keeper_)
+        return true;
+    // A connection already seen broken (by an earlier statement) is opened anew first.
+    keeper_->CheckAfterFailure();
+    if (keeper_->TryNow())
         return true;
     showError(GetMsg(2009) + QLatin1Char(' ') + keeper_->lastError());
     return false;

@@ -167,7 +167,8 @@ bool ReportsDatabase::connectionLost(const QString& failure)
         if (keeper->isConnected())
             keeper->StartRetrying(lostReason_);
     }
-    ensureConnected();
+    for (auto& keeper : keepers_)
+        keeper->TryNow();
     return true;
 }
 
@@ -182,8 +183,19 @@ bool ReportsDatabase::isConnected() const
 
 bool ReportsDatabase::ensureConnected()
 {
+    if (!keepers_[0])
+        return true;
+    // A connection already seen broken (by an earlier statement) is opened anew first, and with
+    // it the other one: both go to the same server.
+    bool lost = false;
+    for (auto& keeper : keepers_)
+        lost = keeper->CheckAfterFailure() || lost;
     for (auto& keeper : keepers_) {
-        if (keeper && !keeper->TryNow()) {
+        if (lost && keeper->isConnected())
+            keeper->StartRetrying(QStringLiteral("spojení se serverem přerušeno"));
+    }
+    for (auto& keeper : keepers_) {
+        if (!keeper->TryNow()) {
             lostReason_ = keeper->lastError();
             return false;
         }

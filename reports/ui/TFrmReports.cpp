@@ -313,7 +313,7 @@ void TFrmReports::CmBLanguagesChange()
         return;
     LiftGlobal::CurrentLanguageId = ui_->CmBLanguages->itemData(index).toInt();
     try {
-        if (database_.isOpen() && !connectedForAction())
+        if (!connectedForAction())
             return;
         translate();
         BuildReportList();
@@ -396,12 +396,10 @@ SqlDataSet* TFrmReports::dataSetOf(QTableView* grid) const
 bool TFrmReports::openGridStatement(QTableView* grid, const QString& statement)
 {
     SqlDataSet* dataSet = dataSetOf(grid);
-    if (!dataSet || !database_.isOpen())
+    if (!dataSet || !database_.ensureConnected() || !database_.isOpen())
         return false;
     dataSet->close();
     dataSet->setStatement(statement);
-    if (!database_.ensureConnected())
-        return false;
     if (!database_.openReadOnly(*dataSet)) {
         // A statement the plug-in got wrong leaves the grid empty, as ever; a lost server is said.
         reportIfConnectionLost(dataSet->lastErrorText());
@@ -424,7 +422,7 @@ void TFrmReports::BtnDoItClick()
     const WaitCursor wait;
     aqbeResult_->close();
     try {
-        if (database_.isOpen() && !connectedForAction())
+        if (!connectedForAction())
             return;
         if (preparedIndex_ >= 0 && preparedIndex_ < int(reports_.size())) {
             ReportPlugin plugin(reports_[std::size_t(preparedIndex_)]->FileName);

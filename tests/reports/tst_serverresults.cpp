@@ -112,21 +112,25 @@ private slots:
     void actionAfterARestart_data()
     {
         QTest::addColumn<bool>("exporting");
-        QTest::newRow("running the report") << false;
-        QTest::newRow("exporting the result") << true;
+        QTest::addColumn<bool>("resultBefore");
+        QTest::newRow("running the report") << false << false;
+        QTest::newRow("exporting the result") << true << true;
     }
 
     void actionAfterARestart()
     {
         QFETCH(bool, exporting);
+        QFETCH(bool, resultBefore);
         ReportsFixture fixture(&server);
         fixture.addLift(QStringLiteral("Brno"), QStringLiteral("Lipová 12"), QStringLiteral("S1"));
         fixture.addLift(QStringLiteral("Aš"), QStringLiteral("Hlavní 1"), QStringLiteral("S2"));
         auto window = preparedWindow(
             fixture, QStringLiteral("SELECT IdMobil, Obec FROM Mobily ORDER BY IdMobil"));
-        window->BtnDoItClick();
         SqlDataSet* result = window->AQbeResult();
-        QCOMPARE(result->rowCount(), 2);
+        if (resultBefore) {
+            window->BtnDoItClick();
+            QCOMPARE(result->rowCount(), 2);
+        }
         const QString path = fixture.filePath(QStringLiteral("lifts.csv"));
         window->ui()->CmBDstXls->setEditText(path);
         const auto act = [&] {
@@ -160,6 +164,23 @@ private slots:
             QCOMPARE(result->rowCount(), 2);
             QCOMPARE(result->data(result->index(1, 1)).toString(), QStringLiteral("Aš"));
         }
+    }
+
+    // Running a report again closes the old result first, which shows the connection broken:
+    // both connections are opened anew before the statement runs, and the run just works.
+    void runningAgainAfterARestartNeedsNoRepeating()
+    {
+        ReportsFixture fixture(&server);
+        fixture.addLift(QStringLiteral("Brno"), QStringLiteral("Lipová 12"), QStringLiteral("S1"));
+        auto window = preparedWindow(fixture, QStringLiteral("SELECT IdMobil, Obec FROM Mobily"));
+        window->BtnDoItClick();
+        QCOMPARE(window->AQbeResult()->rowCount(), 1);
+        QVERIFY2(server.stop() && server.start(), qPrintable(server.error()));
+        fixture.messages.clear();
+        window->BtnDoItClick();
+        QVERIFY2(fixture.messages.isEmpty(), qPrintable(fixture.messages.join('\n')));
+        QVERIFY(window->AQbeResult()->readsServerCursor());
+        QCOMPARE(window->AQbeResult()->rowCount(), 1);
     }
 };
 
