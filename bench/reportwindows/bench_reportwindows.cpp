@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -153,16 +154,27 @@ int main(int argc, char* argv[])
         "Result rows on PostgreSQL: first rows ready, peak memory (VmHWM) of the process\n");
     std::fflush(stdout);
     int failures = 0;
+    QMap<int, double> cursorPeaks; // rows -> peak MiB with the server cursor
     for (const char* way : {"cursor", "model", "forward"}) {
         for (const int rows : sizes) {
             QProcess run;
-            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             run.start(app.applicationFilePath(),
                       {QStringLiteral("--child"), server.url(QStringLiteral("bench")),
                        QString::number(rows), QLatin1String(way)});
             run.waitForFinished(-1);
+            const QByteArray line = run.readAllStandardOutput();
+            std::printf("%s", line.constData());
+            std::fflush(stdout);
             failures += run.exitCode() != 0;
+            const qsizetype peak = line.indexOf("| peak ");
+            if (qstrcmp(way, "cursor") == 0 && peak >= 0)
+                cursorPeaks[rows] = line.mid(peak + 7).trimmed().split(' ').value(0).toDouble();
         }
     }
+    if (cursorPeaks.size() > 1 && cursorPeaks.first() > 0)
+        std::printf("server cursor: peak with %d rows / peak with %d rows = %.2f\n",
+                    cursorPeaks.lastKey(), cursorPeaks.firstKey(),
+                    cursorPeaks.last() / cursorPeaks.first());
     return failures == 0 ? 0 : 1;
 }
