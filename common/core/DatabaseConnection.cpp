@@ -328,11 +328,20 @@ bool connectionLost(const QSqlDatabase& db)
         return true;
     if (dialect(db) != Dialect::PostgreSQL)
         return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    auto* connection = *static_cast<PGconn* const*>(handle.data());
+    PGconn* connection = postgresHandle(db);
     return !connection || PQstatus(connection) != CONNECTION_OK;
+}
+
+pg_conn* postgresHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver() || dialect(db) != Dialect::PostgreSQL)
+        return nullptr;
+    // Qt names the handle's type after the structure the typedef stands for.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
 }
 
 QByteArray serverParameters(const QSqlDatabase& db)

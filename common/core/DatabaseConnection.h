@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct pg_conn; // libpq's PGconn
+
 // Opens the shared database for any program: an SQLite file (embedded default) or a
 // PostgreSQL database given as postgresql://user:password@host:port/name?option=value, where
 // host:port may be a list of servers (h1:5432,h2:5433) of which the one taking writes is used.
@@ -47,6 +49,9 @@ bool reopen(QSqlDatabase& db, QString* error = nullptr);
 // True when the connection cannot carry statements any more: closed, or a server connection
 // whose server went away (the driver only finds that out at its next statement).
 bool connectionLost(const QSqlDatabase& db);
+
+// The libpq connection of an open PostgreSQL connection, null for any other.
+pg_conn* postgresHandle(const QSqlDatabase& db);
 
 // The libpq parameters of a PostgreSQL connection, for serverAnswers().
 QByteArray serverParameters(const QSqlDatabase& db);

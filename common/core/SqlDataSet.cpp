@@ -44,20 +44,27 @@ std::vector<int> depths(const QString& blank)
     return depth;
 }
 
+// The statement without the semicolons that may end it, when it is a query; empty otherwise.
+QString queryText(const QString& statement)
+{
+    QString text = statement.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH|VALUES)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return query.match(blankLiterals(text)).hasMatch() ? text : QString();
+}
+
 // The statement ordered in full (its own order, then the first column in the direction of its
 // last sort key), so that windows read one after the other neither overlap nor leave a gap
 // among rows that the own order ties. Empty when the statement is no plain query or limits its
 // rows itself.
 QString totallyOrdered(const QString& statement)
 {
-    QString text = statement.trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text = text.chopped(1).trimmed();
-    const QString blank = blankLiterals(text);
-    static const QRegularExpression query(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (!query.match(blank).hasMatch())
+    const QString text = queryText(statement);
+    if (text.isEmpty())
         return {};
+    const QString blank = blankLiterals(text);
     const std::vector<int> depth = depths(blank);
     static const QRegularExpression clause(QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -176,10 +183,24 @@ bool SqlDataSet::prepare(QSqlQuery& query, const QString& text) const
     return true;
 }
 
+bool SqlDataSet::canUseServerCursor() const
+{
+    return serverCursor_ && ServerCursor::isAvailable(connection_) && !cursorStatement().isEmpty();
+}
+
 bool SqlDataSet::run(bool keepRowsOnFailure)
 {
+    if (!connection_.isOpen()) {
+        // Closed, or a server connection whose server went away.
+        lastErrorText_ = QStringLiteral("database not open");
+        if (!keepRowsOnFailure)
+            clearResult();
+        return false;
+    }
+    if (canUseServerCursor())
+        return runPaged(keepRowsOnFailure, cursorStatement());
     if (windowed_ && !totallyOrdered(statement_).isEmpty())
-        return runWindowed(keepRowsOnFailure);
+        return runPaged(keepRowsOnFailure, {});
     QSqlQuery query(connection_);
     query.setForwardOnly(false);
     if (!prepare(query, statement_) || !query.exec()) {
@@ -192,6 +213,7 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
     beginResetModel();
     paged_ = false;
     pages_.clear();
+    cursor_.close();
     setQuery(std::move(query));
     endResetModel();
     open_ = true;
@@ -199,14 +221,45 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
     return true;
 }
 
-bool SqlDataSet::runWindowed(bool keepRowsOnFailure)
+QString SqlDataSet::cursorStatement() const
+{
+    const QString text = queryText(statement_);
+    if (text.isEmpty())
+        return {};
+    const QString blank = blankLiterals(text);
+    // The named parameters become the server's numbered ones, in the order of parameters_.
+    static const QRegularExpression parameter(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+    QString numbered;
+    qsizetype copied = 0;
+    int number = 0;
+    for (auto it = parameter.globalMatch(blank); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        numbered += text.mid(copied, found.capturedStart() - copied);
+        numbered += QStringLiteral("$%1").arg(++number);
+        copied = found.capturedEnd();
+    }
+    if (number != int(parameters_.size()))
+        return {};
+    return numbered + text.mid(copied);
+}
+
+bool SqlDataSet::runPaged(bool keepRowsOnFailure, const QString& cursorStatement)
 {
     // The first window, read by the query whose field list the model then reports.
-    const QString ordered = totallyOrdered(statement_);
+    const QString ordered = cursorStatement.isEmpty() ? totallyOrdered(statement_) : QString();
     QSqlQuery query(connection_);
     query.setForwardOnly(false);
-    if (!prepare(query, limited(ordered, 0, pageRows)) || !query.exec()) {
+    ServerCursor cursor;
+    bool read = false;
+    if (!cursorStatement.isEmpty()) {
+        read = cursor.declare(connection_, cursorStatement, parameterValues()) &&
+               cursor.fetch(query, 0, pageRows);
+        lastErrorText_ = cursor.error();
+    } else {
+        read = prepare(query, limited(ordered, 0, pageRows)) && query.exec();
         lastErrorText_ = query.lastError().text();
+    }
+    if (!read) {
         if (!keepRowsOnFailure)
             clearResult();
         return false;
@@ -226,10 +279,11 @@ bool SqlDataSet::runWindowed(bool keepRowsOnFailure)
     if (first.rows > 0)
         pages_.emplace(0, std::move(first));
     paged_ = true;
+    cursor_ = std::move(cursor);
     pagedStatement_ = ordered;
     columns_ = columns;
     rows_ = pages_.empty() ? 0 : pages_.at(0).rows;
-    atEnd_ = rows_ < pageRows;
+    atEnd_ = cursor_.isDeclared() ? rows_ >= cursor_.rowCount() : rows_ < pageRows;
     nextReadPage_ = 1;
     lastReadFirstPage_ = 0;
     readFailed_ = false;
@@ -242,13 +296,38 @@ bool SqlDataSet::runWindowed(bool keepRowsOnFailure)
     return true;
 }
 
+bool SqlDataSet::execWindow(QSqlQuery& query, int first, int count, QString* error) const
+{
+    if (cursor_.isDeclared()) {
+        if (cursor_.fetch(query, first, count))
+            return true;
+        *error = cursor_.error();
+        return false;
+    }
+    if (prepare(query, limited(pagedStatement_, first, count)) && query.exec())
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+void SqlDataSet::windowReadFailed(const QString& error) const
+{
+    // Not tried again for every cell painted; the next open reads afresh.
+    if (readFailed_)
+        return;
+    readFailed_ = true;
+    auto* self = const_cast<SqlDataSet*>(this);
+    QMetaObject::invokeMethod(
+        self, [self, error] { emit self->readFailed(error); }, Qt::QueuedConnection);
+}
+
 int SqlDataSet::readRows(int first, int count) const
 {
     QSqlQuery query(connection_);
     query.setForwardOnly(true);
-    if (!prepare(query, limited(pagedStatement_, first, count)) || !query.exec()) {
-        // Not tried again for every cell painted; the next open reads afresh.
-        readFailed_ = true;
+    QString error;
+    if (!execWindow(query, first, count, &error)) {
+        windowReadFailed(error);
         return -1;
     }
     const int firstPage = first / pageRows;
@@ -309,8 +388,8 @@ const SqlDataSet::Page* SqlDataSet::pageOf(int row) const
             from = std::max(0, page - piece + 1);
             pages = page - from + 1;
         }
-        const int count = std::min(pages * pageRows, (rows_ - from * pageRows + pageRows - 1) /
-                                                         pageRows * pageRows);
+        const int count = std::min(pages * pageRows,
+                                   (rows_ - from * pageRows + pageRows - 1) / pageRows * pageRows);
         readRows(from * pageRows, count);
         found = pages_.find(page);
     }
@@ -331,8 +410,8 @@ QVariant SqlDataSet::data(const QModelIndex& item, int role) const
 {
     if (!paged_)
         return QSqlQueryModel::data(item, role);
-    if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) ||
-        item.column() < 0 || item.column() >= columns_)
+    if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || item.column() < 0 ||
+        item.column() >= columns_)
         return {};
     const Page* page = pageOf(item.row());
     const size_t at = size_t(item.row() % pageRows) * size_t(columns_) + size_t(item.column());
@@ -415,6 +494,7 @@ void SqlDataSet::clearResult()
     beginResetModel();
     paged_ = false;
     pages_.clear();
+    cursor_.close();
     rows_ = 0;
     atEnd_ = true;
     clear();
@@ -493,6 +573,15 @@ int SqlDataSet::locateAround(int column, const QVariant& value, int nearRow)
 
 void SqlDataSet::fetchAll()
 {
+    if (readsServerCursor()) {
+        if (cursor_.rowCount() > rows_) {
+            beginInsertRows(QModelIndex(), rows_, cursor_.rowCount() - 1);
+            rows_ = cursor_.rowCount();
+            endInsertRows();
+        }
+        atEnd_ = true;
+        return;
+    }
     if (paged_) {
         scan(rows_, [](int) { return false; });
         return;
@@ -520,8 +609,9 @@ int SqlDataSet::scan(int fromRow, const std::function<bool(int row)>& matches)
         const int first = row / pageRows * pageRows;
         QSqlQuery query(connection_);
         query.setForwardOnly(true);
-        if (!prepare(query, limited(pagedStatement_, first, piece)) || !query.exec()) {
-            readFailed_ = true;
+        QString error;
+        if (!execWindow(query, first, piece, &error)) {
+            windowReadFailed(error);
             return -1;
         }
         int read = 0;
@@ -573,4 +663,40 @@ int SqlDataSet::findRow(int fromRow, const std::function<bool(int row)>& matches
         if (matches(row))
             return row;
     }
+}
+
+bool SqlDataSet::forEachRow(const std::function<bool(const QSqlQuery& row)>& visit)
+{
+    if (readsServerCursor()) {
+        constexpr int piece = 4 * pageRows;
+        for (int first = 0;; first += piece) {
+            QSqlQuery query(connection_);
+            query.setForwardOnly(true);
+            if (!execWindow(query, first, piece, &lastErrorText_))
+                return false;
+            int read = 0;
+            while (query.next()) {
+                ++read;
+                if (!visit(query))
+                    return true;
+            }
+            if (read < piece)
+                return true;
+        }
+    }
+    QSqlQuery query(connection_);
+    query.setForwardOnly(true);
+    if (!prepare(query, statement_) || !query.exec()) {
+        lastErrorText_ = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        if (!visit(query))
+            return true;
+    }
+    if (query.lastError().isValid()) {
+        lastErrorText_ = query.lastError().text();
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerCursor.h"
+
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QString>
@@ -14,7 +16,7 @@
 // (":IdMobil") with their values, open and close. Views show it; SortGridByColumn rewrites its
 // ORDER BY.
 //
-// Rows come in one of two ways:
+// Rows come in one of three ways:
 //  - Plain (the default): QSqlQueryModel runs the statement once and fetches lazily. SQLite then
 //    steps the rows as they are asked for, but PostgreSQL hands the whole result to the client
 //    at once, and on either engine every row once shown stays in memory.
@@ -23,6 +25,10 @@
 //    overlap or leave gaps), only the windows in use are kept, and a window dropped from memory
 //    is read again when it is shown. Statements that limit themselves or are no plain query are
 //    read the plain way.
+//  - From a server cursor (setServerCursor(true), the report viewer's results; PostgreSQL and a
+//    query only): the statement runs once in a read-only transaction, the server keeps its
+//    rows, and windows of them are fetched as they are shown, the least used dropped again. The
+//    client never holds the whole result, however large, and the row count is known at once.
 // Either way rowCount() grows by fetchMore() while canFetchMore(); to walk every row, fetch more
 // whenever the walk reaches rowCount() (or let findRow()/locate() do it). data() and record(row)
 // serve any row below rowCount().
@@ -36,6 +42,12 @@ public:
     // Takes effect at the next open.
     void setWindowed(bool windowed) { windowed_ = windowed; }
     bool isWindowed() const { return windowed_; }
+    // Takes effect at the next open; elsewhere than on PostgreSQL the other ways apply.
+    void setServerCursor(bool serverCursor) { serverCursor_ = serverCursor; }
+    // The next open would read from a server cursor (the connection and the statement allow it).
+    bool canUseServerCursor() const;
+    // The open result is read from a server cursor.
+    bool readsServerCursor() const { return paged_ && cursor_.isDeclared(); }
     // Rows read from the database at a time, and most rows kept in memory.
     static constexpr int pageRows = 256;
     static constexpr int keptRows = 32 * pageRows;
@@ -101,11 +113,22 @@ public:
     // million rows costs about one reading of them.
     int findRow(int fromRow, const std::function<bool(int row)>& matches);
     // Fetches every row (rowCount() is then the whole result); windowed, only the last rows
-    // read stay in memory.
+    // read stay in memory; from a server cursor, the rows are read only when shown.
     void fetchAll();
+    // Rows of the whole result when they are known without reading them (a server cursor's
+    // result), -1 otherwise.
+    int knownRowCount() const { return readsServerCursor() ? cursor_.rowCount() : -1; }
+    // Hands every row of the result to visit, in order, keeping none of them (an export of a
+    // result of any size): from the server cursor a window at a time, otherwise by running the
+    // statement once more, forward only. visit returns false to stop. False, with
+    // lastErrorText(), when the rows could not be read.
+    bool forEachRow(const std::function<bool(const QSqlQuery& row)>& visit);
 
 signals:
     void opened();
+    // Rows of the open result could not be read when they were to be shown (the connection went
+    // away): told once, and queued, so that nobody is told from inside a view's painting.
+    void readFailed(const QString& error);
 
 private:
     // Rows of one window, row by row, columns_ values each.
@@ -117,7 +140,13 @@ private:
     };
 
     bool run(bool keepRowsOnFailure);
-    bool runWindowed(bool keepRowsOnFailure);
+    // Windowed (cursorStatement empty) or from a server cursor.
+    bool runPaged(bool keepRowsOnFailure, const QString& cursorStatement);
+    // The statement as a server cursor runs it ($n for the parameters); empty when it cannot.
+    QString cursorStatement() const;
+    // Runs the query that reads count rows from row first on; false with the reason in error.
+    bool execWindow(QSqlQuery& query, int first, int count, QString* error) const;
+    void windowReadFailed(const QString& error) const;
     void parseParameters();
     void clearResult();
     bool prepare(QSqlQuery& query, const QString& text) const;
@@ -139,6 +168,8 @@ private:
     QString lastErrorText_;
 
     bool windowed_ = false;
+    bool serverCursor_ = false;
+    mutable ServerCursor cursor_;
     // The open result is read in windows (windowed_ and a statement that allows it).
     bool paged_ = false;
     QString pagedStatement_; // the statement with its tie-breaking order

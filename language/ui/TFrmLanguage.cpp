@@ -2,6 +2,7 @@
 
 #include "ui_TFrmLanguage.h"
 
+#include "ConnectionKeeper.h"
 #include "DatabaseConnection.h"
 #include "InterTextsStore.h"
 #include "InterfaceLanguage.h"
@@ -109,6 +110,8 @@ TFrmLanguage::~TFrmLanguage()
 void TFrmLanguage::initGrid(QTableView* grid, SqlDataSet* dataSet)
 {
     grid->setModel(dataSet);
+    // On a server the texts of a language are read a window at a time as the grid shows them.
+    dataSet->setServerCursor(true);
     InstallSortButtonHeader(grid);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     // IdLanguage is carried, not shown.
@@ -198,6 +201,12 @@ void TFrmLanguage::FormCreate()
         return;
     }
     store_ = std::make_unique<InterTextsStore>(db_);
+    if (DatabaseConnection::isUrl(ProgramPaths::databaseLocation())) {
+        keeper_ =
+            new ConnectionKeeper(db_.connectionName(), ProgramPaths::databaseLocation(), this);
+        connect(keeper_, &ConnectionKeeper::connectionRestored, this,
+                &TFrmLanguage::connectionRestored);
+    }
     for (SqlDataSet* dataSet : {AQbeSrcLanguage, AQbeDstLanguage}) {
         dataSet->setConnection(db_);
         dataSet->setStatement(InterTextsStore::TextsStatement());
@@ -254,7 +263,7 @@ void TFrmLanguage::CmBDstLanguagesChange(int index)
 
 void TFrmLanguage::chooseLanguage(QComboBox* box, SqlDataSet* dataSet, int index)
 {
-    if (index < 0 || !store_)
+    if (index < 0 || !store_ || !connectedForAction())
         return;
     dataSet->setParameter(idLang, box->itemData(index).toInt());
     requery(dataSet == AQbeSrcLanguage ? ui_->DbGridSrcLng : ui_->DbGridDstLng, dataSet);
@@ -281,7 +290,7 @@ void TFrmLanguage::requery(QTableView* grid, SqlDataSet* dataSet)
         current >= 0 ? dataSet->value(current, controlNameField).toString() : QString();
     const int column = std::max(grid->currentIndex().column(), 1);
     if (!dataSet->open()) {
-        showError(dataSet->lastErrorText());
+        actionFailed(dataSet->lastErrorText());
         return;
     }
     const int row = name.isEmpty() ? 0 : std::max(dataSet->locate(controlNameField, name), 0);
@@ -376,11 +385,15 @@ bool TFrmLanguage::PostDst()
     if (!dstEditing_)
         return true;
     const std::optional<int> target = chosenLanguage(ui_->CmBDstLanguages);
+    // One statement: stored whole or not at all; refused, the row stays in editing with the
+    // texts typed.
+    if (!connectedForAction())
+        return false;
     try {
         store_->SaveTexts(target.value_or(0), ui_->DBEdtDstControlName->text(),
                           ui_->DBEdtDstDisplayName->text(), ui_->DBEdtDstHint->text());
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return false;
     }
     dstEditing_ = false;
@@ -404,14 +417,15 @@ void TFrmLanguage::BtnCopyLngClick()
 {
     const std::optional<int> source = chosenLanguage(ui_->CmBSrcLanguages);
     const std::optional<int> target = chosenLanguage(ui_->CmBDstLanguages);
-    if (!store_ || !InterTextsStore::CopyEnabled(source, target) || !PostDst())
+    if (!store_ || !InterTextsStore::CopyEnabled(source, target) || !PostDst() ||
+        !connectedForAction())
         return;
     WaitCursor wait;
     try {
         store_->CopyMissing(*source, *target);
     } catch (const std::exception& error) {
         wait.restore();
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return;
     }
     requery(ui_->DbGridDstLng, AQbeDstLanguage);
@@ -444,7 +458,7 @@ void TFrmLanguage::DbGridSrcLngSortCol(QTableView* grid, int iColBtn)
 {
     Q_UNUSED(iColBtn); // the header keeps the new state for SortGridByColumn
     SqlDataSet* dataSet = grid == ui_->DbGridSrcLng ? AQbeSrcLanguage : AQbeDstLanguage;
-    if (dataSet == AQbeDstLanguage && !PostDst())
+    if ((dataSet == AQbeDstLanguage && !PostDst()) || !connectedForAction())
         return;
     const int column = grid->currentIndex().column();
     SortGridByColumn(grid, dataSet);
@@ -458,14 +472,14 @@ void TFrmLanguage::BtnDstImportClick()
         return;
     const QString path =
         fileChooser_(this, false, QStringLiteral("Databáze Movexa (*.db);;Všechny soubory (*)"));
-    if (path.isEmpty() || !PostDst())
+    if (path.isEmpty() || !PostDst() || !connectedForAction())
         return;
     WaitCursor wait;
     try {
         TextsImport::ImportDatabaseFile(db_, path);
     } catch (const std::exception& error) {
         wait.restore();
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return;
     }
     for (auto [grid, dataSet] : {std::pair{ui_->DbGridSrcLng, AQbeSrcLanguage},
@@ -483,7 +497,7 @@ void TFrmLanguage::BtnDstExportCsvClick()
     if (!store_ || !target)
         return;
     const QString path = fileChooser_(this, true, QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty() || !PostDst())
+    if (path.isEmpty() || !PostDst() || !connectedForAction())
         return;
     try {
         const QByteArray csv =
@@ -494,7 +508,7 @@ void TFrmLanguage::BtnDstExportCsvClick()
                 (path + QStringLiteral(": ") + file.errorString()).toStdString());
         PrivateFiles::ApplyUserPermissions(path);
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return;
     }
     ShowMessageBox(this, QMessageBox::Information, GetMsg(2005));
@@ -506,7 +520,7 @@ void TFrmLanguage::BtnDstImportCsvClick()
     if (!store_ || !target)
         return;
     const QString path = fileChooser_(this, false, QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty() || !PostDst())
+    if (path.isEmpty() || !PostDst() || !connectedForAction())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -520,7 +534,7 @@ void TFrmLanguage::BtnDstImportCsvClick()
                   QStringLiteral(": ") + QString::fromUtf8(error.what()));
         return;
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return;
     }
     requery(ui_->DbGridDstLng, AQbeDstLanguage);
@@ -530,4 +544,38 @@ void TFrmLanguage::BtnDstImportCsvClick()
 void TFrmLanguage::showError(const QString& text)
 {
     ShowMessageBox(this, QMessageBox::Critical, text);
+}
+
+void TFrmLanguage::actionFailed(const QString& text)
+{
+    if (!keeper_ || !keeper_->CheckAfterFailure(text)) {
+        showError(text);
+        return;
+    }
+    const QString reason = keeper_->lastError();
+    // The server may be back already (a restart): then the grids are read anew at once.
+    keeper_->TryNow();
+    showError(GetMsg(2006) + QLatin1Char(' ') + reason + QLatin1Char('\n') +
+              GetMsg(keeper_->isConnected() ? 2007 : 2008));
+}
+
+bool TFrmLanguage::connectedForAction()
+{
+    if (!keeper_)
+        return true;
+    // A connection already seen broken (by an earlier statement) is opened anew first.
+    keeper_->CheckAfterFailure();
+    if (keeper_->TryNow())
+        return true;
+    showError(GetMsg(2009) + QLatin1Char(' ') + keeper_->lastError());
+    return false;
+}
+
+void TFrmLanguage::connectionRestored()
+{
+    for (auto [grid, dataSet] : {std::pair{ui_->DbGridSrcLng, AQbeSrcLanguage},
+                                 std::pair{ui_->DbGridDstLng, AQbeDstLanguage}}) {
+        if (dataSet->isOpen())
+            requery(grid, dataSet);
+    }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ConnectionKeeper;
 class InterTextsStore;
 class QComboBox;
 class QTableView;
@@ -74,10 +75,18 @@ private:
     void CancelDst();
     void requery(QTableView* grid, SqlDataSet* dataSet);
     void showError(const QString& text);
+    // An action failed with text: the text, or, when the connection to the server was lost, that
+    // the action was not carried out and whether the connection stands again.
+    void actionFailed(const QString& text);
+    // Before an action on the database: false, said in a box, when the server cannot be reached.
+    bool connectedForAction();
+    // The grids show again what the database holds.
+    void connectionRestored();
 
     std::unique_ptr<Ui::TFrmLanguage> ui_;
     QSqlDatabase db_;
     std::unique_ptr<InterTextsStore> store_;
+    ConnectionKeeper* keeper_ = nullptr; // on a server only
     EditNavigator* DbNavSrcLng = nullptr;
     EditNavigator* DbNavDstLng = nullptr;
     FileChooser fileChooser_;

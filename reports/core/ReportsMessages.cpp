@@ -19,6 +19,10 @@ const TMsgInfo messages[] = {
     {NoChart, "Výsledek nelze zobrazit jako graf: první sloupec musí být období nebo název, "
               "ostatní sloupce čísla (nejvýše 400 řádků)."},
     {ChartNotSaved, "Graf nelze uložit: "},
+    {ConnectionLost, "Spojení s databází se přerušilo, akce nebyla provedena:"},
+    {Reconnected, "Spojení je opět navázáno, akci můžete zopakovat."},
+    {Reconnecting, "Spojení se obnovuje samo, akci zopakujte za chvíli."},
+    {DatabaseUnavailable, "Databáze není dostupná, akce nebyla provedena:"},
 };
 } // namespace
 

@@ -20,6 +20,12 @@ enum Number : int
     ChartLines = 10010,
     NoChart = 10011,
     ChartNotSaved = 10012, // followed by the file name
+    // An action that failed because the connection to the database server was lost, followed
+    // by the reason, then Reconnected or Reconnecting.
+    ConnectionLost = 10013,
+    Reconnected = 10014,
+    Reconnecting = 10015,
+    DatabaseUnavailable = 10016, // followed by the reason
 };
 
 const TMsgInfo* table();

@@ -1,5 +1,6 @@
 #include "TFrmReports.h"
 
+#include "ConnectionKeeper.h"
 #include "ResultChart.h"
 #include "TFrmResultChart.h"
 
@@ -140,11 +141,52 @@ void TFrmReports::initConnections()
         connect(static_cast<SortButtonHeader*>(grid->horizontalHeader()),
                 &SortButtonHeader::OnSortCol, this, &TFrmReports::DbGridResultSortCol);
     }
+    // Rows scrolled into view that the server can no longer give.
+    for (SqlDataSet* dataSet : {aqbeResult_, adoQbeQuery01_, adoQbeQuery02_})
+        connect(dataSet, &SqlDataSet::readFailed, this, &TFrmReports::actionFailed);
 }
 
 void TFrmReports::showError(const QString& text)
 {
     ShowMessageBox(this, QMessageBox::Critical, text);
+}
+
+void TFrmReports::actionFailed(const QString& text)
+{
+    if (!reportIfConnectionLost(text))
+        showError(text);
+}
+
+bool TFrmReports::reportIfConnectionLost(const QString& text)
+{
+    if (!database_.connectionLost(text))
+        return false;
+    showError(GetMsg(ReportsMessages::ConnectionLost) + QLatin1Char(' ') + database_.lostReason() +
+              QLatin1Char('\n') +
+              GetMsg(database_.isConnected() ? ReportsMessages::Reconnected
+                                             : ReportsMessages::Reconnecting));
+    return true;
+}
+
+void TFrmReports::connectionRestored()
+{
+    // The rows the server kept for the grids went with the old connection: read anew.
+    for (QTableView* grid : {ui_->DbGridResult, ui_->DbGridQuery01, ui_->DbGridQuery02}) {
+        SqlDataSet* dataSet = dataSetOf(grid);
+        if (!dataSet->isOpen() || !database_.openReadOnly(*dataSet))
+            continue;
+        if (grid != ui_->DbGridResult)
+            grid->setColumnHidden(0, true);
+    }
+}
+
+bool TFrmReports::connectedForAction()
+{
+    if (database_.ensureConnected())
+        return true;
+    showError(GetMsg(ReportsMessages::DatabaseUnavailable) + QLatin1Char(' ') +
+              database_.lostReason());
+    return false;
 }
 
 void TFrmReports::setTabShown(QWidget* page, bool shown)
@@ -164,6 +206,9 @@ void TFrmReports::FormCreate()
     qputenv("MOVEXA_HOME", QFile::encodeName(ProgramPaths::home()));
     try {
         database_.open(ProgramPaths::databaseLocation());
+        if (ConnectionKeeper* keeper = database_.mainKeeper())
+            connect(keeper, &ConnectionKeeper::connectionRestored, this,
+                    &TFrmReports::connectionRestored);
         const QString language = ReadRegistryString(QStringLiteral("\\Software\\Tervolt\\Movexa\\"),
                                                     QStringLiteral("IdLanguage"), true);
         bool whole = false;
@@ -268,10 +313,12 @@ void TFrmReports::CmBLanguagesChange()
         return;
     LiftGlobal::CurrentLanguageId = ui_->CmBLanguages->itemData(index).toInt();
     try {
+        if (!connectedForAction())
+            return;
         translate();
         BuildReportList();
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
     }
     setTabShown(ui_->TaShtSetParams, false);
     setTabShown(ui_->TaShtResult, false);
@@ -327,7 +374,7 @@ void TFrmReports::selectionGridClick(bool checked, QWidget* panel, QTableView* g
         TranslateForm(this, grid, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
                       database_.texts());
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
     }
 }
 
@@ -349,12 +396,15 @@ SqlDataSet* TFrmReports::dataSetOf(QTableView* grid) const
 bool TFrmReports::openGridStatement(QTableView* grid, const QString& statement)
 {
     SqlDataSet* dataSet = dataSetOf(grid);
-    if (!dataSet || !database_.isOpen())
+    if (!dataSet || !database_.ensureConnected() || !database_.isOpen())
         return false;
     dataSet->close();
     dataSet->setStatement(statement);
-    if (!database_.openReadOnly(*dataSet))
+    if (!database_.openReadOnly(*dataSet)) {
+        // A statement the plug-in got wrong leaves the grid empty, as ever; a lost server is said.
+        reportIfConnectionLost(dataSet->lastErrorText());
         return false;
+    }
     // The first field is the row's key, which the parameter text carries.
     grid->setColumnHidden(0, true);
     if (dataSet->rowCount() > 0)
@@ -372,6 +422,8 @@ void TFrmReports::BtnDoItClick()
     const WaitCursor wait;
     aqbeResult_->close();
     try {
+        if (!connectedForAction())
+            return;
         if (preparedIndex_ >= 0 && preparedIndex_ < int(reports_.size())) {
             ReportPlugin plugin(reports_[std::size_t(preparedIndex_)]->FileName);
             if (const auto sql = plugin.isLoaded() ? plugin.sqlWithParams(CollectParameterText())
@@ -382,7 +434,7 @@ void TFrmReports::BtnDoItClick()
             }
         }
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
         return;
     }
     setTabShown(ui_->TaShtResult, true);
@@ -391,7 +443,7 @@ void TFrmReports::BtnDoItClick()
             TranslateForm(this, ui_->DbGridResult, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
                           database_.texts());
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        actionFailed(QString::fromUtf8(error.what()));
     }
     fitResultColumns();
     ui_->PgCtrlReports->setCurrentWidget(ui_->TaShtResult);
@@ -416,9 +468,11 @@ void TFrmReports::DbGridResultSortCol(QTableView* grid, int)
     if (!dataSet || !dataSet->isOpen())
         return;
     const int column = grid->currentIndex().column();
+    if (!connectedForAction())
+        return;
     if (!SortGridByColumn(grid, dataSet)) {
         if (!dataSet->isOpen() && !dataSet->lastErrorText().isEmpty())
-            showError(dataSet->lastErrorText());
+            actionFailed(dataSet->lastErrorText());
         return;
     }
     if (grid != ui_->DbGridResult)
@@ -455,21 +509,29 @@ void TFrmReports::BtnSaveToXlsClick()
     QStringList titles;
     for (int column = 0; column < aqbeResult_->columnCount(); ++column)
         titles << aqbeResult_->headerData(column, Qt::Horizontal).toString();
+    if (!connectedForAction())
+        return;
 
     QProgressDialog progress(GetMsg(ReportsMessages::ExportProgress),
                              GetMsg(ReportsMessages::CancelExport), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    // A result of unknown size shows a busy bar.
     const ResultExport::Result result =
         ResultExport::write(fileName, titles, aqbeResult_, [&progress](int done, int total) {
             progress.setMaximum(total);
-            progress.setValue(done);
+            progress.setValue(total > 0 ? done : 0);
             return !progress.wasCanceled();
         });
     progress.reset();
-    if (aqbeResult_->rowCount() > 0)
-        ui_->DbGridResult->setCurrentIndex(aqbeResult_->index(
-            aqbeResult_->rowCount() - 1, std::max(ui_->DbGridResult->currentIndex().column(), 0)));
+    if (result.outcome == ResultExport::Outcome::Written) {
+        // As after walking the result: on its last row.
+        aqbeResult_->fetchAll();
+        if (aqbeResult_->rowCount() > 0)
+            ui_->DbGridResult->setCurrentIndex(
+                aqbeResult_->index(aqbeResult_->rowCount() - 1,
+                                   std::max(ui_->DbGridResult->currentIndex().column(), 0)));
+    }
 
     switch (result.outcome) {
     case ResultExport::Outcome::Written:
@@ -488,6 +550,9 @@ void TFrmReports::BtnSaveToXlsClick()
         break;
     case ResultExport::Outcome::Cancelled:
         ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::ExportCancelled));
+        break;
+    case ResultExport::Outcome::ReadFailed:
+        actionFailed(result.errorText);
         break;
     }
 }

@@ -87,6 +87,15 @@ private:
     bool openGridStatement(QTableView* grid, const QString& statement);
     void setTabShown(QWidget* page, bool shown);
     void showError(const QString& text);
+    // An action failed with text: the text, or, when the connection to the server was lost,
+    // which action failed and that the connection is opened again.
+    void actionFailed(const QString& text);
+    // The same for a lost connection only; false (nothing said) for any other failure.
+    bool reportIfConnectionLost(const QString& text);
+    // Before an action on the database: false, said in a box, when the server cannot be
+    // reached now.
+    bool connectedForAction();
+    void connectionRestored();
     SqlDataSet* dataSetOf(QTableView* grid) const;
 
     std::unique_ptr<Ui::TFrmReports> ui_;

@@ -98,10 +98,12 @@ private slots:
         const QString limit = QStringLiteral(" LIMIT 256 OFFSET 512");
         QTest::newRow("no order") << "SELECT * FROM Mobily"
                                   << "SELECT * FROM Mobily ORDER BY 1" + limit;
-        QTest::newRow("descending") << "SELECT * FROM Klienti\nORDER BY IdKlient DESC"
-                                    << "SELECT * FROM Klienti\nORDER BY IdKlient DESC, 1 DESC" + limit;
-        QTest::newRow("semicolon") << "SELECT * FROM Services ORDER BY CasPrijmu DESC;\n"
-                                   << "SELECT * FROM Services ORDER BY CasPrijmu DESC, 1 DESC" + limit;
+        QTest::newRow("descending")
+            << "SELECT * FROM Klienti\nORDER BY IdKlient DESC"
+            << "SELECT * FROM Klienti\nORDER BY IdKlient DESC, 1 DESC" + limit;
+        QTest::newRow("semicolon")
+            << "SELECT * FROM Services ORDER BY CasPrijmu DESC;\n"
+            << "SELECT * FROM Services ORDER BY CasPrijmu DESC, 1 DESC" + limit;
         QTest::newRow("last key ascending")
             << "SELECT * FROM V ORDER BY (b IS NULL) DESC, b"
             << "SELECT * FROM V ORDER BY (b IS NULL) DESC, b, 1" + limit;
@@ -113,8 +115,9 @@ private slots:
             << "SELECT * FROM T WHERE a = 'x) LIMIT 3' ORDER BY b, 1" + limit;
         QTest::newRow("limits itself") << "SELECT * FROM T ORDER BY a LIMIT 5" << QString();
         QTest::newRow("no query") << "UPDATE T SET a = 1" << QString();
-        QTest::newRow("common table") << "WITH x AS (SELECT 1 AS a) SELECT * FROM x"
-                                      << "WITH x AS (SELECT 1 AS a) SELECT * FROM x ORDER BY 1" + limit;
+        QTest::newRow("common table")
+            << "WITH x AS (SELECT 1 AS a) SELECT * FROM x"
+            << "WITH x AS (SELECT 1 AS a) SELECT * FROM x ORDER BY 1" + limit;
     }
 
     void windowStatement()
@@ -128,16 +131,14 @@ private slots:
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("independent");
-        QTest::newRow("ties across windows")
-            << "SELECT Id, Grp FROM Rows ORDER BY Grp"
-            << "SELECT Id FROM Rows ORDER BY Grp, Id";
+        QTest::newRow("ties across windows") << "SELECT Id, Grp FROM Rows ORDER BY Grp"
+                                             << "SELECT Id FROM Rows ORDER BY Grp, Id";
         QTest::newRow("descending") << "SELECT Id, Grp FROM Rows ORDER BY Grp DESC"
                                     << "SELECT Id FROM Rows ORDER BY Grp DESC, Id DESC";
         QTest::newRow("no order") << "SELECT Id, Name FROM Rows WHERE Grp <> 3"
                                   << "SELECT Id FROM Rows WHERE Grp <> 3 ORDER BY Id";
-        QTest::newRow("limited: read whole")
-            << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000"
-            << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000";
+        QTest::newRow("limited: read whole") << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000"
+                                             << "SELECT Id FROM Rows ORDER BY Id DESC LIMIT 5000";
     }
 
     void walkReadsEveryRowOnceInOrder()
@@ -182,8 +183,8 @@ private slots:
         openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id"));
         QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("r1"));
         QCOMPARE(walk(dataSet).size(), total);
-        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'changed' WHERE Id IN (1, %1)")
-                         .arg(total)));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE Rows SET Name = 'changed' WHERE Id IN (1, %1)").arg(total)));
         QCOMPARE(dataSet.data(dataSet.index(total - 1, 1)).toString(),
                  QStringLiteral("r%1").arg(total));
         QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("changed"));
@@ -213,9 +214,11 @@ private slots:
             return dataSet.record(row).value(2).toString() == QLatin1String("r3");
         });
         QCOMPARE(found, total - 3);
-        QCOMPARE(dataSet.findRow(found + 1, [&](int row) {
-            return dataSet.value(row, QStringLiteral("Name")) == QVariant(QStringLiteral("r3"));
-        }),
+        QCOMPARE(dataSet.findRow(found + 1,
+                                 [&](int row) {
+                                     return dataSet.value(row, QStringLiteral("Name")) ==
+                                            QVariant(QStringLiteral("r3"));
+                                 }),
                  -1);
     }
 
@@ -253,7 +256,8 @@ private slots:
         // Rows above, never read, and the rest of the list come in order.
         QCOMPARE(dataSet.data(dataSet.index(1000, 1)).toString(),
                  QStringLiteral("r%1").arg(total - 1000));
-        QCOMPARE(walk(dataSet), independentIds(QStringLiteral("SELECT Id FROM Rows ORDER BY Id DESC")));
+        QCOMPARE(walk(dataSet),
+                 independentIds(QStringLiteral("SELECT Id FROM Rows ORDER BY Id DESC")));
     }
 
     void failedReopenKeepsTheRows()
@@ -269,6 +273,80 @@ private slots:
         QCOMPARE(dataSet.record(1).value(0).toInt(), 5);
         QVERIFY(!dataSet.open());
         QCOMPARE(dataSet.rowCount(), 0);
+    }
+
+    // On PostgreSQL the server keeps the result: one window at the open, the size known at once,
+    // any row read when asked for, every row once and in order, also with a bound value. On
+    // SQLite the same rows come the plain way.
+    void serverCursorServesWindowsOfAKeptResult_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariant>("group");
+        QTest::addColumn<QString>("independent");
+        QTest::newRow("ordered by a tied column")
+            << "SELECT Id, Grp, Name FROM Rows ORDER BY Grp, Id;" << QVariant()
+            << "SELECT Id FROM Rows ORDER BY Grp, Id";
+        QTest::newRow("bound value, literal with a colon")
+            << "SELECT Id, ':x' AS Mark FROM Rows WHERE Grp = :Grp ORDER BY Id DESC" << QVariant(3)
+            << "SELECT Id FROM Rows WHERE Grp = 3 ORDER BY Id DESC";
+    }
+
+    void serverCursorServesWindowsOfAKeptResult()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariant, group);
+        QFETCH(QString, independent);
+        const QList<int> expected = independentIds(independent);
+        SqlDataSet dataSet;
+        dataSet.setConnection(db);
+        dataSet.setServerCursor(true);
+        dataSet.setStatement(statement);
+        if (group.isValid())
+            dataSet.setParameter(QStringLiteral("Grp"), group);
+        QVERIFY2(dataSet.open(), qPrintable(dataSet.lastErrorText()));
+        QCOMPARE(dataSet.readsServerCursor(), server != nullptr);
+        if (server) {
+            QCOMPARE(dataSet.knownRowCount(), expected.size());
+            QCOMPARE(dataSet.rowCount(), SqlDataSet::pageRows);
+            QVERIFY(dataSet.canFetchMore());
+        }
+        QCOMPARE(walk(dataSet), expected);
+        // Back to rows dropped from memory, then a jump to the middle.
+        QCOMPARE(dataSet.data(dataSet.index(1, 0)).toInt(), expected[1]);
+        QCOMPARE(dataSet.data(dataSet.index(int(expected.size()) / 2, 0)).toInt(),
+                 expected[expected.size() / 2]);
+        QList<int> streamed;
+        QVERIFY(dataSet.forEachRow([&streamed](const QSqlQuery& row) {
+            streamed << row.value(0).toInt();
+            return true;
+        }));
+        QCOMPARE(streamed, expected);
+    }
+
+    // The statement of a server cursor runs read-only and alone: a hidden write is refused.
+    void serverCursorCannotWrite_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("writing common table")
+            << "WITH d AS (DELETE FROM Rows WHERE Id = 1 RETURNING Id) SELECT Id FROM d";
+        QTest::newRow("second statement") << "SELECT 1; DELETE FROM Rows WHERE Id = 1";
+    }
+
+    void serverCursorCannotWrite()
+    {
+        if (!server)
+            QSKIP("a server cursor is PostgreSQL's");
+        QFETCH(QString, statement);
+        SqlDataSet dataSet;
+        dataSet.setConnection(db);
+        dataSet.setServerCursor(true);
+        dataSet.setStatement(statement);
+        QVERIFY(dataSet.canUseServerCursor());
+        QVERIFY(!dataSet.open());
+        QVERIFY(!dataSet.lastErrorText().isEmpty());
+        QCOMPARE(independentIds(QStringLiteral("SELECT Id FROM Rows WHERE Id = 1")), QList<int>{1});
+        // The connection is usable afterwards: no transaction was left open.
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = Name WHERE Id = 1")));
     }
 
     void cleanupTestCase()

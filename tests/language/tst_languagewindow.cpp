@@ -2,6 +2,7 @@
 
 #include "PostgresServer.h"
 
+#include "DatabaseConnection.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
@@ -75,13 +76,15 @@ class TestLanguageWindow : public QObject
 
     PostgresServer server;
 
+    bool serverStarted() { return server.isRunning() || server.init(); }
+
 private slots:
     // The same window on a PostgreSQL URL: languages, copying, editing and an import of a file.
     void workOnPostgres()
     {
         if (PostgresServer::binaries().isEmpty())
             QSKIP("no PostgreSQL server binaries");
-        QVERIFY2(server.init(), qPrintable(server.error()));
+        QVERIFY2(serverStarted(), qPrintable(server.error()));
         LanguageDatabase fixture(&server);
         addTexts(fixture);
         const QString other =
@@ -103,6 +106,71 @@ private slots:
         QCOMPARE(fixture.texts(1031),
                  QStringList({"1001|Modem wirklich löschen:|", "BtnCopyLng|Kopieren >>|",
                               "LblHint|Nápověda|tip"}));
+    }
+
+    // The server restarted between two actions: the action that meets the lost connection says
+    // so and changes nothing (an edit stays in editing with its texts), and then works.
+    void actionAfterARestart_data()
+    {
+        QTest::addColumn<bool>("copying");
+        QTest::newRow("posting an edit") << false;
+        QTest::newRow("copying the missing rows") << true;
+    }
+
+    void actionAfterARestart()
+    {
+        QFETCH(bool, copying);
+        if (PostgresServer::binaries().isEmpty())
+            QSKIP("no PostgreSQL server binaries");
+        QVERIFY2(serverStarted(), qPrintable(server.error()));
+        LanguageDatabase fixture(&server);
+        addTexts(fixture);
+        BoxRecorder recorder;
+        TFrmLanguage window;
+        Ui::TFrmLanguage& ui = *window.ui();
+        choose(ui.CmBDstLanguages, 1031);
+        QVERIFY(window.AQbeDstLanguage->readsServerCursor());
+        QTableView* grid = ui.DbGridDstLng;
+        QToolButton* post = ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost");
+        const QString edited = QStringLiteral("Modem wirklich entfernen:");
+        if (!copying) {
+            grid->setCurrentIndex(grid->model()->index(rowOf(grid, "1001"), 2));
+            ui.DBEdtDstDisplayName->clear();
+            QTest::keyClicks(ui.DBEdtDstDisplayName, edited);
+        }
+        const auto act = [&] {
+            if (copying)
+                ui.BtnCopyLng->click();
+            else
+                post->click();
+        };
+
+        QVERIFY2(server.stop() && server.start(), qPrintable(server.error()));
+        QSqlDatabase own = fixture.db();
+        QVERIFY(DatabaseConnection::reopen(own));
+        act();
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.first().contains(
+                     QStringLiteral("Spojení s databází se přerušilo, akce nebyla provedena")) &&
+                     recorder.boxes.first().contains(QStringLiteral("Spojení je opět navázáno")),
+                 qPrintable(recorder.boxes.first()));
+        const QStringList before = {"1001|Modem wirklich löschen:|"};
+        QCOMPARE(fixture.texts(1031), before);
+        QCOMPARE(window.dstEditing(), !copying);
+        if (!copying)
+            QCOMPARE(ui.DBEdtDstDisplayName->text(), edited);
+        QCOMPARE(window.AQbeDstLanguage->rowCount(), 1);
+
+        recorder.boxes.clear();
+        act();
+        QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join('\n')));
+        QVERIFY(!window.dstEditing());
+        if (copying) {
+            QCOMPARE(window.AQbeDstLanguage->rowCount(), 3);
+        } else {
+            QCOMPARE(fixture.texts(1031), QStringList{"1001|" + edited + "|"});
+            QCOMPARE(cell(grid, grid->currentIndex().row(), 2), edited);
+        }
     }
 
     void startUpShowsTheBaseLanguageInEnglish()

@@ -1,6 +1,8 @@
 #include "fixture_reports.h"
 
+#include "DatabaseConnection.h"
 #include "MessageBoxes.h"
+#include "PostgresServer.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 #include "TFrmReports.h"
@@ -16,19 +18,30 @@ namespace {
 const char* testConnection = "reports-fixture";
 }
 
-ReportsFixture::ReportsFixture()
+ReportsFixture::ReportsFixture(PostgresServer* server) : location_(databasePath())
 {
+    static int databases = 0;
+    if (server) {
+        const QString name = QStringLiteral("reports_%1").arg(++databases);
+        if (!server->createDatabase(name))
+            qFatal("cannot create database %s", qPrintable(name));
+        location_ = server->url(name);
+    }
     QDir(dir_.path()).mkpath(QStringLiteral("plugins"));
     ProgramPaths::init({QStringLiteral("reports-test"), QStringLiteral("--home"), dir_.path(),
-                        QStringLiteral("--database"), databasePath()});
+                        QStringLiteral("--database"), location_});
     {
         TDmMain dataModule;
         dataModule.OpenDatabase();
     }
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(testConnection));
-    db.setDatabaseName(databasePath());
-    db.open();
+    if (server) {
+        DatabaseConnection::open(QLatin1String(testConnection), location_);
+    } else {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(testConnection));
+        db.setDatabaseName(databasePath());
+        db.open();
+    }
     SetMessageBoxHandler(
         [this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;

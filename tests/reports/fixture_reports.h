@@ -9,17 +9,21 @@
 
 #include <memory>
 
+class PostgresServer;
 class TFrmReports;
 
-// A real database file made by the dispatcher's own schema code, a plug-in folder with copies
-// of the tests' plug-ins, and message boxes captured instead of shown.
+// A real database made by the dispatcher's own schema code (a file, or a fresh database on a
+// throwaway PostgreSQL server), a plug-in folder with copies of the tests' plug-ins, and message
+// boxes captured instead of shown.
 class ReportsFixture
 {
 public:
-    ReportsFixture();
+    explicit ReportsFixture(PostgresServer* server = nullptr);
     ~ReportsFixture();
 
     QString databasePath() const { return dir_.filePath(QStringLiteral("Movexa.db")); }
+    // The file, or the server's URL.
+    QString databaseLocation() const { return location_; }
     QString pluginFolder() const { return dir_.filePath(QStringLiteral("plugins")); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
@@ -41,6 +45,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString location_;
 };
 
 // The cells of a spreadsheet file as a reader the project did not write sees them (xlrd,

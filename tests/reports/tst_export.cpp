@@ -224,11 +224,12 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old content");
         }
+        // Cancelled part way: the rows stream, so the total is not known before the end.
         int calls = 0;
         const ResultExport::Result cancelled =
-            ResultExport::write(path, {"i"}, data.get(), [&calls](int done, int total) {
+            ResultExport::write(path, {"i"}, data.get(), [&calls](int done, int) {
                 ++calls;
-                return !(done > 0 && done < total);
+                return done == 0;
             });
         QCOMPARE(cancelled.outcome, ResultExport::Outcome::Cancelled);
         QVERIFY(calls >= 2);

@@ -4,10 +4,13 @@
 #include "PrivateFiles.h"
 #include "SheetWriter.h"
 
+#include "SqlDataSet.h"
+
 #include <QDateTime>
-#include <QSqlQueryModel>
-#include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,20 +48,22 @@ bool writeValue(SheetWriter& writer, int row, int column, const QVariant& value)
 } // namespace
 
 ResultExport::Result ResultExport::write(const QString& fileName, const QStringList& titles,
-                                         QSqlQueryModel* result, const Progress& progress)
+                                         SqlDataSet* result, const Progress& progress)
 {
     Result outcome;
-    while (result->canFetchMore())
-        result->fetchMore();
-    outcome.rows = result->rowCount();
+    const int known = result->knownRowCount();
+    const int total = std::max(known, 0);
+    outcome.rows = total;
 
     QString error;
     std::unique_ptr<SheetWriter> writer = SheetWriter::create(fileName, &error);
     if (!writer)
         return {Outcome::CannotCreate, outcome.rows, 0, error};
-    // Checked before anything is written: a cut-off result would look complete.
-    if (outcome.rows > writer->maxDataRows())
-        return {Outcome::TooManyRows, outcome.rows, writer->maxDataRows(), {}};
+    // Checked before anything is written where the size is known, otherwise when the first row
+    // too many comes; either way under the file's name nothing appears, as a cut-off result
+    // would look complete.
+    if (known > writer->maxDataRows())
+        return {Outcome::TooManyRows, known, writer->maxDataRows(), {}};
 
     const auto failed = [&writer, &outcome] {
         return Result{Outcome::WriteFailed, outcome.rows, 0, writer->errorString()};
@@ -68,19 +73,31 @@ ResultExport::Result ResultExport::write(const QString& fileName, const QStringL
             return failed();
     }
     const int fields = result->columnCount();
-    // The model's own result, read in order: a record per row would copy the field list each
-    // time. The model seeks its row again whenever it is asked for data.
-    QSqlQuery rows = result->query();
-    for (int row = 0; row < outcome.rows; ++row) {
-        if (progress && row % progressStep == 0 && !progress(row, outcome.rows))
-            return {Outcome::Cancelled, outcome.rows, 0, {}};
-        if (!rows.seek(row))
-            return {Outcome::WriteFailed, outcome.rows, 0, rows.lastError().text()};
-        for (int field = 0; field < fields; ++field) {
-            if (!writeValue(*writer, row + 1, field, rows.value(field)))
-                return failed();
+    int row = 0;
+    std::optional<Result> stopped;
+    const bool read = result->forEachRow([&](const QSqlQuery& values) {
+        if (progress && row % progressStep == 0 && !progress(row, total)) {
+            stopped = Result{Outcome::Cancelled, row, 0, {}};
+            return false;
         }
-    }
+        if (row == writer->maxDataRows()) {
+            stopped = Result{Outcome::TooManyRows, row + 1, writer->maxDataRows(), {}};
+            return false;
+        }
+        ++row;
+        for (int field = 0; field < fields; ++field) {
+            if (!writeValue(*writer, row, field, values.value(field))) {
+                stopped = Result{Outcome::WriteFailed, row, 0, writer->errorString()};
+                return false;
+            }
+        }
+        return true;
+    });
+    if (stopped)
+        return *stopped;
+    if (!read)
+        return {Outcome::ReadFailed, row, 0, result->lastErrorText()};
+    outcome.rows = row;
     if (!writer->commit())
         return failed();
     // Saved where the user chose, for the user to share: not as private as the data folder.

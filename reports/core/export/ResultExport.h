@@ -5,30 +5,42 @@
 
 #include <functional>
 
-class QSqlQueryModel;
+class SqlDataSet;
 
 // Writes a report result to a spreadsheet file: the header row of column titles, then one row
 // per result row with a cell for each non-empty value by its kind: texts (blanks trimmed) as
 // text cells, whole numbers as integer cells, floating-point values as date-and-time cells (in
 // this database every such column is a day number, also where the engine only reports a double,
 // as for Max() of a date column) and a date-time value of the engine as its day number. Booleans
-// and byte arrays get no cell. The cell's column is the field's index.
+// and byte arrays get no cell. The cell's column is the field's index. The rows stream from the
+// database into the file one by one (SqlDataSet::forEachRow): a result of any size is written
+// without being held in memory.
 class ResultExport
 {
 public:
-    enum class Outcome { Written, CannotCreate, TooManyRows, WriteFailed, Cancelled };
+    // ReadFailed: the rows could not be read from the database (errorText says why).
+    enum class Outcome
+    {
+        Written,
+        CannotCreate,
+        TooManyRows,
+        WriteFailed,
+        Cancelled,
+        ReadFailed
+    };
 
     struct Result
     {
         Outcome outcome = Outcome::Written;
-        int rows = 0;       // data rows of the result
-        int maxRows = 0;    // what the format holds, for TooManyRows
-        QString errorText;  // the system's text for CannotCreate and WriteFailed
+        int rows = 0;      // data rows written (of the result, when written whole)
+        int maxRows = 0;   // what the format holds, for TooManyRows
+        QString errorText; // the system's text for CannotCreate, WriteFailed and ReadFailed
     };
 
-    // Called every so many rows and at the end; returning false cancels the export.
+    // Called every so many rows and at the end; returning false cancels the export. rowsTotal is
+    // 0 while the size of the result is not known.
     using Progress = std::function<bool(int rowsDone, int rowsTotal)>;
 
-    static Result write(const QString& fileName, const QStringList& titles, QSqlQueryModel* result,
+    static Result write(const QString& fileName, const QStringList& titles, SqlDataSet* result,
                         const Progress& progress = {});
 };
