@@ -10,14 +10,17 @@ class TFrmMain;
 
 // The operator's hands for a soak run (MOVEXA_SOAK_CONTROL=<socket name>): a local socket
 // taking one command a line and answering one line, "OK …" or "ERR <reason>". Every command
-// goes through what the window's own controls call:
-//   "login NAME PASSWORD"  the lock screen's log-in box and its button
-//   "take KEY"             taking the emergency call of that IdVolani ("Převzít"), when nobody has
-//   it "resolve KEY"          resolving the emergency call of that IdVolani ("Vyřízeno") "open" "OK
-//   k1 k2 …": the open emergency calls of the call list "ack"                  "OK n": OK pressed
-//   on each of the n message boxes shown "udp drop PERCENT"     that share of the workstations'
-//   datagrams read is lost "udp delay MS"         every datagram read is handled that much later
-//   "udp normal"           the network as it is
+// goes through what the window's own controls call.
+//
+// - "login NAME PASSWORD": the lock screen's log-in box and its button.
+// - "take KEY": taking the emergency call of that IdVolani ("Převzít"), when nobody has it.
+// - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
+// - "open": "OK k1 k2 …", the open emergency calls of the call list.
+// - "ack": "OK n", OK pressed on each of the n message boxes shown.
+// - "udp drop PERCENT": that share of the workstations' datagrams read is lost.
+// - "udp delay MS": every datagram read is handled that much later.
+// - "udp normal": the network as it is.
+//
 // Never offered unless the variable names a socket: a normal start listens on nothing.
 class SoakControl : public QObject
 {

@@ -2,6 +2,7 @@
 #include "DiagnosticHooks.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
+#include "MemoryReturn.h"
 #include "ProgramPaths.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
@@ -69,7 +70,11 @@ int main(int argc, char* argv[])
 {
     if (BuildVersion::printIfAsked(argc, argv, "Movexa"))
         return 0;
+    MemoryReturn::setUpAllocator();
     GuardedApplication app(argc, argv);
+    // Once a minute: the cost is a walk over the free blocks, a few milliseconds.
+    MemoryReturn memoryReturn(std::chrono::minutes(1));
+    memoryReturn.start();
     QApplication::setApplicationName(QStringLiteral("Movexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Movexa"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));

@@ -46,6 +46,8 @@ ProcessUse ProcessUse::read(qint64 pid, qint64 atMs)
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
                 use.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            else if (line.startsWith("RssAnon:"))
+                use.rssAnonKb = line.mid(8).trimmed().split(' ').value(0).toLongLong();
         }
     }
     use.openFiles = int(QDir(base + QStringLiteral("fd"))
@@ -66,6 +68,7 @@ ProcessUse ProcessUse::read(qint64 pid, qint64 atMs)
 QJsonObject ProcessUse::toJson() const
 {
     return {{QStringLiteral("rss_kb"), rssKb},
+            {QStringLiteral("rss_anon_kb"), rssAnonKb},
             {QStringLiteral("open_files"), openFiles},
             {QStringLiteral("cpu_s"), cpuSeconds},
             {QStringLiteral("at_s"), double(atMs) / 1000.0}};
@@ -140,8 +143,8 @@ QString SoakFigures::table() const
                    .arg(it.value())
                    .arg(faultsSurvived.value(it.key()));
     out << QStringLiteral("alarms not due (workstation down): %1\n").arg(alarmsMissedWhileDown);
-    out << QStringLiteral("workstations: RSS kB, open files, CPU s (first -> last; RSS growth "
-                          "per hour of the first)\n");
+    out << QStringLiteral("workstations: RSS kB (of it anonymous), open files, CPU s (first -> "
+                          "last; RSS growth per hour of the first)\n");
     for (auto it = workstations.begin(); it != workstations.end(); ++it) {
         const Workstation& w = it.value();
         if (w.measuredMs() == 0) {
@@ -151,11 +154,13 @@ QString SoakFigures::table() const
                        .arg(w.restarts);
             continue;
         }
-        out << QStringLiteral("  %1 RSS %2 -> %3 (%4 %/h over %5 min), files %6 -> %7, CPU %8 -> "
-                              "%9, restarts %10\n")
+        out << QStringLiteral("  %1 RSS %2 -> %3 (%4 -> %5) (%6 %/h over %7 min), files %8 -> %9, "
+                              "CPU %10 -> %11, restarts %12\n")
                    .arg(it.key())
                    .arg(w.first.rssKb)
                    .arg(w.last.rssKb)
+                   .arg(w.first.rssAnonKb)
+                   .arg(w.last.rssAnonKb)
                    .arg(w.rssGrowthPerHour(), 0, 'f', 1)
                    .arg(w.measuredMs() / 60000)
                    .arg(w.first.openFiles)

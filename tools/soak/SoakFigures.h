@@ -21,6 +21,7 @@ struct LatencySummary
 struct ProcessUse
 {
     qint64 rssKb = 0;
+    qint64 rssAnonKb = 0; // the part of rssKb that is the process's own (heap, stacks, images)
     int openFiles = 0;
     double cpuSeconds = 0;
     qint64 atMs = 0; // since the start of the run
