@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace {
+constexpr int pixmapCacheKb = 2048;
+
 int signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
@@ -79,6 +82,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Movexa"));
     QApplication::setOrganizationName(QStringLiteral("Tervolt"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildVersion::text()));
+    // The style keeps the buttons and frames it drew, an image for every size, state and
+    // palette met; under a day's traffic the default 10 MB took most of an hour to fill. 2 MB
+    // still holds what the screen shows, and is full within minutes.
+    QPixmapCache::setCacheLimit(pixmapCacheKb);
 
     const QStringList arguments = QApplication::arguments();
     LiftGlobal::InitProgramState();
