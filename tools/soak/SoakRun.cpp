@@ -12,12 +12,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUdpSocket>
 
+#include <csignal>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -93,6 +95,15 @@ QString smsText(int variant, int lift)
 
 } // namespace
 
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+} // namespace
+
+void SoakRun::requestStop()
+{
+    stopRequested = 1;
+}
+
 SoakRun::SoakRun(SoakOptions options)
     : options_(std::move(options)), burstRandom_(options_.seed + 1)
 {
@@ -120,6 +131,10 @@ void SoakRun::setUp()
         server_ = std::make_unique<PostgresServer>();
         if (!server_->init() || !server_->createDatabase(QStringLiteral("movexa")))
             throw std::runtime_error("PostgreSQL server: " + server_->error().toStdString());
+        // Its log is there, and it is where to look should the run ever leave it behind.
+        std::printf("[soak] database server in %s\n",
+                    qPrintable(QFileInfo(server_->socketFolder()).path()));
+        std::fflush(stdout);
         paths << QStringLiteral("--database") << server_->url(QStringLiteral("movexa"));
     } else {
         paths << QStringLiteral("--database")
@@ -306,12 +321,17 @@ SoakFigures SoakRun::run()
         bool ready = true;
         for (const auto& station : workstations_)
             ready = ready && station->isReady();
-        if (ready || waiting.elapsed() > 60000)
+        if (ready || waiting.elapsed() > 60000 || stopRequested)
             loop.quit();
     });
     poll.start();
     loop.exec();
     poll.stop();
+    if (stopRequested) {
+        figures.failures << QStringLiteral("stopped by a signal before the schedule started");
+        stopWorkstations(figures);
+        return figures;
+    }
     for (const auto& station : workstations_) {
         if (!station->isReady())
             figures.failures << station->name() + QStringLiteral(" did not start");
@@ -327,6 +347,10 @@ SoakFigures SoakRun::run()
     qint64 drainedAt = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (stopRequested) {
+            loop.quit();
+            return;
+        }
         const qint64 elapsed = clock_.elapsed();
         if (elapsed < options_.durationMs)
             return;
@@ -341,13 +365,24 @@ SoakFigures SoakRun::run()
     ticker_.stop();
     figures.durationMs = clock_.elapsed();
     sampleUse(true);
-    check(figures);
+    if (stopRequested)
+        // What was placed last has not had its time to arrive: no count of lost calls.
+        figures.failures << QStringLiteral("stopped by a signal after %1 s of %2")
+                                .arg(figures.durationMs / 1000)
+                                .arg(options_.durationMs / 1000);
+    else
+        check(figures);
+    stopWorkstations(figures);
+    return figures;
+}
+
+void SoakRun::stopWorkstations(SoakFigures& figures)
+{
     for (const auto& station : workstations_) {
         if (station->isRunning() && !station->stop(20000))
             figures.failures << station->name() + QStringLiteral(" did not stop cleanly");
         figures.failures << station->unexpectedExits();
     }
-    return figures;
 }
 
 void SoakRun::tick()

@@ -47,8 +47,12 @@ public:
     // Runs to the end; the figures hold the result (failures empty when every invariant held).
     // Throws std::runtime_error when the run cannot even be set up.
     SoakFigures run();
+    // From a signal handler: the run stops at its next check, its processes, server and
+    // mounts ended as at a normal end, and it fails.
+    static void requestStop();
 
 private:
+    void stopWorkstations(SoakFigures& figures);
     struct Placement
     {
         QString table; // Volani, Services, Errors

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -103,6 +104,9 @@ int main(int argc, char* argv[])
                 qPrintable(options.engine), options.durationMs / 1000, options.seed,
                 qPrintable(options.root));
     std::fflush(stdout);
+    // Ctrl+C or a kill ends the run the normal way: no dispatcher, server or mount is left.
+    std::signal(SIGINT, [](int) { SoakRun::requestStop(); });
+    std::signal(SIGTERM, [](int) { SoakRun::requestStop(); });
     SoakFigures figures;
     {
         SoakRun run(options);
