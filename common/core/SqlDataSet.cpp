@@ -354,10 +354,15 @@ int SqlDataSet::readRows(int first, int count) const
     return read;
 }
 
+void SqlDataSet::setKeptRows(int rows)
+{
+    keptPages_ = std::max(2, rows / pageRows);
+    dropUnusedPages(0, 0);
+}
+
 void SqlDataSet::dropUnusedPages(int keepFrom, int keepTo) const
 {
-    constexpr size_t keptPages = keptRows / pageRows;
-    while (pages_.size() > keptPages) {
+    while (pages_.size() > size_t(keptPages_)) {
         auto oldest = pages_.end();
         for (auto it = pages_.begin(); it != pages_.end(); ++it) {
             const bool justRead = it->first >= keepFrom && it->first < keepTo;
@@ -379,7 +384,7 @@ const SqlDataSet::Page* SqlDataSet::pageOf(int row) const
     if (found == pages_.end() && !readFailed_) {
         // A walk through the rows, on from the last piece read or back from it, takes a larger
         // piece at once; a jump elsewhere reads one window.
-        constexpr int piece = keptRows / pageRows / 2;
+        const int piece = keptPages_ / 2;
         int from = page;
         int pages = 1;
         if (page == nextReadPage_) {
@@ -472,7 +477,7 @@ void SqlDataSet::fetchMore(const QModelIndex& parent)
         return;
     // The longer the list already is, the larger the piece: a walk to the end of a long list
     // then takes few reads.
-    const int count = std::clamp(rows_ / pageRows * pageRows, pageRows, keptRows / 2);
+    const int count = std::clamp(rows_ / pageRows * pageRows, pageRows, keptRowsLimit() / 2);
     const int read = readRows(rows_, count);
     if (read < count)
         atEnd_ = true;

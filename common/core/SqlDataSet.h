@@ -48,9 +48,12 @@ public:
     bool canUseServerCursor() const;
     // The open result is read from a server cursor.
     bool readsServerCursor() const { return paged_ && cursor_.isDeclared(); }
-    // Rows read from the database at a time, and most rows kept in memory.
+    // Rows read from the database at a time, and most rows kept in memory unless set otherwise.
     static constexpr int pageRows = 256;
     static constexpr int keptRows = 32 * pageRows;
+    // Most rows kept in memory from now on (whole windows, at least two).
+    void setKeptRows(int rows);
+    int keptRowsLimit() const { return keptPages_ * pageRows; }
 
     // The statement text that reads count rows from row first on, when the statement can be
     // read in windows; empty otherwise.
@@ -178,6 +181,7 @@ private:
     bool atEnd_ = true;
     bool resetting_ = false;
     mutable std::map<int, Page> pages_;
+    int keptPages_ = keptRows / pageRows;
     mutable quint64 useCount_ = 0;
     // Page after the last piece read and its first page: reading on from the one or back from
     // the other reads a larger piece.

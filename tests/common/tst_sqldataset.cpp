@@ -191,6 +191,40 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Name = 'changed'")));
     }
 
+    // A data set set to keep fewer rows drops the windows out of use sooner; what it shows stays
+    // right either way.
+    void keptRowsBoundWhatStaysInMemory_data()
+    {
+        QTest::addColumn<int>("keptRows");
+        QTest::addColumn<QString>("firstRowAfterWalk");
+        QTest::newRow("default, the first window kept") << SqlDataSet::keptRows << "r1";
+        QTest::newRow("four windows, the first dropped") << 4 * SqlDataSet::pageRows << "changed";
+    }
+
+    void keptRowsBoundWhatStaysInMemory()
+    {
+        QFETCH(int, keptRows);
+        QFETCH(QString, firstRowAfterWalk);
+        SqlDataSet dataSet;
+        dataSet.setKeptRows(keptRows);
+        openOn(dataSet, QStringLiteral("SELECT Id, Name FROM Rows ORDER BY Id"));
+        // Eight windows read, one after another.
+        const int walked = 8 * SqlDataSet::pageRows;
+        for (int row = 0; row < walked; ++row) {
+            while (row >= dataSet.rowCount() && dataSet.canFetchMore())
+                dataSet.fetchMore();
+            QCOMPARE(dataSet.data(dataSet.index(row, 1)).toString(),
+                     QStringLiteral("r%1").arg(row + 1));
+        }
+        QVERIFY(exec(
+            QStringLiteral("UPDATE Rows SET Name = 'changed' WHERE Id IN (1, %1)").arg(walked)));
+        QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), firstRowAfterWalk);
+        // The window just read is kept whatever the bound.
+        QCOMPARE(dataSet.data(dataSet.index(walked - 1, 1)).toString(),
+                 QStringLiteral("r%1").arg(walked));
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Name = 'changed'")));
+    }
+
     void fetchAllReadsToTheEnd()
     {
         SqlDataSet dataSet;

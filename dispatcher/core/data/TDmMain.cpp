@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int keptRowsPerGrid = 4 * SqlDataSet::pageRows;
+
 [[noreturn]] void throwSqlError(const QSqlQuery& query, const QString& statement)
 {
     throw SqlFailure(query.lastError(), query.driver(), statement);
@@ -168,6 +170,9 @@ SqlDataSet* TDmMain::makeDataSet(const char* name, const QString& statement)
     dataset->setObjectName(QLatin1String(name));
     // The grids over calls and master data may hold a million rows: read them in windows.
     dataset->setWindowed(true);
+    // The dispatcher runs for months: a grid keeps the windows about the rows shown and the
+    // current one (a row of calls is about 2 kB), and reads others again as they are scrolled to.
+    dataset->setKeptRows(keptRowsPerGrid);
     dataset->setStatement(statement);
     return dataset;
 }
