@@ -65,7 +65,77 @@ void SoakDatabase::prepare(TDmMain& dm, int workstations, const QString& modemDe
                   {OperatorLogin, HashPassword(OperatorPassword)});
 }
 
-QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
+void SoakDatabase::addHistory(TDmMain& dm, int calls, const QDateTime& before)
+{
+    if (calls <= 0)
+        return;
+    const QVariant board =
+        dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE DeviceName = ?"),
+                       {emergencyBoard(1)});
+    const QVariant service =
+        dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE DeviceName = ?"),
+                       {QString(ServiceBoard)});
+    const QVariant modem =
+        dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE TypeCall = 2"));
+    QList<QVariant> lifts;
+    {
+        QSqlQuery query(dm.ADOConnMain());
+        if (!query.exec(QStringLiteral("SELECT IdMobil FROM Mobily WHERE VyrobniCislo LIKE "
+                                       "'SOAK-%' ORDER BY IdMobil")))
+            throw std::runtime_error("lifts cannot be read");
+        while (query.next())
+            lifts << query.value(0);
+    }
+    if (lifts.isEmpty())
+        throw std::runtime_error("no lifts for the history");
+    const qint64 spanSeconds = 30LL * 24 * 3600;
+    const auto timeOf = [&](int n, int count) {
+        return DayNumber::fromDateTime(before.addSecs(-spanSeconds + spanSeconds * n / count));
+    };
+    QSqlDatabase db = dm.ADOConnMain();
+    if (!db.transaction())
+        throw std::runtime_error("the history cannot be written");
+    QSqlQuery call(db);
+    QSqlQuery serviceCall(db);
+    QSqlQuery error(db);
+    bool written = call.prepare(QStringLiteral(
+                       "INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, CasVyrizeni, PrijatyKod, "
+                       "Poznamka, VyrizenoZ) VALUES (?, ?, ?, ?, ?, ?, 'PC1')")) &&
+                   serviceCall.prepare(QStringLiteral(
+                       "INSERT INTO Services (CasPrijmu, IdMobil, IdModem) VALUES (?, ?, ?)")) &&
+                   error.prepare(QStringLiteral("INSERT INTO Errors (CasPrijmu, CasSMS, IdMobil, "
+                                                "IdModem, SmsText) VALUES (?, ?, ?, ?, ?)"));
+    for (int n = 0; written && n < calls; ++n) {
+        const double at = timeOf(n, calls);
+        call.addBindValue(board);
+        call.addBindValue(lifts[n % lifts.size()]);
+        call.addBindValue(at);
+        call.addBindValue(at + 10.0 / (24 * 60)); // resolved ten minutes later
+        call.addBindValue(liftSerial(n % int(lifts.size())));
+        call.addBindValue(QStringLiteral("Uvolněno technikem, výtah v provozu"));
+        written = call.exec();
+        if (written && n % 5 == 0) {
+            serviceCall.addBindValue(at);
+            serviceCall.addBindValue(lifts[(n / 5) % lifts.size()]);
+            serviceCall.addBindValue(service);
+            written = serviceCall.exec();
+        }
+        if (written && n % 10 == 0) {
+            error.addBindValue(at);
+            error.addBindValue(at);
+            error.addBindValue(lifts[(n / 10) % lifts.size()]);
+            error.addBindValue(modem);
+            error.addBindValue(QStringLiteral("Porucha: dvere sachty"));
+            written = error.exec();
+        }
+    }
+    if (!written || !db.commit()) {
+        db.rollback();
+        throw std::runtime_error("the history cannot be written");
+    }
+}
+
+QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm, qint64 sinceMs)
 {
     QHash<qint64, int> liftOf;
     {
@@ -84,10 +154,13 @@ QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm)
           std::pair{QStringLiteral("Services"), QStringLiteral("Id")},
           std::pair{QStringLiteral("Errors"), QStringLiteral("Id")}}) {
         QSqlQuery query(dm.ADOConnMain());
-        if (!query.exec(QStringLiteral("SELECT r.%1, r.IdMobil, r.CasPrijmu, m.DeviceName FROM %2 "
-                                       "r LEFT JOIN Modemy m ON m.IdModem = r.IdModem ORDER BY "
-                                       "r.CasPrijmu, r.%1")
-                            .arg(key, table)))
+        query.prepare(QStringLiteral("SELECT r.%1, r.IdMobil, r.CasPrijmu, m.DeviceName FROM %2 r "
+                                     "LEFT JOIN Modemy m ON m.IdModem = r.IdModem WHERE "
+                                     "r.CasPrijmu >= ? ORDER BY r.CasPrijmu, r.%1")
+                          .arg(key, table));
+        query.addBindValue(
+            DayNumber::fromDateTime(QDateTime::fromMSecsSinceEpoch(sinceMs).toLocalTime()));
+        if (!query.exec())
             throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(table).toStdString());
         while (query.next()) {
             StoredRow row;

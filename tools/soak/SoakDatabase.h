@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,11 @@ QString emergencyBoard(int workstation); // HLV0001… for PC1…
 // modem on modemDevice. Throws std::runtime_error when the database refuses.
 void prepare(TDmMain& dm, int workstations, const QString& modemDevice);
 
+// A centre's history before the run: calls resolved in the 30 days before `before`, with a fifth
+// as many service calls and a tenth as many error messages, on the run's lifts and lines. The
+// lists are then as long from the first minute as on any later day.
+void addHistory(TDmMain& dm, int calls, const QDateTime& before);
+
 struct StoredRow
 {
     QString table; // Volani, Services or Errors
@@ -34,9 +40,9 @@ struct StoredRow
     qint64 timeMs = 0; // time of receipt, wall clock ms since 1970
 };
 
-// Every call, service call and error message stored, oldest first per table. Throws
-// std::runtime_error when the read fails.
-QList<StoredRow> readRows(TDmMain& dm);
+// Every call, service call and error message stored since sinceMs (wall clock ms since 1970),
+// oldest first per table. Throws std::runtime_error when the read fails.
+QList<StoredRow> readRows(TDmMain& dm, qint64 sinceMs);
 
 // Entries waiting in the journals and records set aside, by file name, of the data folders.
 QStringList leftInJournals(const QStringList& dataFolders);

@@ -168,6 +168,9 @@ void SoakRun::setUp()
     dm_ = std::make_unique<TDmMain>();
     dm_->OpenDatabase();
     SoakDatabase::prepare(*dm_, options_.workstations, modem_->portName());
+    historyBeforeMs_ = wallMs();
+    SoakDatabase::addHistory(*dm_, options_.history,
+                             QDateTime::fromMSecsSinceEpoch(historyBeforeMs_));
     for (int n = 1; n <= options_.workstations; ++n) {
         workstations_.push_back(makeWorkstation(n));
         SoakWorkstation* station = workstations_.back().get();
@@ -249,7 +252,7 @@ void SoakRun::releaseDatabase()
 QList<SoakDatabase::StoredRow> SoakRun::storedRows()
 {
     try {
-        return SoakDatabase::readRows(*dm_);
+        return SoakDatabase::readRows(*dm_, historyBeforeMs_);
     } catch (const std::exception&) {
         if (!server_)
             throw;
@@ -257,7 +260,7 @@ QList<SoakDatabase::StoredRow> SoakRun::storedRows()
     dm_.reset();
     dm_ = std::make_unique<TDmMain>();
     dm_->OpenDatabase();
-    return SoakDatabase::readRows(*dm_);
+    return SoakDatabase::readRows(*dm_, historyBeforeMs_);
 }
 
 qint64 SoakRun::warmUpMs() const

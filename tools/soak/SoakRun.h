@@ -31,6 +31,7 @@ struct SoakOptions
     QString engine = QStringLiteral("sqlite"); // or "postgresql": a throwaway server of the run
     QString root;                              // the run's folder
     QString program;                           // the dispatcher
+    int history = 2000; // resolved calls of the 30 days before the run, in the database first
 };
 
 // One soak run: the simulated devices, the dispatchers on loopback addresses sharing one
@@ -106,9 +107,10 @@ private:
 
     SoakOptions options_;
     std::unique_ptr<PostgresServer> server_;
-    QStringList kinds_;    // the faults of this run
-    QStringList mounted_;  // data folders on a tmpfs of their own
-    QStringList setbacks_; // what went wrong in the run's own machinery
+    qint64 historyBeforeMs_ = 0; // wall clock: the rows of the run are from then on
+    QStringList kinds_;          // the faults of this run
+    QStringList mounted_;        // data folders on a tmpfs of their own
+    QStringList setbacks_;       // what went wrong in the run's own machinery
     std::vector<std::unique_ptr<BoardSimulator>> buses_; // one per workstation
     QStringList busNames_;
     std::unique_ptr<GsmModemSimulator> modem_;

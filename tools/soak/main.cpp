@@ -60,11 +60,16 @@ int main(int argc, char* argv[])
         QStringLiteral("seconds"), QStringLiteral("120"));
     const QCommandLineOption keepOption(
         QStringLiteral("keep"), QStringLiteral("Keep the run's folder also when it passed."));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("Resolved calls of the 30 days before the run, written first (default "
+                       "2000): the lists are as long as on any day of a centre."),
+        QStringLiteral("calls"), QStringLiteral("2000"));
     const QCommandLineOption movexaOption(QStringLiteral("movexa"),
                                           QStringLiteral("The dispatcher program."),
                                           QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));
     parser.addOptions({engineOption, workstationsOption, durationOption, seedOption, rootOption,
-                       jsonOption, drainOption, keepOption, movexaOption});
+                       jsonOption, drainOption, keepOption, historyOption, movexaOption});
     parser.process(app);
 
     SoakOptions options;
@@ -78,12 +83,14 @@ int main(int argc, char* argv[])
     valid = valid && ok && options.drainMs >= 0;
     options.seed = parser.value(seedOption).toUInt(&ok);
     valid = valid && ok;
+    options.history = parser.value(historyOption).toInt(&ok);
+    valid = valid && ok && options.history >= 0;
     options.engine = parser.value(engineOption);
     valid = valid && (options.engine == QLatin1String("sqlite") ||
                       options.engine == QLatin1String("postgresql"));
     if (!valid) {
         std::fprintf(stderr, "movexa-soak: sqlite or postgresql, 1 to 9 workstations, at least 30 "
-                             "seconds, a whole seed\n");
+                             "seconds, a whole seed, a history of 0 calls or more\n");
         return 2;
     }
     if (options.engine == QLatin1String("postgresql") && PostgresServer::binaries().isEmpty()) {
