@@ -63,8 +63,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption historyOption(
         QStringLiteral("history"),
         QStringLiteral("Resolved calls of the 30 days before the run, written first (default "
-                       "2000): the lists are as long as on any day of a centre."),
-        QStringLiteral("calls"), QStringLiteral("2000"));
+                       "%1): the lists are as long as on any day of a centre.")
+            .arg(SoakOptions().history),
+        QStringLiteral("calls"), QString::number(SoakOptions().history));
     const QCommandLineOption movexaOption(QStringLiteral("movexa"),
                                           QStringLiteral("The dispatcher program."),
                                           QStringLiteral("path"), QStringLiteral(MOVEXA_EXE));

@@ -7,8 +7,8 @@
 
 // Hands memory the dispatcher has freed back to the system. The C library keeps freed memory
 // for reuse, and in a process that runs for months the pieces left between blocks still in use
-// add up: the resident size kept growing for an hour while the memory in use had long been
-// level. Without the GNU C library both do nothing.
+// add up: in soak runs the resident size grew several times faster than the memory in use.
+// Without the GNU C library both do nothing.
 class MemoryReturn : public QObject
 {
 public:
@@ -21,7 +21,6 @@ public:
 
     explicit MemoryReturn(std::chrono::milliseconds interval, QObject* parent = nullptr);
     void start() { timer_.start(); }
-    QTimer* TmrReturn() { return &timer_; }
 
 private:
     QTimer timer_;
