@@ -42,7 +42,8 @@ QList<qint64> dispatchersUnder(const QString& root)
     return found;
 }
 
-// Database servers whose data folder lies under root.
+// Data folders, at or under root, of running database servers. A backend just forked still
+// shows its server's command line, so one server may stand for several processes.
 QStringList serversUnder(const QString& root)
 {
     QStringList found;
@@ -52,9 +53,11 @@ QStringList serversUnder(const QString& root)
             continue;
         const QList<QByteArray> words = command.readAll().split('\0');
         if (words.value(0).endsWith("/postgres") && words.value(1) == "-D" &&
-            QString::fromUtf8(words.value(2)).startsWith(root))
+            (QString::fromUtf8(words.value(2)) == root ||
+             QString::fromUtf8(words.value(2)).startsWith(root + u'/')))
             found << QString::fromUtf8(words.value(2));
     }
+    found.removeDuplicates();
     return found;
 }
 
@@ -103,20 +106,21 @@ void TestSoakStop::signalEndsTheRunCleanly()
             soak.waitForFinished(60000);
         }
     });
-    // Until every dispatcher runs (or the run said it cannot).
+    // Until every dispatcher runs (or the run said it cannot), and the server's line is whole:
+    // an empty or cut folder would match other runs' servers too.
+    static const QRegularExpression named(QStringLiteral("database server in (\\S+)\n"));
     QByteArray output;
     const bool onServer = engine == QLatin1String("postgresql");
     const auto started = [&] {
         output += soak.readAll();
         return dispatchersUnder(root).size() == 3 &&
-               (!onServer || output.contains("database server in"));
+               (!onServer || named.match(QString::fromUtf8(output)).hasMatch());
     };
     QTRY_VERIFY_WITH_TIMEOUT(started() || soak.state() == QProcess::NotRunning, 90000);
     if (soak.state() == QProcess::NotRunning && output.contains("[soak] skipped"))
         QSKIP("no PostgreSQL server binaries");
     QVERIFY2(dispatchersUnder(root).size() == 3, output.constData());
     // The run names its throwaway server's folder.
-    static const QRegularExpression named(QStringLiteral("database server in (\\S+)"));
     const QString serverFolder = named.match(QString::fromUtf8(output)).captured(1);
     if (onServer)
         QCOMPARE(serversUnder(serverFolder).size(), 1);
