@@ -21,8 +21,9 @@ private slots:
 
 namespace {
 
-// Processes whose data folder lies under root: the run's dispatchers.
-QList<qint64> dispatchersUnder(const QString& root)
+// Processes whose data folder lies under root: the run's dispatchers and the sound players they
+// start, which inherit their environment. With a program name, only the processes of it.
+QList<qint64> processesUnder(const QString& root, const QByteArray& program = {})
 {
     QList<qint64> found;
     const QByteArray wanted = "MOVEXA_HOME=" + QFile::encodeName(root);
@@ -31,6 +32,12 @@ QList<qint64> dispatchersUnder(const QString& root)
         const qint64 pid = entry.toLongLong(&numeric);
         if (!numeric)
             continue;
+        if (!program.isEmpty()) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!command.open(QIODevice::ReadOnly) ||
+                !command.readAll().split('\0').value(0).endsWith("/" + program))
+                continue;
+        }
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!environ.open(QIODevice::ReadOnly))
             continue;
@@ -40,6 +47,11 @@ QList<qint64> dispatchersUnder(const QString& root)
         }
     }
     return found;
+}
+
+QList<qint64> dispatchersUnder(const QString& root)
+{
+    return processesUnder(root, "Movexa");
 }
 
 // Data folders, at or under root, of running database servers. A backend just forked still
@@ -131,7 +143,7 @@ void TestSoakStop::signalEndsTheRunCleanly()
     QCOMPARE(soak.exitStatus(), QProcess::NormalExit);
     QCOMPARE(soak.exitCode(), 1);
     QVERIFY2(output.contains("stopped by a signal"), output.right(2000).constData());
-    QVERIFY2(dispatchersUnder(root).isEmpty(), "a dispatcher of the run still runs");
+    QVERIFY2(processesUnder(root).isEmpty(), "a dispatcher of the run, or its player, still runs");
     QVERIFY2(mountsUnder(root).isEmpty(), qPrintable(mountsUnder(root).join(u' ')));
     if (onServer)
         QVERIFY2(serversUnder(serverFolder).isEmpty(), "the run's database server still runs");
