@@ -69,12 +69,12 @@ void SoakDatabase::addHistory(TDmMain& dm, int calls, const QDateTime& before)
 {
     if (calls <= 0)
         return;
-    const QVariant board =
-        dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE DeviceName = ?"),
-                       {emergencyBoard(1)});
-    const QVariant service =
-        dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE DeviceName = ?"),
-                       {QString(ServiceBoard)});
+    const auto lineOf = [&](const QString& device) {
+        return dm.SelectValue(
+            QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE DeviceName = ?"), {device});
+    };
+    const QVariant board = lineOf(emergencyBoard(1));
+    const QVariant service = lineOf(QString(ServiceBoard));
     const QVariant modem =
         dm.SelectValue(QStringLiteral("SELECT Min(IdModem) FROM Modemy WHERE TypeCall = 2"));
     QList<QVariant> lifts;
@@ -158,8 +158,7 @@ QList<SoakDatabase::StoredRow> SoakDatabase::readRows(TDmMain& dm, qint64 sinceM
                                      "LEFT JOIN Modemy m ON m.IdModem = r.IdModem WHERE "
                                      "r.CasPrijmu >= ? ORDER BY r.CasPrijmu, r.%1")
                           .arg(key, table));
-        query.addBindValue(
-            DayNumber::fromDateTime(QDateTime::fromMSecsSinceEpoch(sinceMs).toLocalTime()));
+        query.addBindValue(DayNumber::fromDateTime(QDateTime::fromMSecsSinceEpoch(sinceMs)));
         if (!query.exec())
             throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(table).toStdString());
         while (query.next()) {

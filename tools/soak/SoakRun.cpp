@@ -93,10 +93,9 @@ QString smsText(int variant, int lift)
     }
 }
 
-} // namespace
-
-namespace {
+// Set from a signal handler.
 volatile std::sig_atomic_t stopRequested = 0;
+
 } // namespace
 
 void SoakRun::requestStop()
