@@ -284,6 +284,57 @@ private slots:
                  QStringLiteral("Hinweis"));
     }
 
+    // Grids read only in part (more rows than one read) keep no read transaction on the file: a
+    // dispatcher writing meanwhile and then the editor storing a row both succeed, with either
+    // journal.
+    void storingWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("write-ahead log") << "wal";
+        QTest::newRow("rollback journal") << "delete";
+    }
+
+    void storingWhileAnotherProgramWrites()
+    {
+        QFETCH(QString, journal);
+        qputenv("MOVEXA_BUSY_TIMEOUT_MS", "300"); // today's lock then fails fast
+        LanguageDatabase fixture;
+        addTexts(fixture);
+        QCOMPARE(fixture.scalar("PRAGMA journal_mode = " + journal).toString().toLower(), journal);
+        for (int language : {0, 1031})
+            fixture.exec(QStringLiteral(
+                             "INSERT INTO InterTexts (IdLanguage, ControlName, DisplayName, Hint) "
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 3000) SELECT %1, 'Text' || i, 'Text ' || i, '' FROM n")
+                             .arg(language));
+        BoxRecorder recorder;
+        TFrmLanguage window;
+        Ui::TFrmLanguage& ui = *window.ui();
+        choose(ui.CmBDstLanguages, 1031);
+        QTableView* grid = ui.DbGridDstLng;
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, "1001"), 2));
+        QCOMPARE(ui.DBEdtDstControlName->text(), QStringLiteral("1001"));
+        QCoreApplication::processEvents();
+
+        fixture.addText(0, "WrittenMeanwhile", "Zapsáno mezitím");
+        ui.DBEdtDstDisplayName->clear();
+        QTest::keyClicks(ui.DBEdtDstDisplayName, "Modem entfernen?");
+        ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost")->click();
+        qunsetenv("MOVEXA_BUSY_TIMEOUT_MS");
+        QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join('\n')));
+        QVERIFY(!window.dstEditing());
+        QCOMPARE(fixture
+                     .scalar("SELECT DisplayName FROM InterTexts WHERE IdLanguage = 1031 AND "
+                             "ControlName = '1001'")
+                     .toString(),
+                 QStringLiteral("Modem entfernen?"));
+        QCOMPARE(fixture
+                     .scalar("SELECT count(*) FROM InterTexts WHERE ControlName = "
+                             "'WrittenMeanwhile'")
+                     .toInt(),
+                 1);
+    }
+
     void doubleClickFindsTheSameControl()
     {
         LanguageDatabase fixture;
