@@ -329,22 +329,23 @@ private slots:
         mode.finish();
         qputenv("MOVEXA_BUSY_TIMEOUT_MS", "200");
         const QString other = QStringLiteral("otherProgram");
-        {
-            QSqlDatabase writer = DatabaseConnection::open(other, sqlite->path());
-            SqlDataSet dataSet;
-            dataSet.setConnection(db);
-            dataSet.setStatement(QStringLiteral("SELECT Id, Name FROM Rows"));
-            QVERIFY2(dataSet.open(), qPrintable(dataSet.lastErrorText()));
-            QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("r1"));
-            QSqlQuery write(writer);
-            QVERIFY2(write.exec(QStringLiteral("UPDATE Rows SET Name = 'other' WHERE Id = 2")),
-                     qPrintable(write.lastError().text()));
-            QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'own' WHERE Id = 3")));
-            QCOMPARE(walk(dataSet).size(), total);
-        }
-        QSqlDatabase::removeDatabase(other);
-        qunsetenv("MOVEXA_BUSY_TIMEOUT_MS");
-        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Id IN (2, 3)")));
+        // Runs after the connection's last handle below has gone, also when a check failed.
+        const auto cleanUp = qScopeGuard([&] {
+            qunsetenv("MOVEXA_BUSY_TIMEOUT_MS");
+            QSqlDatabase::removeDatabase(other);
+            exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Id IN (2, 3)"));
+        });
+        QSqlDatabase writer = DatabaseConnection::open(other, sqlite->path());
+        SqlDataSet dataSet;
+        dataSet.setConnection(db);
+        dataSet.setStatement(QStringLiteral("SELECT Id, Name FROM Rows"));
+        QVERIFY2(dataSet.open(), qPrintable(dataSet.lastErrorText()));
+        QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("r1"));
+        QSqlQuery write(writer);
+        QVERIFY2(write.exec(QStringLiteral("UPDATE Rows SET Name = 'other' WHERE Id = 2")),
+                 qPrintable(write.lastError().text()));
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'own' WHERE Id = 3")));
+        QCOMPARE(walk(dataSet).size(), total);
     }
 
     // On PostgreSQL the server keeps the result: one window at the open, the size known at once,

@@ -371,7 +371,8 @@ private slots:
     void storingWhileAnotherProgramWrites()
     {
         QFETCH(QString, journal);
-        qputenv("MOVEXA_BUSY_TIMEOUT_MS", "300"); // today's lock then fails fast
+        qputenv("MOVEXA_BUSY_TIMEOUT_MS", "300"); // a lock then fails fast
+        const auto unset = qScopeGuard([] { qunsetenv("MOVEXA_BUSY_TIMEOUT_MS"); });
         LanguageDatabase fixture;
         addTexts(fixture);
         QCOMPARE(fixture.scalar("PRAGMA journal_mode = " + journal).toString().toLower(), journal);
@@ -394,7 +395,6 @@ private slots:
         ui.DBEdtDstDisplayName->clear();
         QTest::keyClicks(ui.DBEdtDstDisplayName, "Modem entfernen?");
         ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost")->click();
-        qunsetenv("MOVEXA_BUSY_TIMEOUT_MS");
         QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join('\n')));
         QVERIFY(!window.dstEditing());
         QCOMPARE(fixture
