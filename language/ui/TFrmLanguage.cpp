@@ -80,10 +80,10 @@ TFrmLanguage::TFrmLanguage(QWidget* parent)
         widget->setPalette(palette);
     }
     DbNavSrcLng = new EditNavigator(ui_->DbNavSrcLng, {EditNavigator::First, EditNavigator::Prior,
-                                                     EditNavigator::Next, EditNavigator::Last});
-    DbNavDstLng = new EditNavigator(ui_->DbNavDstLng,
-                                  {EditNavigator::First, EditNavigator::Prior, EditNavigator::Next,
-                                   EditNavigator::Last, EditNavigator::Post, EditNavigator::Cancel});
+                                                       EditNavigator::Next, EditNavigator::Last});
+    DbNavDstLng = new EditNavigator(ui_->DbNavDstLng, {EditNavigator::First, EditNavigator::Prior,
+                                                       EditNavigator::Next, EditNavigator::Last,
+                                                       EditNavigator::Post, EditNavigator::Cancel});
     AQbeSrcLanguage = new SqlDataSet(this);
     AQbeSrcLanguage->setObjectName(QStringLiteral("AQbeSrcLanguage"));
     AQbeDstLanguage = new SqlDataSet(this);
@@ -175,7 +175,7 @@ void TFrmLanguage::initConnections()
             if (dstEditing_ || ui_->DBEdtDstControlName->text().isEmpty())
                 return;
             dstEditing_ = true;
-            dstEditedRow_ = ui_->DbGridDstLng->currentIndex().row();
+            dstEditedName_ = ui_->DBEdtDstControlName->text();
             DbNavDstLng->setEditing(true);
         });
 }
@@ -361,7 +361,10 @@ void TFrmLanguage::DbNavDstLngClick(EditNavigator::Button button)
 
 void TFrmLanguage::dstRowChanged(int current, int previous)
 {
-    if (!dstEditing_ || current == dstEditedRow_) {
+    // The edited row is known by its control name: the grid may have been read anew meanwhile
+    // (a server connection back), the row then standing elsewhere.
+    if (!dstEditing_ ||
+        AQbeDstLanguage->value(current, controlNameField).toString() == dstEditedName_) {
         if (!dstEditing_)
             showRow(ui_->DbGridDstLng, AQbeDstLanguage, current);
         return;
@@ -371,7 +374,7 @@ void TFrmLanguage::dstRowChanged(int current, int previous)
     Q_UNUSED(previous);
     QTimer::singleShot(0, this, [this, target] {
         if (!PostDst()) {
-            moveTo(ui_->DbGridDstLng, dstEditedRow_);
+            moveTo(ui_->DbGridDstLng, editedDstRow());
             return;
         }
         const int row = AQbeDstLanguage->locate(controlNameField, target);
@@ -398,7 +401,7 @@ bool TFrmLanguage::PostDst()
     }
     dstEditing_ = false;
     DbNavDstLng->setEditing(false);
-    moveTo(ui_->DbGridDstLng, dstEditedRow_);
+    moveTo(ui_->DbGridDstLng, editedDstRow());
     requery(ui_->DbGridDstLng, AQbeDstLanguage);
     return true;
 }
@@ -409,8 +412,15 @@ void TFrmLanguage::CancelDst()
         return;
     dstEditing_ = false;
     DbNavDstLng->setEditing(false);
-    moveTo(ui_->DbGridDstLng, dstEditedRow_);
-    showRow(ui_->DbGridDstLng, AQbeDstLanguage, dstEditedRow_);
+    const int row = editedDstRow();
+    moveTo(ui_->DbGridDstLng, row);
+    showRow(ui_->DbGridDstLng, AQbeDstLanguage,
+            row >= 0 ? row : ui_->DbGridDstLng->currentIndex().row());
+}
+
+int TFrmLanguage::editedDstRow()
+{
+    return AQbeDstLanguage->locate(controlNameField, dstEditedName_);
 }
 
 void TFrmLanguage::BtnCopyLngClick()

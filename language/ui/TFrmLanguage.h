@@ -73,6 +73,8 @@ private:
     void dstRowChanged(int current, int previous);
     bool PostDst(); // false: the database refused, the row stays in editing
     void CancelDst();
+    // Where the target row in editing stands now, -1 when the grid no longer has it.
+    int editedDstRow();
     void requery(QTableView* grid, SqlDataSet* dataSet);
     void showError(const QString& text);
     // An action failed with text: the text, or, when the connection to the server was lost, that
@@ -92,5 +94,5 @@ private:
     FileChooser fileChooser_;
     bool dstEditing_ = false;
     bool showingDst_ = false; // the boxes are being filled, not edited
-    int dstEditedRow_ = -1;
+    QString dstEditedName_;   // control name of the target row in editing
 };

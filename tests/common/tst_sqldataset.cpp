@@ -309,6 +309,45 @@ private slots:
         QCOMPARE(dataSet.rowCount(), 0);
     }
 
+    // A result of more rows than one read leaves no statement part-way on the connection: another
+    // connection commits, and then this one, with either journal of an SQLite file.
+    void plainResultHoldsNoReadTransaction_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "delete";
+        QTest::newRow("write-ahead log") << "wal";
+    }
+
+    void plainResultHoldsNoReadTransaction()
+    {
+        if (server)
+            QSKIP("an SQLite file's locks");
+        QFETCH(QString, journal);
+        QSqlQuery mode(db);
+        QVERIFY(mode.exec("PRAGMA journal_mode = " + journal) && mode.next());
+        QCOMPARE(mode.value(0).toString(), journal);
+        mode.finish();
+        qputenv("MOVEXA_BUSY_TIMEOUT_MS", "200");
+        const QString other = QStringLiteral("otherProgram");
+        // Runs after the connection's last handle below has gone, also when a check failed.
+        const auto cleanUp = qScopeGuard([&] {
+            qunsetenv("MOVEXA_BUSY_TIMEOUT_MS");
+            QSqlDatabase::removeDatabase(other);
+            exec(QStringLiteral("UPDATE Rows SET Name = 'r' || Id WHERE Id IN (2, 3)"));
+        });
+        QSqlDatabase writer = DatabaseConnection::open(other, sqlite->path());
+        SqlDataSet dataSet;
+        dataSet.setConnection(db);
+        dataSet.setStatement(QStringLiteral("SELECT Id, Name FROM Rows"));
+        QVERIFY2(dataSet.open(), qPrintable(dataSet.lastErrorText()));
+        QCOMPARE(dataSet.data(dataSet.index(0, 1)).toString(), QStringLiteral("r1"));
+        QSqlQuery write(writer);
+        QVERIFY2(write.exec(QStringLiteral("UPDATE Rows SET Name = 'other' WHERE Id = 2")),
+                 qPrintable(write.lastError().text()));
+        QVERIFY(exec(QStringLiteral("UPDATE Rows SET Name = 'own' WHERE Id = 3")));
+        QCOMPARE(walk(dataSet).size(), total);
+    }
+
     // On PostgreSQL the server keeps the result: one window at the open, the size known at once,
     // any row read when asked for, every row once and in order, also with a bound value. On
     // SQLite the same rows come the plain way.

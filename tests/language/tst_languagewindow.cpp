@@ -173,6 +173,80 @@ private slots:
         }
     }
 
+    // The row in editing is known by its control name. When the grid is read anew under the
+    // translator (the server came back while another translator added rows before it), the row
+    // is neither stored unasked nor taken for another: after another source language is chosen,
+    // and after a file dialog whose action then meets the lost connection.
+    void editedRowKeepsItsNameWhenTheGridIsReadAnew()
+    {
+        if (PostgresServer::binaries().isEmpty())
+            QSKIP("no PostgreSQL server binaries");
+        QVERIFY2(serverStarted(), qPrintable(server.error()));
+        LanguageDatabase fixture(&server);
+        addTexts(fixture);
+        fixture.addText(1031, "LblHint", "Hinweis", "");
+        BoxRecorder recorder;
+        TFrmLanguage window;
+        Ui::TFrmLanguage& ui = *window.ui();
+        choose(ui.CmBDstLanguages, 1031);
+        QTableView* grid = ui.DbGridDstLng;
+        auto* header = qobject_cast<SortButtonHeader*>(grid->horizontalHeader());
+        header->setSortState(1 * 2 + 1); // ControlName, descending: rows "Z…" come first
+        emit header->OnSortCol(grid, header->SortState());
+        const auto stored = [&] {
+            return fixture
+                .scalar("SELECT DisplayName FROM InterTexts WHERE IdLanguage = 1031 AND "
+                        "ControlName = 'LblHint'")
+                .toString();
+        };
+        const auto onEditedRow = [&] {
+            return ui.DBEdtDstControlName->text() == QLatin1String("LblHint") &&
+                   cell(grid, grid->currentIndex().row(), 1) == QLatin1String("LblHint");
+        };
+        const auto restartWithRowAbove = [&](const char* controlName) {
+            fixture.addText(1031, controlName, "Neu", "");
+            QVERIFY2(server.stop() && server.start(), qPrintable(server.error()));
+            QSqlDatabase own = fixture.db();
+            QVERIFY(DatabaseConnection::reopen(own));
+        };
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, "LblHint"), 2));
+        QTest::keyClicks(ui.DBEdtDstDisplayName, " (offen)");
+        QVERIFY(window.dstEditing());
+
+        restartWithRowAbove("ZZ1");
+        choose(ui.CmBSrcLanguages, 1031);
+        QCoreApplication::processEvents();
+        QVERIFY(window.dstEditing());
+        QCOMPARE(stored(), QStringLiteral("Hinweis"));
+        QVERIFY(onEditedRow());
+        ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngCancel")->click();
+        QCOMPARE(ui.DBEdtDstDisplayName->text(), QStringLiteral("Hinweis"));
+        QVERIFY(onEditedRow());
+
+        QTest::keyClicks(ui.DBEdtDstDisplayName, ", kurz");
+        const QString path = fixture.folder() + "/de.csv";
+        window.setFileChooser([&](QWidget*, bool, const QString&) {
+            restartWithRowAbove("ZZ2");
+            return path;
+        });
+        ui.BtnDstExportCsv->click();
+        QCoreApplication::processEvents();
+        QVERIFY(window.dstEditing());
+        QCOMPARE(stored(), QStringLiteral("Hinweis"));
+        QVERIFY(onEditedRow());
+        QVERIFY(!QFile::exists(path));
+
+        window.setFileChooser([&](QWidget*, bool, const QString&) { return path; });
+        recorder.boxes.clear();
+        ui.BtnDstExportCsv->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!window.dstEditing());
+        QCOMPARE(stored(), QStringLiteral("Hinweis, kurz"));
+        QVERIFY(onEditedRow());
+        QCOMPARE(recorder.boxes.size(), 1); // the export's own message
+        QVERIFY(QFile::exists(path));
+    }
+
     void startUpShowsTheBaseLanguageInEnglish()
     {
         LanguageDatabase fixture;
@@ -282,6 +356,57 @@ private slots:
                              "ControlName = 'LblHint'")
                      .toString(),
                  QStringLiteral("Hinweis"));
+    }
+
+    // Grids read only in part (more rows than one read) keep no read transaction on the file: a
+    // dispatcher writing meanwhile and then the editor storing a row both succeed, with either
+    // journal.
+    void storingWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("write-ahead log") << "wal";
+        QTest::newRow("rollback journal") << "delete";
+    }
+
+    void storingWhileAnotherProgramWrites()
+    {
+        QFETCH(QString, journal);
+        qputenv("MOVEXA_BUSY_TIMEOUT_MS", "300"); // a lock then fails fast
+        const auto unset = qScopeGuard([] { qunsetenv("MOVEXA_BUSY_TIMEOUT_MS"); });
+        LanguageDatabase fixture;
+        addTexts(fixture);
+        QCOMPARE(fixture.scalar("PRAGMA journal_mode = " + journal).toString().toLower(), journal);
+        for (int language : {0, 1031})
+            fixture.exec(QStringLiteral(
+                             "INSERT INTO InterTexts (IdLanguage, ControlName, DisplayName, Hint) "
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 3000) SELECT %1, 'Text' || i, 'Text ' || i, '' FROM n")
+                             .arg(language));
+        BoxRecorder recorder;
+        TFrmLanguage window;
+        Ui::TFrmLanguage& ui = *window.ui();
+        choose(ui.CmBDstLanguages, 1031);
+        QTableView* grid = ui.DbGridDstLng;
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, "1001"), 2));
+        QCOMPARE(ui.DBEdtDstControlName->text(), QStringLiteral("1001"));
+        QCoreApplication::processEvents();
+
+        fixture.addText(0, "WrittenMeanwhile", "Zapsáno mezitím");
+        ui.DBEdtDstDisplayName->clear();
+        QTest::keyClicks(ui.DBEdtDstDisplayName, "Modem entfernen?");
+        ui.DbNavDstLng->findChild<QToolButton*>("DbNavDstLngPost")->click();
+        QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join('\n')));
+        QVERIFY(!window.dstEditing());
+        QCOMPARE(fixture
+                     .scalar("SELECT DisplayName FROM InterTexts WHERE IdLanguage = 1031 AND "
+                             "ControlName = '1001'")
+                     .toString(),
+                 QStringLiteral("Modem entfernen?"));
+        QCOMPARE(fixture
+                     .scalar("SELECT count(*) FROM InterTexts WHERE ControlName = "
+                             "'WrittenMeanwhile'")
+                     .toInt(),
+                 1);
     }
 
     void doubleClickFindsTheSameControl()

@@ -358,6 +358,41 @@ private slots:
         QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM Mobily")).toInt(), 3);
     }
 
+    // A result longer than one read, shown only in part, keeps no read transaction on the file:
+    // the dispatcher's commit goes through (rollback journal), and the write-ahead log can be
+    // written back whole (no old snapshot holds it).
+    void aResultShownInPartLetsTheDispatcherWrite_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "delete";
+        QTest::newRow("write-ahead log") << "wal";
+    }
+
+    void aResultShownInPartLetsTheDispatcherWrite()
+    {
+        QFETCH(QString, journal);
+        QCOMPARE(fixture->scalar("PRAGMA journal_mode = " + journal).toString(), journal);
+        fixture->exec(QStringLiteral(
+            "INSERT INTO Mobily (IdKlient, Obec, Ulice, VyrobniCislo, TypVytahu, TypKomunikatoru) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "SELECT 1, 'Kolín', 'Dlouhá ' || i, 'K' || i, 'Osobní', 'Halvox' FROM n"));
+        fixture->addPlugin(QStringLiteral("MXRTestComplete"));
+        fixture->steer("MXR_TEST_PARAMS", QString());
+        auto window = fixture->openWindow();
+        OpenParameterPage(*window, complete);
+        window->BtnDoItClick();
+        QVERIFY(window->AQbeResult()->isOpen());
+        QCoreApplication::processEvents();
+
+        fixture->exec(
+            QStringLiteral("UPDATE Mobily SET Ulice = 'Nová 1' WHERE VyrobniCislo = 'S1'"));
+        QCOMPARE(fixture->scalar("SELECT Ulice FROM Mobily WHERE VyrobniCislo = 'S1'").toString(),
+                 QStringLiteral("Nová 1"));
+        if (journal == QLatin1String("wal")) // its first value: kept busy by a reader
+            QCOMPARE(fixture->scalar("PRAGMA wal_checkpoint(TRUNCATE)"), QVariant(0));
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+    }
+
     void missingSqlExportOpensAnEmptyResult()
     {
         fixture->addPlugin(QStringLiteral("MXRTestNoMsgs"));

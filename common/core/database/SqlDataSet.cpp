@@ -1,5 +1,7 @@
 #include "SqlDataSet.h"
 
+#include "DatabaseConnection.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -215,6 +217,15 @@ bool SqlDataSet::run(bool keepRowsOnFailure)
     pages_.clear();
     cursor_.close();
     setQuery(std::move(query));
+    // An SQLite statement stepped only part of the way holds a read transaction on the file
+    // until it ends: with the write-ahead log an old snapshot, so that this connection can no
+    // longer write once another program has, with the rollback journal a lock that stops every
+    // other program's commit. No rows are left for later, then; PostgreSQL's driver has read
+    // them all already. Long lists are read in windows (setWindowed) or from a server cursor.
+    if (DatabaseConnection::dialect(connection_) != DatabaseConnection::Dialect::PostgreSQL) {
+        while (QSqlQueryModel::canFetchMore())
+            QSqlQueryModel::fetchMore();
+    }
     endResetModel();
     open_ = true;
     emit opened();

@@ -17,9 +17,9 @@
 // ORDER BY.
 //
 // Rows come in one of three ways:
-//  - Plain (the default): QSqlQueryModel runs the statement once and fetches lazily. SQLite then
-//    steps the rows as they are asked for, but PostgreSQL hands the whole result to the client
-//    at once, and on either engine every row once shown stays in memory.
+//  - Plain (the default): QSqlQueryModel runs the statement once and holds every row of the
+//    result. The open reads them all (PostgreSQL hands the whole result over anyway): an SQLite
+//    statement left part-way would hold a read transaction on the file between two actions.
 //  - Windowed (setWindowed(true), the dispatcher's grids): the statement is read in windows of
 //    rows ("… LIMIT n OFFSET m", ordered by the first column as well so that windows never
 //    overlap or leave gaps), only the windows in use are kept, and a window dropped from memory
