@@ -50,7 +50,8 @@ enum class Way
 {
     Button,
     Menu,
-    Key
+    Key,
+    Refresh // taken on another workstation: only its refresh request comes here
 };
 
 // The dispatcher with one emergency board, one GSM modem and a lift with its client.
@@ -163,6 +164,7 @@ private slots:
         QTest::newRow("Ctrl+P in the grid") << Way::Key << false;
         // The operator switched to the window first: that ended the flashing, not the sound.
         QTest::newRow("button after activation") << Way::Button << true;
+        QTest::newRow("elsewhere after activation") << Way::Refresh << true;
     }
     void takingShowsTheTakerAndEndsTheAlarm()
     {
@@ -200,6 +202,9 @@ private slots:
         case Way::Key:
             d.ui()->DbGridCalling->setFocus();
             QTest::keyClick(d.ui()->DbGridCalling, Qt::Key_P, Qt::ControlModifier);
+            break;
+        case Way::Refresh:
+            d.page().calls().TakeCallOfKey(key, 0);
             break;
         }
         QCOMPARE(d.trail(key).last(), QStringLiteral("taken|Administrator|"));
