@@ -246,6 +246,36 @@ private slots:
         QVERIFY(view.updatesEnabled());
     }
 
+    // A search that finds nothing leaves the record it started on selected, also when the list
+    // got a new row above it during the walk (a call arriving on the calls grid).
+    void notFoundKeepsTheRecord()
+    {
+        QStringList rows;
+        for (int row = 0; row < GridFinder::SliceRows * 2; ++row)
+            rows << QString::number(row);
+        QStringListModel model(rows);
+        QTableView view;
+        view.setModel(&model);
+        view.setCurrentIndex(model.index(5, 0));
+        // Once the dialog is answered and the walk lets the window go on.
+        std::function<void()> addRow = [&] {
+            if (QApplication::activeModalWidget()) {
+                QTimer::singleShot(0, this, addRow);
+                return;
+            }
+            model.insertRows(0, 1);
+            model.setData(model.index(0, 0), QStringLiteral("nový"));
+        };
+        QTimer::singleShot(0, this, addRow);
+        GridFinder finder({}, &view);
+        ModalAnswer dialog("TFrmFind", answer("nenalezeno", false, TFrmFind::FindNext));
+        finder.FindInGrid(&view, false);
+        QCOMPARE(dialog.answered(), 1);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(model.rowCount(), GridFinder::SliceRows * 2 + 1);
+        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("5"));
+    }
+
     // The menu items act on the grid the menu was opened on; "Poslat SMS" is for lifts only.
     void popupMenu()
     {

@@ -291,7 +291,7 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
         alarmTable_ = recordTable;
         alarmKey_ = key;
     }
-    // The sound is this record's now, until it ends or another alert replaces it.
+    // The sound is this record's now, until another alert replaces it.
     soundTable_ = recordTable;
     soundKey_ = key;
     // What came while nobody could see it is shown at the next log-in.
