@@ -23,6 +23,15 @@ namespace {
 // The towns of the lifts, in the order the service calls list them (newest call first).
 const QStringList Towns = {"Praha", "Brněnec", "Brno", "Ostrava", "BRNO"};
 const QDateTime FirstCall(QDate(2026, 12, 12), QTime(8, 0));
+
+// A list long enough for a walk in slices: "0", "1", ...
+QStringList Numbers(int count)
+{
+    QStringList rows;
+    for (int row = 0; row < count; ++row)
+        rows << QString::number(row);
+    return rows;
+}
 } // namespace
 
 // The search in grids through the main window on a real database: Ctrl+F, F3 and the popup
@@ -223,9 +232,7 @@ private slots:
     {
         QFETCH(QString, meanwhile);
         QFETCH(int, found);
-        QStringList rows;
-        for (int row = 0; row < GridFinder::SliceRows * 3; ++row)
-            rows << QString::number(row);
+        const QStringList rows = Numbers(GridFinder::SliceRows * 3);
         QStringListModel model(rows);
         QTableView view;
         view.setModel(&model);
@@ -250,10 +257,7 @@ private slots:
     // got a new row above it during the walk (a call arriving on the calls grid).
     void notFoundKeepsTheRecord()
     {
-        QStringList rows;
-        for (int row = 0; row < GridFinder::SliceRows * 2; ++row)
-            rows << QString::number(row);
-        QStringListModel model(rows);
+        QStringListModel model(Numbers(GridFinder::SliceRows * 2));
         QTableView view;
         view.setModel(&model);
         view.setCurrentIndex(model.index(5, 0));
