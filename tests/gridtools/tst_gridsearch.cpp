@@ -23,6 +23,15 @@ namespace {
 // The towns of the lifts, in the order the service calls list them (newest call first).
 const QStringList Towns = {"Praha", "Brněnec", "Brno", "Ostrava", "BRNO"};
 const QDateTime FirstCall(QDate(2026, 12, 12), QTime(8, 0));
+
+// A list long enough for a walk in slices: "0", "1", ...
+QStringList Numbers(int count)
+{
+    QStringList rows;
+    for (int row = 0; row < count; ++row)
+        rows << QString::number(row);
+    return rows;
+}
 } // namespace
 
 // The search in grids through the main window on a real database: Ctrl+F, F3 and the popup
@@ -223,9 +232,7 @@ private slots:
     {
         QFETCH(QString, meanwhile);
         QFETCH(int, found);
-        QStringList rows;
-        for (int row = 0; row < GridFinder::SliceRows * 3; ++row)
-            rows << QString::number(row);
+        const QStringList rows = Numbers(GridFinder::SliceRows * 3);
         QStringListModel model(rows);
         QTableView view;
         view.setModel(&model);
@@ -244,6 +251,33 @@ private slots:
         QCOMPARE(finder.Walk(&view, 0, 0, search), found);
         QCOMPARE(resets, meanwhile == "reset" ? 1 : 0);
         QVERIFY(view.updatesEnabled());
+    }
+
+    // A search that finds nothing leaves the record it started on selected, also when the list
+    // got a new row above it during the walk (a call arriving on the calls grid).
+    void notFoundKeepsTheRecord()
+    {
+        QStringListModel model(Numbers(GridFinder::SliceRows * 2));
+        QTableView view;
+        view.setModel(&model);
+        view.setCurrentIndex(model.index(5, 0));
+        // Once the dialog is answered and the walk lets the window go on.
+        std::function<void()> addRow = [&] {
+            if (QApplication::activeModalWidget()) {
+                QTimer::singleShot(0, this, addRow);
+                return;
+            }
+            model.insertRows(0, 1);
+            model.setData(model.index(0, 0), QStringLiteral("nový"));
+        };
+        QTimer::singleShot(0, this, addRow);
+        GridFinder finder({}, &view);
+        ModalAnswer dialog("TFrmFind", answer("nenalezeno", false, TFrmFind::FindNext));
+        finder.FindInGrid(&view, false);
+        QCOMPARE(dialog.answered(), 1);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(model.rowCount(), GridFinder::SliceRows * 2 + 1);
+        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("5"));
     }
 
     // The menu items act on the grid the menu was opened on; "Poslat SMS" is for lifts only.

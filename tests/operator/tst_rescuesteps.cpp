@@ -41,13 +41,17 @@ const QString LiftPhone = QStringLiteral("+420601000001");
 const QString LiftSerial = QStringLiteral("SN-A1");
 const QString Client = QStringLiteral("Výtahy Brno s.r.o.");
 const QString ClientPhone = QStringLiteral("603111222");
+// Another lift, without a client, elsewhere.
+const QString OtherPhone = QStringLiteral("+420601000003");
+const QString OtherSerial = QStringLiteral("SN-C3");
 constexpr int GsmPort = 4;
 
 enum class Way
 {
     Button,
     Menu,
-    Key
+    Key,
+    Refresh // taken on another workstation: only its refresh request comes here
 };
 
 // The dispatcher with one emergency board, one GSM modem and a lift with its client.
@@ -65,6 +69,9 @@ public:
         f.addBoardLine(QStringLiteral("Tísňová 1"), Board, 0);
         f.addModemLine(QStringLiteral("GSM1"), GsmPort, modem.portName());
         const int lift = f.addLift(LiftPhone, LiftSerial);
+        f.dm().ExecuteSql(QStringLiteral("UPDATE Mobily SET Ulice = 'Dlouhá 7', Obec = "
+                                         "'Olomouc' WHERE IdMobil = ?"),
+                          {f.addLift(OtherPhone, OtherSerial)});
         f.dm().ExecuteSql(QStringLiteral("INSERT INTO Klienti (Firma, Telefon) VALUES (?, ?)"),
                           {Client, ClientPhone});
         f.dm().ExecuteSql(QStringLiteral("UPDATE Mobily SET Ulice = 'Masarykova 5', Obec = "
@@ -79,11 +86,11 @@ public:
     CallsPage& page() { return f.window().alarmConsole().callsPage(); }
     Ui::CallsPage* ui() { return page().ui(); }
 
-    qint64 call()
+    qint64 call(const QString& phone = LiftPhone, const QString& serial = LiftSerial)
     {
         f.advance(10);
         const qint64 before = f.scalar(QStringLiteral("SELECT count(*) FROM Volani")).toLongLong();
-        if (!f.boards().placeCall(Board, LiftPhone, LiftSerial) || !f.pumpUntil([&] {
+        if (!f.boards().placeCall(Board, phone, serial) || !f.pumpUntil([&] {
                 return f.scalar(QStringLiteral("SELECT count(*) FROM Volani")).toLongLong() >
                        before;
             }))
@@ -151,13 +158,18 @@ private slots:
     void takingShowsTheTakerAndEndsTheAlarm_data()
     {
         QTest::addColumn<Way>("way");
-        QTest::newRow("button") << Way::Button;
-        QTest::newRow("popup menu") << Way::Menu;
-        QTest::newRow("Ctrl+P in the grid") << Way::Key;
+        QTest::addColumn<bool>("activatedFirst");
+        QTest::newRow("button") << Way::Button << false;
+        QTest::newRow("popup menu") << Way::Menu << false;
+        QTest::newRow("Ctrl+P in the grid") << Way::Key << false;
+        // The operator switched to the window first: that ended the flashing, not the sound.
+        QTest::newRow("button after activation") << Way::Button << true;
+        QTest::newRow("elsewhere after activation") << Way::Refresh << true;
     }
     void takingShowsTheTakerAndEndsTheAlarm()
     {
         QFETCH(Way, way);
+        QFETCH(bool, activatedFirst);
         Desk d;
         QVERIFY(d.start());
         const qint64 key = d.call();
@@ -165,6 +177,11 @@ private slots:
         AlarmConsole& console = d.f.window().alarmConsole();
         QVERIFY(console.alarm().AlarmActive());
         QVERIFY(console.player().MediaPlayer()->isPlaying());
+        if (activatedFirst) {
+            console.ApplicationActivate();
+            QVERIFY(d.f.pumpUntil([&] { return !console.alarm().AlarmActive(); }));
+            QVERIFY(console.player().MediaPlayer()->isPlaying());
+        }
         QVERIFY(d.ui()->BtnTakeCall->isVisible());
         QCOMPARE(d.cell(key, QStringLiteral("Převzal")), QString());
 
@@ -186,8 +203,12 @@ private slots:
             d.ui()->DbGridCalling->setFocus();
             QTest::keyClick(d.ui()->DbGridCalling, Qt::Key_P, Qt::ControlModifier);
             break;
+        case Way::Refresh:
+            d.page().calls().TakeCallOfKey(key, 0);
+            break;
         }
-        QCOMPARE(d.trail(key), QStringList{QStringLiteral("taken|Administrator|")});
+        QCOMPARE(d.trail(key).last(), QStringLiteral("taken|Administrator|"));
+        QCOMPARE(d.trail(key).size(), activatedFirst ? 2 : 1); // the silencing comes first
         QCOMPARE(
             d.f.scalar(QStringLiteral("SELECT CasPrevzeti FROM Volani WHERE IdVolani = ?"), {key})
                 .toDouble(),
@@ -307,6 +328,93 @@ private slots:
                      timeline.at(4).endsWith(QStringLiteral("+1 min")),
                  qPrintable(timeline.at(4)));
         d.f.screenshot(QStringLiteral("call-timeline"));
+        d.f.logOut();
+    }
+
+    // While the technician's dialog is open for one call, another lift calls and its row is
+    // selected: "OK" records the step for the call chosen, and the SMS names that call.
+    void technicianSmsNamesTheCallChosen()
+    {
+        Desk d;
+        QVERIFY(d.start());
+        const qint64 chosen = d.call();
+        QVERIFY(chosen > 0);
+        const double received = d.f.dayNumberNow();
+        d.f.advance(60);
+        qint64 arrived = 0;
+        qint64 selectedMeanwhile = 0;
+        d.step(d.ui()->BtnTechnician, [&](TFrmCallStep& dialog) {
+            arrived = d.call(OtherPhone, OtherSerial);
+            selectedMeanwhile = d.page().currentKey();
+            Ui::TFrmCallStep* ui = dialog.ui();
+            ui->CmBTechnician->setCurrentIndex(0);
+            emit ui->CmBTechnician->activated(0);
+            ui->ChBTechnicianSms->setChecked(true);
+            pressOk(dialog);
+        });
+        QVERIFY(arrived > 0);
+        QCOMPARE(selectedMeanwhile, arrived);
+        QCOMPARE(d.trail(chosen),
+                 QStringList{QStringLiteral("technician dispatched|Administrator|") + Client +
+                             QStringLiteral(", ") + ClientPhone});
+        QCOMPARE(d.trail(arrived), QStringList());
+        QVERIFY(d.f.pumpUntil(
+            [&] { return !d.modem.sentSms().isEmpty() && d.f.modemLine(GsmPort).queueIdle(); }));
+        QCOMPARE(d.modem.sentSms().size(), 1);
+        QCOMPARE(d.modem.sentSms().last().number, ClientPhone);
+        QCOMPARE(d.modem.sentSms().last().text,
+                 QStringLiteral("Tisnove volani %1, Masarykova 5, Brno, klient Vytahy Brno s.r.o.")
+                     .arg(DayNumber::formatDateTime(received)));
+        d.f.logOut();
+    }
+
+    // The end of the alarm resolves a call once: the resolution time a report counts stays,
+    // whether the end is recorded a second time or the call was resolved while the dialog was
+    // open.
+    void alarmEndKeepsTheResolutionTime_data()
+    {
+        QTest::addColumn<bool>("resolvedMeanwhile");
+        QTest::newRow("recorded twice") << false;
+        QTest::newRow("resolved while the dialog is open") << true;
+    }
+    void alarmEndKeepsTheResolutionTime()
+    {
+        QFETCH(bool, resolvedMeanwhile);
+        Desk d;
+        QVERIFY(d.start());
+        const qint64 key = d.call();
+        QVERIFY(key > 0);
+        const auto resolution = [&] {
+            return d.f
+                .scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"), {key})
+                .toDouble();
+        };
+        d.f.advance(120);
+        double resolved = 0;
+        if (!resolvedMeanwhile) {
+            d.step(d.ui()->BtnAlarmEnd, pressOk);
+            resolved = resolution();
+            QVERIFY(resolved > 0);
+            QVERIFY(
+                d.f.pumpUntil([&] { return !d.page().calls().isOpenCall(d.page().currentRow()); }));
+        }
+        d.f.advance(600);
+        d.f.boxes.clear();
+        ModalAnswer modal("TFrmCallStep", [&](QWidget* dialog) {
+            if (resolvedMeanwhile) {
+                d.f.advance(60);
+                d.page().calls().CloseCallOfKey(key); // "Vyřízeno" on another workstation
+                resolved = resolution();
+            }
+            pressOk(*static_cast<TFrmCallStep*>(dialog));
+        });
+        d.ui()->BtnAlarmEnd->click();
+        QVERIFY(resolved > 0);
+        QCOMPARE(resolution(), resolved);
+        QCOMPARE(d.trail(key).count(QStringLiteral("alarm ended|Administrator|")),
+                 resolvedMeanwhile ? 0 : 1);
+        // Refused where it happened: before the dialog, or by the database after it.
+        QCOMPARE(d.f.boxes.size(), resolvedMeanwhile ? 1 : 0);
         d.f.logOut();
     }
 

@@ -39,7 +39,7 @@ void changeNote(CallList& calls, int row)
 
 void startCallBack(CallList& calls, int row)
 {
-    calls.CallBackStarted(row);
+    calls.CallBackStartedOfKey(calls.key(row));
 }
 
 } // namespace
@@ -56,7 +56,10 @@ class TestCallActions : public QObject
     qint64 call = 0;
     int user = 0;
 
-    int actionRows() { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM CallActions")).toInt(); }
+    int actionRows()
+    {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM CallActions")).toInt();
+    }
 
     // Every update of a call is refused by the database from now on.
     void refuseCallUpdates()
@@ -110,8 +113,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::newRow("resolving") << Operation(resolve) << QStringLiteral("resolved");
         QTest::newRow("note change") << Operation(changeNote) << QStringLiteral("note changed");
-        QTest::newRow("call-back") << Operation(startCallBack)
-                                   << QStringLiteral("call-back started");
+        QTest::newRow("call-back")
+            << Operation(startCallBack) << QStringLiteral("call-back started");
     }
 
     void operations()
@@ -145,12 +148,12 @@ private slots:
         refuseCallUpdates();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, operation(*calls, calls->locate(call)));
         QCOMPARE(actionRows(), 0);
-        QVERIFY(db->scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"),
-                           {call})
-                    .isNull());
+        QVERIFY(
+            db->scalar(QStringLiteral("SELECT CasVyrizeni FROM Volani WHERE IdVolani = ?"), {call})
+                .isNull());
         // The connection is usable afterwards: the next action is written.
         calls->Cancel();
-        calls->CallBackStarted(calls->locate(call));
+        calls->CallBackStartedOfKey(call);
         QCOMPARE(actionRows(), 1);
     }
 

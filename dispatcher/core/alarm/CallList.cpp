@@ -155,10 +155,10 @@ QString CallList::describe(int row) const
         value(row, PrijatyKod).toString(), value(row, ModemName).toString());
 }
 
-void CallList::CallBackStarted(int row)
+void CallList::CallBackStartedOfKey(qint64 idVolani)
 {
-    if (hasRow(row))
-        CallActions::Record(dm_, QStringLiteral("Volani"), key(row),
+    if (idVolani > 0)
+        CallActions::Record(dm_, QStringLiteral("Volani"), idVolani,
                             CallActions::Action::CallBackStarted);
 }
 

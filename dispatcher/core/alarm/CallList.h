@@ -103,7 +103,7 @@ public:
 
     // The lift of the call is being dialled back: the audit row of that. Throws
     // std::runtime_error when the database refuses.
-    void CallBackStarted(int row);
+    void CallBackStartedOfKey(qint64 idVolani);
     // What was done to the call, oldest first (the audit trail). Throws std::runtime_error when
     // it cannot be read.
     QList<CallActions::Entry> actions(int row) const;

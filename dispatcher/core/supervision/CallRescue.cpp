@@ -92,7 +92,9 @@ void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double s
             const int changed =
                 step == CallActions::Action::AlarmEnded
                     ? dm.ExecuteSql(
-                          QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ?"),
+                          // A resolved call keeps its resolution time: reports count it.
+                          QStringLiteral("UPDATE Volani SET CasVyrizeni = ? WHERE IdVolani = ? "
+                                         "AND CasVyrizeni IS NULL"),
                           {stepTime, idVolani})
                     : dm.SelectValue(
                             QStringLiteral("SELECT COUNT(*) FROM Volani WHERE IdVolani = ?"),

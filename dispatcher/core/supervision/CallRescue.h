@@ -41,9 +41,10 @@ enum class TakeResult
 TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker);
 
 // A step of the rescue (TechnicianDispatched, PassengersFreed, AlarmEnded) happened at
-// stepTime (a day number). AlarmEnded resolves the call at that time. Recording a step again
-// corrects it: the later row counts. Throws std::runtime_error, with nothing written, when the
-// database refuses, the call does not exist or nobody is logged in.
+// stepTime (a day number). AlarmEnded resolves the call at that time, and is refused for a
+// resolved call. Recording a step again corrects it: the later row counts. Throws
+// std::runtime_error, with nothing written, when the database refuses, the call does not exist
+// or nobody is logged in.
 void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double stepTime,
                 const QString& detail = {});
 

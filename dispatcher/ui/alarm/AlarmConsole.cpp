@@ -9,6 +9,7 @@
 #include "AppIcons.h"
 #include "CallActions.h"
 #include "CallList.h"
+#include "CallPageActions.h"
 #include "CallsPage.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
@@ -134,6 +135,9 @@ void AlarmConsole::initConnections()
             });
     connect(sounds_, &AlertSoundsPanel::playRequested, this, &AlarmConsole::PlayAlertSound);
     connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
+    // The taker's own workstation stops at once, without waiting for the refresh.
+    connect(&callsPage_->actions(), &CallPageActions::callTaken, this,
+            &AlarmConsole::stopAlertsOfCall);
     // Queued: the alarm of a call that comes with the failure goes first, and the event's
     // database row may wait for the same database.
     connect(
@@ -222,6 +226,9 @@ void AlarmConsole::alertJournaledCall(const JournalEntry& entry)
     RecordAlert journaled = *alert;
     if (journaled.startAlarm)
         journaled.page = window_.ui()->TaShtCall->objectName();
+    // Its sound belongs to no record yet: taking an earlier call leaves it playing.
+    soundTable_.clear();
+    soundKey_ = 0;
     alertOperator(journaled);
 }
 
@@ -284,6 +291,9 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
         alarmTable_ = recordTable;
         alarmKey_ = key;
     }
+    // The sound is this record's now, until another alert replaces it.
+    soundTable_ = recordTable;
+    soundKey_ = key;
     // What came while nobody could see it is shown at the next log-in.
     if (!window_.operatorPresent()) {
         if (recordTable == QLatin1String("Volani"))
@@ -299,16 +309,28 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
 
 void AlarmConsole::stopAlarmOfTakenCall(qint64 key)
 {
-    if (alarmTable_ != QLatin1String("Volani") || alarmKey_ != key || key <= 0)
-        return;
     const int row = calls_->locate(key);
-    if (row < 0 || !calls_->isTaken(row))
+    if (row >= 0 && calls_->isTaken(row))
+        stopAlertsOfCall(key);
+}
+
+void AlarmConsole::stopAlertsOfCall(qint64 key)
+{
+    if (key <= 0)
         return;
     // Somebody deals with the call now, on this workstation or another: its sound and flashing
-    // stop everywhere. An alarm raised since by another record is that record's and stays.
-    alarmKey_ = 0;
-    alarm_->StopAlarm();
-    player_->MediaPlayerClick(AlertPlayer::Button::Stop);
+    // stop everywhere. The sound is followed apart from the flashing, which an activation of
+    // the window ends while the sound plays on. An alarm or a sound raised since by another
+    // record is that record's and stays.
+    const QString volani = QStringLiteral("Volani");
+    if (alarmTable_ == volani && alarmKey_ == key) {
+        alarmKey_ = 0;
+        alarm_->StopAlarm();
+    }
+    if (soundTable_ == volani && soundKey_ == key) {
+        soundKey_ = 0;
+        player_->MediaPlayerClick(AlertPlayer::Button::Stop);
+    }
 }
 
 bool AlarmConsole::OperatorBusy() const

@@ -92,6 +92,7 @@ public:
 private:
     void alertOperator(const RecordAlert& alert);
     void stopAlarmOfTakenCall(qint64 key);
+    void stopAlertsOfCall(qint64 key);
     void KeepDialogInFront();
     void initConnections();
 
@@ -108,6 +109,9 @@ private:
     // The record the visual alarm is for (the last one that raised it).
     QString alarmTable_;
     qint64 alarmKey_ = 0;
+    // The record the sound is for (the last alert that played one).
+    QString soundTable_;
+    qint64 soundKey_ = 0;
     OpenCallsSummary openCalls_;
     qint64 arrivedWhileLocked_ = 0;
     QString arrivedPageWhileLocked_;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -70,7 +71,9 @@ void GridFinder::FindInGrid(QTableView* grid, bool fromFirst)
     const int column = GridFieldColumn(model, field_);
     if (column < 0)
         return;
-    const QModelIndex remembered = grid->currentIndex();
+    // The record, not the row number: the list may refresh during a long walk (a new call
+    // arrives on the calls grid) and move the record; a re-read list forgets it.
+    const QPersistentModelIndex remembered(grid->currentIndex());
     const int rememberedRow = remembered.isValid() ? remembered.row() : -1;
     const int rememberedColumn = remembered.isValid() ? remembered.column() : column;
     // A list with rows always has a current one, its first row when nothing is selected.
@@ -88,8 +91,8 @@ void GridFinder::FindInGrid(QTableView* grid, bool fromFirst)
         grid->scrollTo(index);
         return;
     }
-    if (rememberedRow >= 0)
-        grid->setCurrentIndex(model->index(rememberedRow, rememberedColumn));
+    if (remembered.isValid())
+        grid->setCurrentIndex(model->index(remembered.row(), rememberedColumn));
     ShowMessageBox(window_, QMessageBox::Information,
                    GetMsg(1038) + QLatin1Char('\n') + QLatin1Char('(') + title_ +
                        QStringLiteral(": ") + value_ + QLatin1Char(')'));

@@ -2,8 +2,7 @@
 
 #include "ui_CallsPage.h"
 
-#include "CallBack.h"
-#include "CallRescue.h"
+#include "CallPageActions.h"
 #include "Clock.h"
 #include "DatabaseConnection.h"
 #include "DayNumber.h"
@@ -64,8 +63,8 @@ bool IsOperatorFocusChange(const QEvent* event)
 
 CallsPage::CallsPage(CallList& calls, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::CallsPage>()), calls_(calls),
-      tmrDisplaying_(new QTimer(this)), tmrRefreshCalls_(new QTimer(this)),
-      lastRefreshed_(Clock::localNow())
+      actions_(new CallPageActions(calls, this)), tmrDisplaying_(new QTimer(this)),
+      tmrRefreshCalls_(new QTimer(this)), lastRefreshed_(Clock::localNow())
 {
     ui_->setupUi(this);
     tmrDisplaying_->setObjectName(QStringLiteral("TmrDisplaying"));
@@ -374,7 +373,7 @@ void CallsPage::MoveToCallWhenRefreshed(qint64 key)
 
 qint64 CallsPage::currentKey() const
 {
-    return calls_.key(currentRow());
+    return actions_->selectedKey();
 }
 
 void CallsPage::AQbeCallWithDetAfterScroll()
@@ -384,6 +383,8 @@ void CallsPage::AQbeCallWithDetAfterScroll()
 
 void CallsPage::showDetail(int row)
 {
+    // The call shown is the one the buttons act on.
+    actions_->select(row);
     const bool hasRow = calls_.hasRow(row);
     const auto edits = ui_->PnlCallDetail->findChildren<QLineEdit*>();
     for (QLineEdit* edit : edits) {
@@ -400,8 +401,10 @@ void CallsPage::showDetail(int row)
     ui_->BtnCloseCall->setVisible(open);
     ui_->BtnTakeCall->setVisible(open);
     mnITakeCall_->setEnabled(open);
-    for (QPushButton* step : {ui_->BtnTechnician, ui_->BtnPassengersFreed, ui_->BtnAlarmEnd})
+    for (QPushButton* step : {ui_->BtnTechnician, ui_->BtnPassengersFreed})
         step->setEnabled(hasRow);
+    // The end of the alarm resolves the call: a resolved call keeps its resolution time.
+    ui_->BtnAlarmEnd->setEnabled(open);
     if (calls_.isTaken(row)) {
         // Who has it and where.
         ui_->DBEdtCallPrevzal->setText(
@@ -445,20 +448,16 @@ QColor CallsPage::panelColour(CallList::Shade shade) const
 
 void CallsPage::BtnCloseCallClick()
 {
-    if (!calls_.dataSet().isOpen() || calls_.dataSet().rowCount() == 0)
-        return;
-    // The call is taken before the question: a call that arrives while it is open is selected
+    // The call is chosen before the question: a call that arrives while it is open is selected
     // meanwhile, and must not be the one resolved.
-    const int row = currentRow();
-    const qint64 key = calls_.key(row);
-    if (key <= 0)
+    const CallPageActions::Chosen call = actions_->choose();
+    if (!call.valid())
         return;
-    const QString question = GetMsg(1007) + QStringLiteral("\n\n") + calls_.describe(row);
-    if (ShowMessageBox(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (ShowMessageBox(this, QMessageBox::Question, CallPageActions::ResolveQuestion(call),
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
-        calls_.CloseCallOfKey(key);
+        actions_->Resolve(call);
     } catch (const std::exception& error) {
         reportError(error);
     }
@@ -466,28 +465,17 @@ void CallsPage::BtnCloseCallClick()
 
 void CallsPage::BtnTakeCallClick()
 {
-    const int row = currentRow();
-    if (!calls_.isOpenCall(row))
-        return;
     // The call chosen now is the one taken, whatever arrives while a question is open.
-    const qint64 key = calls_.key(row);
-    const QString described = calls_.describe(row);
+    const CallPageActions::Chosen call = actions_->choose();
     try {
-        const CallRescue::Taker taker = CallRescue::TakerOf(calls_.dm(), key);
-        if (!taker.exists || taker.resolved ||
-            (taker.taken() && taker.idUser == LiftGlobal::CurrentUserId))
+        const CallPageActions::TakePlan plan = actions_->PrepareTake(call);
+        if (!plan.take)
             return;
-        if (taker.taken()) {
-            const QString question =
-                GetMsg(1207) +
-                QStringLiteral("%1 (%2, %3)")
-                    .arg(taker.login, taker.computer, DayNumber::formatDateTime(taker.time)) +
-                QStringLiteral("\n") + GetMsg(1208) + QStringLiteral("\n\n") + described;
-            if (ShowMessageBox(this, QMessageBox::Question, question,
-                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-                return;
-        }
-        calls_.TakeCallOfKey(key, taker.idUser);
+        if (!plan.question.isEmpty() &&
+            ShowMessageBox(this, QMessageBox::Question, plan.question,
+                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        actions_->Take(call, plan);
     } catch (const std::exception& error) {
         reportError(error);
     }
@@ -520,44 +508,36 @@ TFrmCallStep& CallsPage::FrmCallStep()
 
 void CallsPage::recordStep(CallActions::Action step)
 {
-    const int row = currentRow();
-    if (!calls_.hasRow(row))
+    // The call chosen now is the one the step, and the technician's SMS, are about, whatever
+    // arrives while the dialog is open.
+    const CallPageActions::Chosen call = actions_->choose();
+    if (!call.valid())
         return;
-    const qint64 key = calls_.key(row);
-    CallRescue::Contact client;
-    bool correcting = false;
+    CallPageActions::StepPlan plan;
     try {
-        if (step == CallActions::Action::TechnicianDispatched)
-            client = CallRescue::ClientContact(calls_.dm(), key);
-        const QString stored = CallActions::actionText(step);
-        for (const CallActions::Entry& entry : calls_.actions(row))
-            correcting = correcting || entry.action == stored;
+        plan = actions_->PrepareStep(call, step);
     } catch (const std::exception& error) {
         reportError(error);
         return;
     }
+    if (!plan.refusal.isEmpty()) {
+        ShowMessageBox(this, QMessageBox::Warning, plan.refusal);
+        return;
+    }
     TFrmCallStep& dialog = FrmCallStep();
-    dialog.Prepare(step, calls_.describe(row),
-                   DayNumber::toDateTime(calls_.value(row, CallList::CasPrijmu).toDouble()),
-                   Clock::localNow(), client, smsLine_ && smsLine_(), correcting);
+    dialog.Prepare(step, call.described, DayNumber::toDateTime(call.casPrijmu), Clock::localNow(),
+                   plan.client, smsLine_ && smsLine_(), plan.correcting);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString detail =
-        step == CallActions::Action::TechnicianDispatched
-            ? CallRescue::TechnicianDetail(dialog.technicianName(), dialog.technicianPhone())
-            : QString();
-    const QString text = CallRescue::TechnicianSmsText(
-        calls_.value(row, CallList::CasPrijmu).toDouble(),
-        calls_.value(row, CallList::Ulice).toString(), calls_.value(row, CallList::Obec).toString(),
-        calls_.value(row, CallList::Firma).toString());
     try {
-        calls_.RecordStepOfKey(key, step, DayNumber::fromDateTime(dialog.stepTime()), detail);
+        actions_->RecordStep(call, step, DayNumber::fromDateTime(dialog.stepTime()),
+                             dialog.technicianName(), dialog.technicianPhone());
     } catch (const std::exception& error) {
         ShowMessageBox(this, QMessageBox::Critical, GetMsg(1213) + QString::fromUtf8(error.what()));
         return;
     }
     if (step == CallActions::Action::TechnicianDispatched && dialog.sendSms())
-        sendTechnicianSms(text, dialog.technicianPhone());
+        sendTechnicianSms(CallPageActions::TechnicianSmsText(call), dialog.technicianPhone());
 }
 
 void CallsPage::sendTechnicianSms(const QString& text, const QString& number)
@@ -580,7 +560,7 @@ void CallsPage::sendTechnicianSms(const QString& text, const QString& number)
 
 void CallsPage::DBMemoCallPoznamkaEnter()
 {
-    if (calls_.BeginEdit(currentRow()))
+    if (actions_->BeginNote())
         ui_->DBMemoCallPoznamka->setReadOnly(false);
 }
 
@@ -621,26 +601,27 @@ void CallsPage::DbGridCallingDblClick()
 {
     if (!callBackEnabled_ || !callBackEnabled_())
         return;
-    const int row = currentRow();
-    if (!calls_.hasRow(row))
+    const CallPageActions::Chosen call = actions_->choose();
+    if (!call.valid())
         return;
-    const QString computer = calls_.value(row, CallList::ComputerName).toString();
-    if (computer.compare(LiftGlobal::LocalComputerName, Qt::CaseInsensitive) != 0) {
+    QString number;
+    switch (CallPageActions::DialBack(call, callBackTarget_, &number)) {
+    case CallPageActions::CallBackResult::OtherComputer:
         QMessageBox::information(this, window()->windowTitle(), GetMsg(1039));
         return;
-    }
-    const QString device = calls_.value(row, CallList::DeviceName).toString();
-    const QString number = CallBack::Number(calls_.value(row, CallList::TelefonniCislo).toString());
-    if (!callBackTarget_ || !callBackTarget_->QueueCallBack(device, CallBack::Commands(number))) {
+    case CallPageActions::CallBackResult::NoBoard:
         QMessageBox::warning(this, window()->windowTitle(),
-                             GetMsg(1040) + QStringLiteral("\n(") + device + QLatin1Char(')'));
+                             GetMsg(1040) + QStringLiteral("\n(") + call.deviceName +
+                                 QLatin1Char(')'));
         return;
+    case CallPageActions::CallBackResult::Dialling:
+        break;
     }
     tmrDisplaying_->stop();
     showCallingInfo(GetMsg(1041) + QLatin1Char(' ') + number);
     // The board dials whether or not the trail can be written.
     try {
-        calls_.CallBackStarted(row);
+        actions_->DialBackStarted(call);
     } catch (const std::exception& error) {
         reportError(error);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CallBackTarget;
+class CallPageActions;
 class DbGridDelegate;
 class QAction;
 class TFrmCallStep;
@@ -40,6 +41,8 @@ public:
 
     Ui::CallsPage* ui() const { return ui_.get(); }
     CallList& calls() { return calls_; }
+    // The selection and what the buttons do, by key.
+    CallPageActions& actions() { return *actions_; }
     QTimer* TmrDisplaying() const { return tmrDisplaying_; }
     QTimer* TmrRefreshCalls() const { return tmrRefreshCalls_; }
 
@@ -149,6 +152,7 @@ private:
 
     std::unique_ptr<Ui::CallsPage> ui_;
     CallList& calls_;
+    CallPageActions* actions_;
     QTimer* tmrDisplaying_;
     QTimer* tmrRefreshCalls_;
     bool refreshFailing_ = false;
