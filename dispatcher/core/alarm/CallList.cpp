@@ -108,6 +108,17 @@ bool CallList::isOpenCall(int row) const
     return hasRow(row) && value(row, CasVyrizeni).isNull();
 }
 
+std::optional<qint64> CallList::CountOpenCalls() const
+{
+    // Read from the partial index of the open calls alone, without waiting for a writer in
+    // write-ahead mode.
+    const QVariant count =
+        dm_.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Volani WHERE CasVyrizeni IS NULL"));
+    if (!count.isValid())
+        return std::nullopt;
+    return count.toLongLong();
+}
+
 CallList::Shade CallList::shade(int row) const
 {
     const bool here = AlertTarget::IsThisComputer(value(row, DstComputer).toString(),
