@@ -195,6 +195,18 @@ class TestHealthProcess : public QObject
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
+    // A backup by movexa-backup into the folder; its file, empty when none was made.
+    QString makeBackup(const QStringList& arguments = {})
+    {
+        QString said;
+        if (runBackupProgram(
+                QStringList{QStringLiteral("--folder"), station->path(QStringLiteral("Backups"))} +
+                    arguments,
+                &said) != 0)
+            return {};
+        return said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
+    }
+
 private slots:
     void init()
     {
@@ -399,14 +411,8 @@ private slots:
             if (k % 25 == 0) {
                 const QStringList committed =
                     station->rows(QStringLiteral("SELECT IdVolani FROM Volani ORDER BY IdVolani"));
-                QString said;
-                QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder,
-                                           QStringLiteral("--keep"), QStringLiteral("2")},
-                                          &said),
-                         0);
-                const QString file =
-                    said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
-                QVERIFY2(QFile::exists(file), qPrintable(said));
+                const QString file = makeBackup({QStringLiteral("--keep"), QStringLiteral("2")});
+                QVERIFY(QFile::exists(file));
                 QCOMPARE(DatabaseBackup::integrityCheck(file), QStringLiteral("ok"));
                 const QStringList inBackup = callKeys(file);
                 QVERIFY(inBackup.size() >= committed.size());
@@ -448,11 +454,8 @@ private slots:
     {
         QFETCH(bool, dispatcher);
         station->closeDatabase();
-        const QString folder = station->path(QStringLiteral("Backups"));
-        QString said;
-        QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder}, &said), 0);
-        const QString backup = said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
-        QVERIFY2(QFile::exists(backup), qPrintable(said));
+        const QString backup = makeBackup();
+        QVERIFY(QFile::exists(backup));
         const QString otherHome = station->path(QStringLiteral("other"));
 
         std::unique_ptr<DispatcherProcess> movexa;
@@ -468,10 +471,14 @@ private slots:
                 station->databasePath(), "SELECT count(*) FROM Volani;\n",
                 [this] { return QFile::exists(station->databasePath() + QStringLiteral("-shm")); });
         }
+        QString said;
         const SqliteJournalMode::FileIdentity before =
             SqliteJournalMode::identity(station->databasePath());
         QCOMPARE(runBackupProgram({QStringLiteral("--restore"), backup}, &said, {}, otherHome), 3);
-        QVERIFY2(said.contains(QStringLiteral("Obnova odmítnuta")), qPrintable(said));
+        QVERIFY2(
+            said.contains(QStringLiteral("Obnova odmítnuta")) &&
+                said.contains(dispatcher ? QStringLiteral(" Movexa") : QStringLiteral(" sqlite3")),
+            qPrintable(said));
         QCOMPARE(SqliteJournalMode::identity(station->databasePath()).inode, before.inode);
         QVERIFY(
             QDir(station->sharedFolder())
@@ -489,10 +496,8 @@ private slots:
     void restoredFileIsPrivate()
     {
         station->closeDatabase();
-        const QString folder = station->path(QStringLiteral("Backups"));
+        const QString backup = makeBackup();
         QString said;
-        QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder}, &said), 0);
-        const QString backup = said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
         QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
         QCOMPARE(runBackupProgram({QStringLiteral("--restore"), backup}, &said), 0);
