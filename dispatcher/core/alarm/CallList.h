@@ -85,7 +85,7 @@ public:
     bool isOpenCall(int row) const;
     Shade shade(int row) const;
     // The open emergency calls of the whole database, counted there (the list holds only a
-    // window of its rows); none when the database does not answer.
+    // window of its rows); none when the database does not answer or is held by a writer.
     std::optional<qint64> CountOpenCalls() const;
 
     // Resolves the call with that key, wherever the list now shows it (what the operator

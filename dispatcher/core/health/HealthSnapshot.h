@@ -20,7 +20,7 @@ struct HealthSnapshot
     int journalWaiting = 0;
     int setAside = 0;
     bool databaseConnected = false;
-    qint64 openCalls = -1; // in the database; -1 while it does not answer
+    qint64 openCalls = -1; // in the database; -1 while it is not connected
     qint64 takenCalls = 0; // resolved here since the start
     int silentLifts = 0;
     qint64 escalations = 0; // since the start

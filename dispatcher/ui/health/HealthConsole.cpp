@@ -168,8 +168,12 @@ HealthSnapshot HealthConsole::snapshot() const
     s.setAside = int(journal.setAsideEntries().size());
     s.databaseConnected = window_.dataModule().isConnected();
     // Counted in the database at each scrape: the call list holds only a window of its rows.
-    if (s.databaseConnected)
-        s.openCalls = window_.alarmConsole().callList().CountOpenCalls().value_or(-1);
+    // While a writer holds the file the count read last stands.
+    if (!s.databaseConnected)
+        openCalls_ = -1;
+    else if (const auto count = window_.alarmConsole().callList().CountOpenCalls())
+        openCalls_ = *count;
+    s.openCalls = openCalls_;
     s.takenCalls = takenCalls_;
     s.silentLifts = int(window_.supervision().silentLifts().lifts().size());
     s.escalations = escalations_;
