@@ -205,8 +205,8 @@ private slots:
         QVERIFY2(holders.size() == 3, qPrintable(holders.join(" / ")));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ sqlite3$")).match(holders[0]).hasMatch(),
                  qPrintable(holders[0]));
-        QVERIFY(holders[1].startsWith(QStringLiteral("zámek SQLite na ") + database + u' '));
-        QVERIFY(holders[2].startsWith(QStringLiteral("zámek SQLite na ") + database +
+        QVERIFY(holders[1].startsWith(QStringLiteral("zámek souboru ") + database + u' '));
+        QVERIFY(holders[2].startsWith(QStringLiteral("zámek souboru ") + database +
                                       QStringLiteral("-shm ")));
         hold.release();
         shell.reset();
@@ -223,6 +223,22 @@ private slots:
                      {database, QStringLiteral("SELECT count(*) FROM Volani;")});
         QVERIFY(reader.waitForFinished(10000));
         QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("200"));
+    }
+
+    // A program's mark of use is seen by the hold while it lasts (here a mark of this process:
+    // the mark is of its own open file description, which the hold's lock meets all the same).
+    void markOfUseIsSeen()
+    {
+        int mark = DatabaseFileHold::MarkInUse(database);
+        QVERIFY(mark >= 0);
+        DatabaseFileHold hold(database);
+        const QStringList holders = hold.take();
+        QCOMPARE(holders.size(), 1);
+        QVERIFY2(holders[0].startsWith(QStringLiteral("zámek souboru ") + database + u' '),
+                 qPrintable(holders[0]));
+        DatabaseFileHold::EndUse(mark);
+        QCOMPARE(mark, -1);
+        QCOMPARE(hold.take(), QStringList());
     }
 };
 

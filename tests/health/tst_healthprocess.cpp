@@ -2,6 +2,7 @@
 #include "fixture_workstation.h"
 
 #include "DatabaseBackup.h"
+#include "DatabaseFileHold.h"
 #include "DispatcherProcess.h"
 #include "EventFileRotation.h"
 #include "PostgresServer.h"
@@ -443,16 +444,22 @@ private slots:
 
     // A restore is refused while any program has the database file open, whatever data folder
     // the restore is given: a dispatcher of another data folder (a second workstation on the
-    // shared file) and the sqlite3 shell. The dispatcher goes on writing into the same file.
+    // shared file) and the sqlite3 shell. Each is found among the processes and by a lock on
+    // the file, which tells of a program on another computer too: an idle dispatcher in
+    // rollback-journal mode (a network share) holds its own. The dispatcher goes on writing into
+    // the same file.
     void restoreRefusedWhileTheFileIsOpen_data()
     {
         QTest::addColumn<bool>("dispatcher");
-        QTest::newRow("dispatcher of another data folder") << true;
-        QTest::newRow("sqlite3 shell") << false;
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("dispatcher of another data folder") << true << QString();
+        QTest::newRow("dispatcher in rollback-journal mode") << true << QStringLiteral("delete");
+        QTest::newRow("sqlite3 shell") << false << QString();
     }
     void restoreRefusedWhileTheFileIsOpen()
     {
         QFETCH(bool, dispatcher);
+        QFETCH(QString, journal);
         station->closeDatabase();
         const QString backup = makeBackup();
         QVERIFY(QFile::exists(backup));
@@ -461,8 +468,9 @@ private slots:
         std::unique_ptr<DispatcherProcess> movexa;
         std::unique_ptr<SqliteShell> shell;
         if (dispatcher) {
-            movexa =
-                std::make_unique<DispatcherProcess>(QStringLiteral(MOVEXA_PROGRAM), environment());
+            movexa = std::make_unique<DispatcherProcess>(
+                QStringLiteral(MOVEXA_PROGRAM),
+                environment({{QStringLiteral("MOVEXA_SQLITE_JOURNAL"), journal}}));
             QVERIFY(movexa->waitForEvent(QStringLiteral("Program spuštěn")));
             QTRY_VERIFY_WITH_TIMEOUT(
                 bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
@@ -477,7 +485,9 @@ private slots:
         QCOMPARE(runBackupProgram({QStringLiteral("--restore"), backup}, &said, {}, otherHome), 3);
         QVERIFY2(
             said.contains(QStringLiteral("Obnova odmítnuta")) &&
-                said.contains(dispatcher ? QStringLiteral(" Movexa") : QStringLiteral(" sqlite3")),
+                said.contains(dispatcher ? QStringLiteral(" Movexa")
+                                         : QStringLiteral(" sqlite3")) &&
+                said.contains(QStringLiteral("zámek souboru ") + station->databasePath() + u' '),
             qPrintable(said));
         QCOMPARE(SqliteJournalMode::identity(station->databasePath()).inode, before.inode);
         QVERIFY(
@@ -490,6 +500,19 @@ private slots:
             QVERIFY(movexa->stop());
             QCOMPARE(callKeys(station->databasePath()).size(), 1);
         }
+    }
+
+    // The dispatcher's data module marks its use of the file for as long as it has it open, so
+    // that an idle connection is seen by a restore on another computer (no SQLite lock of this
+    // process meets the hold's; only the mark does).
+    void openDatabaseIsMarkedInUse()
+    {
+        station->dm();
+        DatabaseFileHold hold(station->databasePath());
+        QVERIFY(!hold.take().isEmpty());
+        hold.release();
+        station->closeDatabase();
+        QCOMPARE(hold.take(), QStringList());
     }
 
     // The restored file is the data folder's alone at once, whatever rights the backup had.

@@ -14,10 +14,11 @@
 namespace {
 
 // SQLite's locks on Unix: the lock bytes of the database file (pending, reserved and the shared
-// range, 512 bytes from 1 GiB) and, in write-ahead mode, the bytes of its shared memory up to
-// the one every connection holds for its whole life.
+// range, 512 bytes from 1 GiB), followed by the dispatcher's mark of use, and, in write-ahead
+// mode, the bytes of its shared memory up to the one every connection holds for its whole life.
 constexpr long long lockBytesStart = 0x40000000;
-constexpr long long lockBytesLength = 512;
+constexpr long long inUseByte = lockBytesStart + 512;
+constexpr long long lockBytesLength = 513;
 constexpr long long sharedMemoryLocksStart = 120;
 constexpr long long sharedMemoryLocksLength = 9;
 
@@ -111,21 +112,40 @@ QStringList DatabaseFileHold::take()
     if (!QFile::exists(path_))
         return holders;
     if (!lockFile(path_, lockBytesStart, lockBytesLength, databaseFd_))
-        holders << QStringLiteral("zámek SQLite na %1 (%2)")
+        holders << QStringLiteral("zámek souboru %1 (%2)")
                        .arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
     const QString sharedMemory = path_ + QStringLiteral("-shm");
     if (QFile::exists(sharedMemory) &&
         !lockFile(sharedMemory, sharedMemoryLocksStart, sharedMemoryLocksLength, sharedMemoryFd_))
-        holders << QStringLiteral("zámek SQLite na %1 (%2)")
+        holders << QStringLiteral("zámek souboru %1 (%2)")
                        .arg(sharedMemory, QString::fromLocal8Bit(std::strerror(errno)));
     return openingProcesses(path_) + holders;
 }
 
+int DatabaseFileHold::MarkInUse(const QString& databasePath)
+{
+    int fd = ::open(QFile::encodeName(databasePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(inUseByte);
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+        EndUse(fd);
+    return fd;
+}
+
+void DatabaseFileHold::EndUse(int& mark)
+{
+    if (mark >= 0)
+        ::close(mark);
+    mark = -1;
+}
+
 void DatabaseFileHold::release()
 {
-    for (int* fd : {&databaseFd_, &sharedMemoryFd_}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    EndUse(databaseFd_);
+    EndUse(sharedMemoryFd_);
 }

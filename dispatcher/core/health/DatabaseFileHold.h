@@ -8,7 +8,8 @@
 // /proc (the file, its write-ahead log or its shared memory among their open files); a process
 // of another user, or of another computer on a network share, is not listed there, but its
 // connection holds SQLite's shared lock on the file (write-ahead mode) or its shared memory's,
-// and the hold cannot be taken.
+// and a dispatcher marks its use of the file with a read lock of its own (an idle connection in
+// rollback-journal mode holds none of SQLite's): then the hold cannot be taken.
 class DatabaseFileHold
 {
 public:
@@ -26,6 +27,13 @@ public:
 
     // The other processes of this computer with the database, its -wal or its -shm open.
     static QStringList openingProcesses(const QString& databasePath);
+
+    // A program's use of the database file, seen by take() on any computer that shares the
+    // file's locks: a read lock of the open file description (kept when other descriptors of
+    // the file are closed, unlike SQLite's own) on the byte after SQLite's lock bytes, held
+    // while the returned descriptor is open. -1 when it cannot be taken.
+    static int MarkInUse(const QString& databasePath);
+    static void EndUse(int& mark);
 
 private:
     bool lockFile(const QString& path, long long start, long long length, int& fd);
