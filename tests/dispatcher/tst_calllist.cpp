@@ -149,6 +149,20 @@ private slots:
         QTEST(int(setup.calls.shade(0)), "shade");
     }
 
+    // The open calls of the whole database, not of the list's window of rows.
+    void openCallsAreCountedInTheDatabase()
+    {
+        Setup setup;
+        for (int k = 0; k < 600; ++k)
+            addCall(setup.fixture, setup.line, setup.lift, day + k / 10000.0);
+        for (int k = 0; k < 20; ++k)
+            addCall(setup.fixture, setup.line, setup.lift, day, day + 0.5);
+        QVERIFY(setup.open());
+        QCOMPARE(setup.calls.CountOpenCalls(), std::optional<qint64>(600));
+        setup.calls.CloseCallOfKey(setup.calls.key(0));
+        QCOMPARE(setup.calls.CountOpenCalls(), std::optional<qint64>(599));
+    }
+
     void closeCallSetsTimeAndAnnounces()
     {
         Setup setup;

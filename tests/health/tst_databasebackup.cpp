@@ -1,10 +1,16 @@
 #include "BackupSchedule.h"
 #include "Clock.h"
 #include "DatabaseBackup.h"
+#include "DatabaseFileHold.h"
+#include "SqliteShell.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -183,6 +189,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed, 1, 10000);
         QVERIFY(!restarted.lastResult()->ok);
         Clock::resetSource();
+    }
+
+    // A connection of another program on the write-ahead database is found twice: among that
+    // process's open files and by SQLite's locks, which it holds while it is open and which
+    // tell of a process that /proc does not show (another user's). While the hold is taken no
+    // other connection can begin; once that program is gone nothing holds the file.
+    void holdFindsAnotherProgram()
+    {
+        std::optional<SqliteShell> shell;
+        shell.emplace(database, "SELECT count(*) FROM Volani;\n",
+                      [this] { return QFile::exists(database + QStringLiteral("-shm")); });
+        DatabaseFileHold hold(database);
+        const QStringList holders = hold.take();
+        QVERIFY2(holders.size() == 3, qPrintable(holders.join(" / ")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ sqlite3$")).match(holders[0]).hasMatch(),
+                 qPrintable(holders[0]));
+        QVERIFY(holders[1].startsWith(QStringLiteral("zámek souboru ") + database + u' '));
+        QVERIFY(holders[2].startsWith(QStringLiteral("zámek souboru ") + database +
+                                      QStringLiteral("-shm ")));
+        hold.release();
+        shell.reset();
+        QCOMPARE(DatabaseFileHold::openingProcesses(database), QStringList());
+        QCOMPARE(hold.take(), QStringList());
+        // Held: another program's connection cannot read.
+        QProcess reader;
+        reader.start(QStringLiteral("sqlite3"),
+                     {database, QStringLiteral("SELECT count(*) FROM Volani;")});
+        QVERIFY(reader.waitForFinished(10000));
+        QVERIFY2(reader.exitCode() != 0, reader.readAllStandardOutput().constData());
+        hold.release();
+        reader.start(QStringLiteral("sqlite3"),
+                     {database, QStringLiteral("SELECT count(*) FROM Volani;")});
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("200"));
+    }
+
+    // A program's mark of use is seen by the hold while it lasts (here a mark of this process:
+    // the mark is of its own open file description, which the hold's lock meets all the same).
+    void markOfUseIsSeen()
+    {
+        int mark = DatabaseFileHold::MarkInUse(database);
+        QVERIFY(mark >= 0);
+        DatabaseFileHold hold(database);
+        const QStringList holders = hold.take();
+        QCOMPARE(holders.size(), 1);
+        QVERIFY2(holders[0].startsWith(QStringLiteral("zámek souboru ") + database + u' '),
+                 qPrintable(holders[0]));
+        DatabaseFileHold::EndUse(mark);
+        QCOMPARE(mark, -1);
+        QCOMPARE(hold.take(), QStringList());
     }
 };
 

@@ -2,10 +2,13 @@
 #include "fixture_workstation.h"
 
 #include "DatabaseBackup.h"
+#include "DatabaseFileHold.h"
 #include "DispatcherProcess.h"
 #include "EventFileRotation.h"
 #include "PostgresServer.h"
 #include "SimBus.h"
+#include "SqliteJournalMode.h"
+#include "SqliteShell.h"
 #include "TDmMain.h"
 
 #include <QDir>
@@ -174,14 +177,14 @@ class TestHealthProcess : public QObject
         return int(station->rows(QStringLiteral("SELECT IdVolani FROM Volani")).size());
     }
 
-    // movexa-backup on the workstation's folder and database (or the one given).
+    // movexa-backup on the workstation's folder and database (or the ones given).
     int runBackupProgram(const QStringList& arguments, QString* output = nullptr,
-                         const QString& database = {})
+                         const QString& database = {}, const QString& home = {})
     {
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(MOVEXA_BACKUP_PROGRAM),
-                      QStringList{QStringLiteral("--home"), station->home(),
+                      QStringList{QStringLiteral("--home"), home.isEmpty() ? station->home() : home,
                                   QStringLiteral("--database"),
                                   database.isEmpty() ? station->databasePath() : database} +
                           arguments);
@@ -191,6 +194,18 @@ class TestHealthProcess : public QObject
         if (output)
             *output = QString::fromLocal8Bit(program.readAll());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // A backup by movexa-backup into the folder; its file, empty when none was made.
+    QString makeBackup(const QStringList& arguments = {})
+    {
+        QString said;
+        if (runBackupProgram(
+                QStringList{QStringLiteral("--folder"), station->path(QStringLiteral("Backups"))} +
+                    arguments,
+                &said) != 0)
+            return {};
+        return said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
     }
 
 private slots:
@@ -344,6 +359,41 @@ private slots:
         QVERIFY(countOf(notify.received(), QStringLiteral("STOPPING=1")) == 1);
     }
 
+    // movexa_open_calls is the database's count of open calls, not the call list's window of
+    // rows: with more open calls than the list holds, at every scrape, and following calls
+    // resolved on another workstation.
+    void openCallsAreCountedInTheDatabase_data()
+    {
+        QTest::addColumn<int>("open");
+        QTest::newRow("705") << 705;
+        QTest::newRow("1200") << 1200;
+    }
+    void openCallsAreCountedInTheDatabase()
+    {
+        QFETCH(int, open);
+        const QString insert = QStringLiteral(
+            "INSERT INTO Volani (IdModem, IdMobil, CasPrijmu, CasVyrizeni, PrijatyKod) WITH "
+            "RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) SELECT 0, -1, "
+            "Now() - k / 86400.0, %1, 'SN-1' FROM n");
+        station->dm().ExecuteSql(insert.arg(QStringLiteral("NULL")), {open});
+        station->dm().ExecuteSql(insert.arg(QStringLiteral("Now()")), {300});
+        station->closeDatabase();
+        const QString port = freePort();
+        DispatcherProcess movexa(QStringLiteral(MOVEXA_PROGRAM),
+                                 environment({{QStringLiteral("MOVEXA_METRICS"), port}}));
+        QVERIFY(movexa.waitForEvent(QStringLiteral("Program spuštěn")));
+        for (int scrape = 0; scrape < 4; ++scrape)
+            QCOMPARE(sample(metrics(port), QStringLiteral("movexa_open_calls")), double(open));
+        // Another workstation resolves the oldest 100.
+        station->dm().ExecuteSql(
+            QStringLiteral("UPDATE Volani SET CasVyrizeni = Now() WHERE "
+                           "IdVolani IN (SELECT IdVolani FROM Volani WHERE "
+                           "CasVyrizeni IS NULL ORDER BY IdVolani LIMIT 100)"));
+        station->closeDatabase();
+        QCOMPARE(sample(metrics(port), QStringLiteral("movexa_open_calls")), double(open - 100));
+        QVERIFY(movexa.stop());
+    }
+
     // movexa-backup taken while the board sends 100 calls: each backup opens, passes the
     // integrity check and holds every call committed before it started. A restore is refused
     // while the dispatcher runs and puts the backup in place once it is stopped.
@@ -362,14 +412,8 @@ private slots:
             if (k % 25 == 0) {
                 const QStringList committed =
                     station->rows(QStringLiteral("SELECT IdVolani FROM Volani ORDER BY IdVolani"));
-                QString said;
-                QCOMPARE(runBackupProgram({QStringLiteral("--folder"), folder,
-                                           QStringLiteral("--keep"), QStringLiteral("2")},
-                                          &said),
-                         0);
-                const QString file =
-                    said.section(QStringLiteral("vytvořena: "), 1).section(u' ', 0, 0);
-                QVERIFY2(QFile::exists(file), qPrintable(said));
+                const QString file = makeBackup({QStringLiteral("--keep"), QStringLiteral("2")});
+                QVERIFY(QFile::exists(file));
                 QCOMPARE(DatabaseBackup::integrityCheck(file), QStringLiteral("ok"));
                 const QStringList inBackup = callKeys(file);
                 QVERIFY(inBackup.size() >= committed.size());
@@ -396,6 +440,93 @@ private slots:
         QVERIFY(movexa.stop());
         QCOMPARE(runBackupProgram({QStringLiteral("--restore"), restored}, &said), 0);
         QCOMPARE(callKeys(station->databasePath()), contents[2]);
+    }
+
+    // A restore is refused while any program has the database file open, whatever data folder
+    // the restore is given: a dispatcher of another data folder (a second workstation on the
+    // shared file) and the sqlite3 shell. Each is found among the processes and by a lock on
+    // the file, which tells of a program on another computer too: an idle dispatcher in
+    // rollback-journal mode (a network share) holds its own. The dispatcher goes on writing into
+    // the same file.
+    void restoreRefusedWhileTheFileIsOpen_data()
+    {
+        QTest::addColumn<bool>("dispatcher");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("dispatcher of another data folder") << true << QString();
+        QTest::newRow("dispatcher in rollback-journal mode") << true << QStringLiteral("delete");
+        QTest::newRow("sqlite3 shell") << false << QString();
+    }
+    void restoreRefusedWhileTheFileIsOpen()
+    {
+        QFETCH(bool, dispatcher);
+        QFETCH(QString, journal);
+        station->closeDatabase();
+        const QString backup = makeBackup();
+        QVERIFY(QFile::exists(backup));
+        const QString otherHome = station->path(QStringLiteral("other"));
+
+        std::unique_ptr<DispatcherProcess> movexa;
+        std::unique_ptr<SqliteShell> shell;
+        if (dispatcher) {
+            movexa = std::make_unique<DispatcherProcess>(
+                QStringLiteral(MOVEXA_PROGRAM),
+                environment({{QStringLiteral("MOVEXA_SQLITE_JOURNAL"), journal}}));
+            QVERIFY(movexa->waitForEvent(QStringLiteral("Program spuštěn")));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                bus->simulator().commandLog(Board1).contains(QStringLiteral("AT@MOD?")), 10000);
+        } else {
+            shell = std::make_unique<SqliteShell>(
+                station->databasePath(), "SELECT count(*) FROM Volani;\n",
+                [this] { return QFile::exists(station->databasePath() + QStringLiteral("-shm")); });
+        }
+        QString said;
+        const SqliteJournalMode::FileIdentity before =
+            SqliteJournalMode::identity(station->databasePath());
+        QCOMPARE(runBackupProgram({QStringLiteral("--restore"), backup}, &said, {}, otherHome), 3);
+        QVERIFY2(
+            said.contains(QStringLiteral("Obnova odmítnuta")) &&
+                said.contains(dispatcher ? QStringLiteral(" Movexa")
+                                         : QStringLiteral(" sqlite3")) &&
+                said.contains(QStringLiteral("zámek souboru ") + station->databasePath() + u' '),
+            qPrintable(said));
+        QCOMPARE(SqliteJournalMode::identity(station->databasePath()).inode, before.inode);
+        QVERIFY(
+            QDir(station->sharedFolder())
+                .entryList({QStringLiteral("*.before-restore-*"), QStringLiteral("*.restoring")})
+                .isEmpty());
+        if (dispatcher) {
+            QVERIFY(placeCall(1));
+            QTRY_COMPARE_WITH_TIMEOUT(volaniRows(), 1, 10000);
+            QVERIFY(movexa->stop());
+            QCOMPARE(callKeys(station->databasePath()).size(), 1);
+        }
+    }
+
+    // The dispatcher's data module marks its use of the file for as long as it has it open, so
+    // that an idle connection is seen by a restore on another computer (no SQLite lock of this
+    // process meets the hold's; only the mark does).
+    void openDatabaseIsMarkedInUse()
+    {
+        station->dm();
+        DatabaseFileHold hold(station->databasePath());
+        QVERIFY(!hold.take().isEmpty());
+        hold.release();
+        station->closeDatabase();
+        QCOMPARE(hold.take(), QStringList());
+    }
+
+    // The restored file is the data folder's alone at once, whatever rights the backup had.
+    void restoredFileIsPrivate()
+    {
+        station->closeDatabase();
+        const QString backup = makeBackup();
+        QString said;
+        QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QCOMPARE(runBackupProgram({QStringLiteral("--restore"), backup}, &said), 0);
+        QCOMPARE(QFile::permissions(station->databasePath()) & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(station->databasePath()) & 0x00FF, QFileDevice::Permissions());
     }
 
     // With a server URL movexa-backup runs pg_dump: a dump pg_restore reads. A password in the

@@ -277,6 +277,30 @@ private slots:
         QVERIFY(fixture.logIn(admin, newPassword));
     }
 
+    // The database decides, not this computer's configured initial password: the one the
+    // database was created with must be replaced, and neither it nor the configured one is
+    // taken as the new password.
+    void initialPasswordOfTheDatabaseWhateverIsConfigured()
+    {
+        UsersFixture fixture;
+        fixture.dm().ExecuteSql("UPDATE Users SET PswChangedTime = NULL");
+        const QString configured = QStringLiteral("Jine-heslo1");
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tervolt"),
+                           QStringLiteral("Movexa"));
+        settings.setValue(QStringLiteral("Security/AdministratorInitialPassword"), configured);
+        settings.sync();
+        QVERIFY(fixture.startWindow());
+        {
+            PasswordDialogDriver driver(QList<QStringList>{{initialPassword, initialPassword},
+                                                           {configured, configured},
+                                                           {"Nove-heslo1", "Nove-heslo1"}});
+            QVERIFY(fixture.logIn(admin, initialPassword));
+            QCOMPARE(driver.errors, QStringList({GetMsg(1071), GetMsg(1071), ""}));
+        }
+        settings.remove(QStringLiteral("Security/AdministratorInitialPassword"));
+        QVERIFY(!fixture.scalar("SELECT PswChangedTime FROM Users").isNull());
+    }
+
     // A hash of fewer iterations than now asked for is made anew at the log-in.
     void weakerHashIsReplacedAtLogIn()
     {

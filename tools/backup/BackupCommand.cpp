@@ -2,6 +2,7 @@
 
 #include "DatabaseBackup.h"
 #include "DatabaseConnection.h"
+#include "DatabaseFileHold.h"
 #include "JournalLock.h"
 
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace BackupCommand {
 
@@ -93,6 +96,17 @@ Outcome Restore(const QString& home, const QString& database, const QString& bac
         return {3, QStringLiteral("Obnova odmítnuta: v datové složce %1 běží dispečink (%2). "
                                   "Nejdříve ho zastavte.")
                        .arg(home, running.join(QStringLiteral(", ")))};
+    // Any program with the file open (a workstation of another data folder on the shared file,
+    // the reports, the sqlite3 shell) would go on with the replaced file and lose what it writes.
+    const auto refused = [&database](const QStringList& holders) {
+        return Outcome{3, QStringLiteral("Obnova odmítnuta: databázi %1 má otevřenou jiný program "
+                                         "(%2). Nejdříve ho ukončete.")
+                              .arg(database, holders.join(QStringLiteral(", ")))};
+    };
+    DatabaseFileHold hold(database);
+    if (const QStringList holders = hold.take(); !holders.isEmpty())
+        return refused(holders);
+    hold.release(); // the copy below opens the database
     const QString check = DatabaseBackup::integrityCheck(backupFile);
     if (check != QLatin1String("ok"))
         return {
@@ -102,8 +116,13 @@ Outcome Restore(const QString& home, const QString& database, const QString& bac
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString part = database + QStringLiteral(".restoring");
     QFile::remove(part);
-    if (!QFile::copy(backupFile, part))
+    // The copy keeps the backup's rights; the data folder's file is the user's alone from the
+    // start.
+    if (!QFile::copy(backupFile, part) ||
+        !QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(part);
         return {1, QStringLiteral("Zálohu %1 nelze zkopírovat do %2.").arg(backupFile, part)};
+    }
     if (QFile::exists(database)) {
         // A write-ahead log beside the old file belongs to it, not to the restored one.
         const DatabaseBackup::Result before = DatabaseBackup::copy(database, kept);
@@ -112,11 +131,21 @@ Outcome Restore(const QString& home, const QString& database, const QString& bac
             return {1, QStringLiteral("Dosavadní databázi nelze uschovat (%1): %2")
                            .arg(kept, before.message)};
         }
-        QFile::remove(database + QStringLiteral("-wal"));
-        QFile::remove(database + QStringLiteral("-shm"));
-        QFile::remove(database);
     }
-    if (!QFile::rename(part, database))
+    // Looked at again right before the file is replaced; the locks keep new connections out
+    // until it is.
+    if (const QStringList holders = hold.take(); !holders.isEmpty()) {
+        hold.release();
+        QFile::remove(part);
+        QFile::remove(kept);
+        return refused(holders);
+    }
+    QFile::remove(database + QStringLiteral("-wal"));
+    QFile::remove(database + QStringLiteral("-shm"));
+    const bool renamed =
+        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(database).constData()) == 0;
+    hold.release();
+    if (!renamed)
         return {1, QStringLiteral("Obnovenou databázi nelze přejmenovat na %1.").arg(database)};
     return {0, QStringLiteral("Databáze %1 obnovena ze zálohy %2; dosavadní databáze uschována "
                               "jako %3.")

@@ -7,7 +7,7 @@
 
 // What movexa-backup does, apart from reading its arguments: a backup of the SQLite file (the
 // same as the dispatcher's daily one) or, for a PostgreSQL URL, a pg_dump; and the restore of
-// an SQLite backup while no dispatcher runs on the data folder.
+// an SQLite backup while no program has the database file open.
 namespace BackupCommand {
 
 struct Outcome

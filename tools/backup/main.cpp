@@ -10,7 +10,7 @@
 #include <cstdio>
 
 // movexa-backup [--home DIR] [--database FILE|URL] [--folder DIR] [--keep N]
-// movexa-backup --restore FILE   (only while no dispatcher runs on the data folder)
+// movexa-backup --restore FILE   (only while no program has the database file open)
 int main(int argc, char* argv[])
 {
     if (BuildVersion::printIfAsked(argc, argv, "movexa-backup"))
@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
                                   QStringLiteral("N"));
     const QCommandLineOption restore(
         QStringLiteral("restore"),
-        QStringLiteral("Put this backup in place of the database (dispatcher stopped)."),
+        QStringLiteral("Put this backup in place of the database (no program may have it open)."),
         QStringLiteral("FILE"));
     parser.addOptions({home, database, folder, keep, restore});
     parser.process(app);

@@ -2,6 +2,7 @@
 
 #include "AlertTarget.h"
 #include "CallActions.h"
+#include "DatabaseConnection.h"
 #include "LiftGlobal.h"
 #include "OpenCallsSummary.h"
 #include "ReopenKeepingRecord.h"
@@ -106,6 +107,32 @@ qint64 CallList::key(int row) const
 bool CallList::isOpenCall(int row) const
 {
     return hasRow(row) && value(row, CasVyrizeni).isNull();
+}
+
+std::optional<qint64> CallList::CountOpenCalls() const
+{
+    // Read from the partial index of the open calls alone. A write-ahead log never makes it
+    // wait; a rollback-journal file (network share) being written by another workstation makes
+    // it wait a quarter second at most, as the window thread also takes the calls.
+    const bool sqlite =
+        DatabaseConnection::dialect(dm_.ADOConnMain()) == DatabaseConnection::Dialect::SQLite;
+    const auto setWait = [this](int ms) {
+        try {
+            dm_.ExecuteSql(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (sqlite && !setWait(250))
+        return std::nullopt;
+    const QVariant count =
+        dm_.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Volani WHERE CasVyrizeni IS NULL"));
+    if (sqlite)
+        setWait(DatabaseConnection::busyTimeoutMs());
+    if (!count.isValid())
+        return std::nullopt;
+    return count.toLongLong();
 }
 
 CallList::Shade CallList::shade(int row) const

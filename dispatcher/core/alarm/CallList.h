@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class SqlDataSet;
 class TDmMain;
 
@@ -82,6 +84,9 @@ public:
     qint64 key(int row) const;
     bool isOpenCall(int row) const;
     Shade shade(int row) const;
+    // The open emergency calls of the whole database, counted there (the list holds only a
+    // window of its rows); none when the database does not answer or is held by a writer.
+    std::optional<qint64> CountOpenCalls() const;
 
     // Resolves the call with that key, wherever the list now shows it (what the operator
     // confirmed is what is resolved): CasVyrizeni := Now() with its audit row, then the change

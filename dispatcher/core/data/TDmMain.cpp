@@ -1,6 +1,7 @@
 #include "TDmMain.h"
 
 #include "ConnectionKeeper.h"
+#include "DatabaseFileHold.h"
 #include "DatabaseRequests.h"
 #include "DatabaseSchema.h"
 #include "LiftGlobal.h"
@@ -149,6 +150,7 @@ QByteArray TDmMain::SyncKey()
 
 void TDmMain::closeConnection()
 {
+    DatabaseFileHold::EndUse(inUseMark_);
     delete keeper_;
     keeper_ = nullptr;
     schemaReady_ = false;
@@ -212,6 +214,9 @@ void TDmMain::OpenDatabase()
     if (DatabaseConnection::dialect(connection_) == DatabaseConnection::Dialect::SQLite) {
         journalModeEvent_ = SqliteJournalMode::apply(connection_);
         databaseFile_ = SqliteJournalMode::identity(connection_.databaseName());
+        // A restore run elsewhere must see this dispatcher even while its connection is idle.
+        DatabaseFileHold::EndUse(inUseMark_);
+        inUseMark_ = DatabaseFileHold::MarkInUse(connection_.databaseName());
     }
     createMissingTables();
     schemaReady_ = true;

@@ -138,6 +138,7 @@ private:
     bool schemaReady_ = false;
     QString journalModeEvent_;
     SqliteJournalMode::FileIdentity databaseFile_;
+    int inUseMark_ = -1; // see DatabaseFileHold::MarkInUse
     TUdpCast* udpCast_ = nullptr;
     RefreshRequests* refreshRequests_ = nullptr;
     DatabaseRequests* databaseRequests_ = nullptr;

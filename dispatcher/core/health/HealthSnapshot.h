@@ -14,13 +14,13 @@ struct HealthSnapshot
     };
 
     QList<Line> lines;
-    qint64 emergencyCalls = 0; // registered since the start
+    qint64 emergencyCalls = 0; // registered here since the start
     qint64 serviceCalls = 0;
     qint64 errorMessages = 0;
     int journalWaiting = 0;
     int setAside = 0;
     bool databaseConnected = false;
-    int openCalls = 0;
+    qint64 openCalls = -1; // in the database; -1 while it is not connected
     qint64 takenCalls = 0; // resolved here since the start
     int silentLifts = 0;
     qint64 escalations = 0; // since the start

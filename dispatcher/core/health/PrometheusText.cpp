@@ -70,8 +70,10 @@ QByteArray format(const HealthSnapshot& s)
     w.sample(s.setAside);
     w.family("movexa_database_connected", "gauge", "1 while the database answers.");
     w.sample(s.databaseConnected ? 1 : 0);
-    w.family("movexa_open_calls", "gauge", "Open emergency calls in the call list.");
-    w.sample(s.openCalls);
+    w.family("movexa_open_calls", "gauge",
+             "Open emergency calls in the database, of all workstations; -1 while it is not "
+             "connected.");
+    w.sample(double(s.openCalls));
     w.family("movexa_calls_taken_total", "counter",
              "Emergency calls resolved at this workstation since its start.");
     w.sample(double(s.takenCalls));

@@ -64,10 +64,11 @@ UserSession::LoginResult UserSession::LogIn(const QString& usersStatement, const
     }
     guard_.recordSuccess();
     pendingChange_.reset();
-    // The seeded administrator with the documented initial password: known to everybody who
-    // read the manual, so it must go before anybody works with it.
-    if (!found.passwordEverChanged && (found.userLevel & ulAdministrator) != 0 &&
-        password == SecuritySettings::administratorInitialPassword()) {
+    // The seeded administrator whose password was never changed still has the initial one the
+    // database was created with, known to everybody who read the manual: it must go before
+    // anybody works with it. The database says so, not this computer's configuration, which
+    // may name another initial password than the workstation that created the file.
+    if (!found.passwordEverChanged && (found.userLevel & ulAdministrator) != 0) {
         pendingChange_ = found;
         return LoginResult::PasswordChangeRequired;
     }
@@ -100,9 +101,11 @@ int UserSession::ChangeInitialPassword(const QString& newPassword, const QString
         return 1048;
     if (newPassword.size() < 6 || newPassword.size() > 15)
         return 1049;
-    if (newPassword == SecuritySettings::administratorInitialPassword())
-        return 1071;
     const Found found = *pendingChange_;
+    // Neither the initial password stored in the database nor the one configured here.
+    if (newPassword == SecuritySettings::administratorInitialPassword() ||
+        VerifyPassword(found.userPsw, newPassword, LiftGlobal::PasswordKeyText))
+        return 1071;
     // Throws when the database refuses: the log-in still waits for the change.
     dm_.ExecuteSql(QStringLiteral("UPDATE Users SET UserPsw = ?, PswChangedTime = Now(), "
                                   "PswChangedId = ? WHERE IdUser = ?"),

@@ -18,7 +18,6 @@
 #include "RegistrationJournal.h"
 #include "ServiceNotifier.h"
 #include "SilentLiftCheck.h"
-#include "SqlDataSet.h"
 #include "SupervisionConsole.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
@@ -168,10 +167,13 @@ HealthSnapshot HealthConsole::snapshot() const
     s.journalWaiting = journal.count();
     s.setAside = int(journal.setAsideEntries().size());
     s.databaseConnected = window_.dataModule().isConnected();
-    CallList& calls = window_.alarmConsole().callList();
-    const int rows = calls.dataSet().isOpen() ? calls.dataSet().rowCount() : 0;
-    for (int row = 0; row < rows; ++row)
-        s.openCalls += calls.isOpenCall(row) ? 1 : 0;
+    // Counted in the database at each scrape: the call list holds only a window of its rows.
+    // While a writer holds the file the count read last stands.
+    if (!s.databaseConnected)
+        openCalls_ = -1;
+    else if (const auto count = window_.alarmConsole().callList().CountOpenCalls())
+        openCalls_ = *count;
+    s.openCalls = openCalls_;
     s.takenCalls = takenCalls_;
     s.silentLifts = int(window_.supervision().silentLifts().lifts().size());
     s.escalations = escalations_;

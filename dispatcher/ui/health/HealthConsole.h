@@ -56,4 +56,5 @@ private:
     qint64 errorMessages_ = 0;
     qint64 takenCalls_ = 0;
     qint64 escalations_ = 0;
+    mutable qint64 openCalls_ = -1; // the last count the database gave
 };

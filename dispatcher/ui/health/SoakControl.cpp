@@ -11,11 +11,13 @@
 #include "UdpCast.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -99,7 +101,22 @@ QString SoakControl::logIn(const QString& name, const QString& password)
         return QStringLiteral("OK already");
     lock.ui()->EdtLoginName->setText(name);
     lock.ui()->EdtPassword->setText(password);
+    // The change of the administrator's initial password comes up modal within the click; the
+    // control has no new password to give and presses "Storno", as an operator may.
+    bool changeAsked = false;
+    QTimer watch;
+    watch.setSingleShot(true);
+    connect(&watch, &QTimer::timeout, this, [this, &changeAsked] {
+        auto* dialog = window_.findChild<QDialog*>(QStringLiteral("TFrmInitialPassword"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        changeAsked = true;
+        dialog->reject();
+    });
+    watch.start(0);
     lock.ui()->BtnLogin->click();
+    if (changeAsked)
+        return QStringLiteral("ERR password change required");
     return lock.isVisible() ? QStringLiteral("ERR refused") : QStringLiteral("OK");
 }
 

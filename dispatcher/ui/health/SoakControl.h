@@ -12,7 +12,9 @@ class TFrmMain;
 // taking one command a line and answering one line, "OK …" or "ERR <reason>". Every command
 // goes through what the window's own controls call.
 //
-// - "login NAME PASSWORD": the lock screen's log-in box and its button.
+// - "login NAME PASSWORD": the lock screen's log-in box and its button; "ERR password change
+//   required" when the administrator's initial password must be replaced first (the dialog is
+//   left with "Storno").
 // - "take KEY": taking the emergency call of that IdVolani ("Převzít"), when nobody has it.
 // - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
 // - "open": "OK k1 k2 …", the open emergency calls of the call list.
