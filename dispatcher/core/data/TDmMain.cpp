@@ -150,7 +150,6 @@ QByteArray TDmMain::SyncKey()
 
 void TDmMain::closeConnection()
 {
-    DatabaseFileHold::EndUse(inUseMark_);
     delete keeper_;
     keeper_ = nullptr;
     schemaReady_ = false;
@@ -164,6 +163,9 @@ void TDmMain::closeConnection()
     connection_.close();
     connection_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(QLatin1String(connectionName));
+    // Only now: closing any descriptor of the file drops every POSIX lock this process holds
+    // on it, SQLite's included.
+    DatabaseFileHold::EndUse(inUseMark_);
 }
 
 SqlDataSet* TDmMain::makeDataSet(const char* name, const QString& statement)
@@ -215,8 +217,8 @@ void TDmMain::OpenDatabase()
         journalModeEvent_ = SqliteJournalMode::apply(connection_);
         databaseFile_ = SqliteJournalMode::identity(connection_.databaseName());
         // A restore run elsewhere must see this dispatcher even while its connection is idle.
-        DatabaseFileHold::EndUse(inUseMark_);
-        inUseMark_ = DatabaseFileHold::MarkInUse(connection_.databaseName());
+        if (inUseMark_ < 0)
+            inUseMark_ = DatabaseFileHold::MarkInUse(connection_.databaseName());
     }
     createMissingTables();
     schemaReady_ = true;

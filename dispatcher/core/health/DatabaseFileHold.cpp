@@ -132,8 +132,9 @@ int DatabaseFileHold::MarkInUse(const QString& databasePath)
     lock.l_whence = SEEK_SET;
     lock.l_start = off_t(inUseByte);
     lock.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
-        EndUse(fd);
+    // A refused lock still keeps the descriptor: closing it now would drop SQLite's own locks
+    // on the open database, which live per process.
+    ::fcntl(fd, F_OFD_SETLK, &lock);
     return fd;
 }
 

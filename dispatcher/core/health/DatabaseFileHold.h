@@ -31,7 +31,8 @@ public:
     // A program's use of the database file, seen by take() on any computer that shares the
     // file's locks: a read lock of the open file description (kept when other descriptors of
     // the file are closed, unlike SQLite's own) on the byte after SQLite's lock bytes, held
-    // while the returned descriptor is open. -1 when it cannot be taken.
+    // while the returned descriptor is open (-1 when the file cannot be opened). Close it with
+    // EndUse only after the database connection is closed.
     static int MarkInUse(const QString& databasePath);
     static void EndUse(int& mark);
 
