@@ -4,6 +4,7 @@
 
 #include "fixture_reports.h"
 
+#include "DayNumber.h"
 #include "ResultChart.h"
 #include "ResultChartView.h"
 #include "SqlDataSet.h"
@@ -54,33 +55,53 @@ private slots:
         QTest::addColumn<QVariantList>("first");
         QTest::addColumn<QVariantList>("second");
         QTest::addColumn<bool>("chart");
+        QTest::addColumn<QVariant>("dates"); // the date columns a plug-in names; none: older
         QTest::newRow("periods and numbers")
-            << QVariantList{"2026-01", "2026-02"} << QVariantList{3, 4.5} << true;
+            << QVariantList{"2026-01", "2026-02"} << QVariantList{3, 4.5} << true << QVariant();
         QTest::newRow("an empty cell counts as 0")
-            << QVariantList{"Brno", "Praha"} << QVariantList{QVariant(), 2} << true;
+            << QVariantList{"Brno", "Praha"} << QVariantList{QVariant(), 2} << true << QVariant();
         QTest::newRow("numbers as text from the engine")
-            << QVariantList{"Brno", "Praha"} << QVariantList{"12.5", "3"} << true;
+            << QVariantList{"Brno", "Praha"} << QVariantList{"12.5", "3"} << true << QVariant();
         QTest::newRow("a text among the numbers")
-            << QVariantList{"Brno", "Praha"} << QVariantList{1, "dva"} << false;
+            << QVariantList{"Brno", "Praha"} << QVariantList{1, "dva"} << false << QVariant();
         QTest::newRow("numbers in the first column")
-            << QVariantList{1, 2} << QVariantList{1, 2} << false;
+            << QVariantList{1, 2} << QVariantList{1, 2} << false << QVariant();
+        QTest::newRow("an older plug-in's day numbers are no names")
+            << QVariantList{46000.5, 46001.0} << QVariantList{3, 4} << false << QVariant();
+        QTest::newRow("a date a plug-in names names the row")
+            << QVariantList{46000.5, 46001.0} << QVariantList{3, 4} << true
+            << QVariant(QStringList{QStringLiteral("název")});
+        QTest::newRow("a date is no quantity to draw")
+            << QVariantList{"Brno", "Praha"} << QVariantList{46000.5, 46001.0} << false
+            << QVariant(QStringList{QStringLiteral("Počet")});
+        QTest::newRow("durations of a plug-in that names no dates")
+            << QVariantList{"Brno", "Praha"} << QVariantList{20.0, 45.5} << true
+            << QVariant(QStringList());
     }
     void whatCanBeAChart()
     {
         QFETCH(QVariantList, first);
         QFETCH(QVariantList, second);
         QFETCH(bool, chart);
+        QFETCH(QVariant, dates);
         QStandardItemModel model(int(first.size()), 2);
         model.setHorizontalHeaderLabels({"Název", "Počet"});
         for (int row = 0; row < first.size(); ++row) {
             model.setData(model.index(row, 0), first.at(row));
             model.setData(model.index(row, 1), second.at(row));
         }
-        const std::optional<ResultChart> result = ResultChart::FromModel(model);
+        const std::optional<ResultChart> result = ResultChart::FromModel(
+            model, dates.isValid() ? DateColumns(dates.toStringList()) : DateColumns());
         QCOMPARE(result.has_value(), chart);
         if (!chart)
             return;
         QCOMPARE(result->categories.size(), first.size());
+        for (int row = 0; row < first.size(); ++row) {
+            const QVariant name = first.at(row);
+            QCOMPARE(result->categories.at(row), name.typeId() == QMetaType::Double
+                                                     ? DayNumber::formatDateTime(name.toDouble())
+                                                     : name.toString());
+        }
         QCOMPARE(result->series.size(), 1);
         QCOMPARE(result->series.first().name, QStringLiteral("Počet"));
         for (int row = 0; row < second.size(); ++row)
