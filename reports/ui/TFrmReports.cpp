@@ -574,7 +574,6 @@ TFrmResultChart& TFrmReports::FrmResultChart()
 {
     if (!frmResultChart_) {
         frmResultChart_ = new TFrmResultChart(this);
-        frmResultChart_->setSaveDialog(saveDialog_);
         TranslateForm(frmResultChart_, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
                       database_.texts());
     }

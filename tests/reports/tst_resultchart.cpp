@@ -13,14 +13,21 @@
 #include "ui_TFrmReports.h"
 #include "ui_TFrmResultChart.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFileDialog>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 const QString complete = QStringLiteral("Zkušební přehled výtahů");
@@ -28,6 +35,43 @@ const QString twelveMonths = QStringLiteral(
     "WITH RECURSIVE M (N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM M WHERE N < 12) SELECT "
     "'2026-' || substr('0' || N, -2) AS \"Měsíc\", N * 2 AS \"Volání\", N * 1.5 AS \"Medián\" "
     "FROM M ORDER BY N");
+
+// Twelve months of the nine times of "Doby zásahu" and their titles, units included.
+QStringList nineTimes()
+{
+    QStringList titles;
+    for (const char* step : {"Převzetí", "Vyslání", "Vyproštění"}) {
+        for (const char* measure : {"medián", "90 %", "max"})
+            titles << QStringLiteral("%1 %2 (%3)")
+                          .arg(QString::fromUtf8(step), QString::fromUtf8(measure),
+                               titles.size() < 3 ? QStringLiteral("s") : QStringLiteral("min"));
+    }
+    return titles;
+}
+QString nineTimesStatement()
+{
+    QString columns;
+    int factor = 0;
+    for (const QString& title : nineTimes())
+        columns += QStringLiteral(", N * %1.5 AS \"%2\"").arg(++factor).arg(title);
+    return QStringLiteral("WITH RECURSIVE M (N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM M WHERE "
+                          "N < 12) SELECT '2026-' || substr('0' || N, -2) AS \"Měsíc\"%1 FROM M")
+        .arg(columns);
+}
+
+// The texts the legend of a chart shows, in order.
+QStringList legendTexts(QChart* chart)
+{
+    QStringList texts;
+    const std::function<void(QGraphicsItem*)> walk = [&](QGraphicsItem* item) {
+        if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts << text->toPlainText();
+        for (QGraphicsItem* child : item->childItems())
+            walk(child);
+    };
+    walk(chart->legend());
+    return texts;
+}
 } // namespace
 
 class TestResultChart : public QObject
@@ -159,6 +203,71 @@ private slots:
             }
         }
         QVERIFY2(coloured > 500, qPrintable(QString::number(coloured)));
+    }
+
+    // With many series each is named whole in the legend, as bars and as lines.
+    void legendNamesEverySeries()
+    {
+        auto window = runWith(nineTimesStatement());
+        QList<QStringList> shown; // compared once the dialog is closed
+        QTimer::singleShot(0, window.get(), [&] {
+            TFrmResultChart& dialog = window->FrmResultChart();
+            QChart* chart = dialog.view().chart();
+            for (int kind : {0, 1}) {
+                dialog.ui()->CmBChartKind->setCurrentIndex(kind);
+                QCoreApplication::processEvents();
+                shown << (chart->legend()->isVisible() ? legendTexts(chart) : QStringList());
+            }
+            dialog.accept();
+        });
+        window->ui()->BtnShowChart->click();
+        QCOMPARE(shown, (QList<QStringList>{nineTimes(), nineTimes()}));
+    }
+
+    // The chart's own save dialog offers PNG files: "graf" is written as "graf.png". The picture
+    // written does not depend on the size the dialog showed the chart at, also when written
+    // beside the spreadsheet after the dialog was shown.
+    void chartSavedUnderTheNameTyped()
+    {
+        auto window = runWith(nineTimesStatement());
+        QStringList filters;
+        QTimer::singleShot(0, window.get(), [&] {
+            TFrmResultChart& dialog = window->FrmResultChart();
+            QCoreApplication::processEvents();
+            QTimer::singleShot(0, &dialog, [&filters] {
+                QWidget* modal = QApplication::activeModalWidget();
+                auto* files = qobject_cast<QFileDialog*>(modal);
+                auto* name =
+                    files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+                if (!name) {
+                    modal->close();
+                    return;
+                }
+                filters = files->nameFilters();
+                name->setText(QStringLiteral("graf"));
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            dialog.ui()->BtnSaveChartPng->click();
+            dialog.accept();
+        });
+        window->ui()->BtnShowChart->click();
+        const QString path = fixture->filePath(QStringLiteral("graf.png"));
+        QCOMPARE(fixture->messages, QStringList{QStringLiteral("Vytvořen soubor ") + path});
+        QCOMPARE(filters, QStringList{QStringLiteral("PNG (*.png)")});
+        QImage saved(path);
+        QCOMPARE(saved.size(), QSize(1200, 700));
+        const QString beside = fixture->filePath(QStringLiteral("vedle.png"));
+        window->ui()->CmBDstXls->setEditText(beside);
+        window->BtnSaveToXlsClick();
+        // The same chart never shown, written at the same size.
+        ResultChartView hidden;
+        hidden.draw(*ResultChart::FromModel(*window->AQbeResult()), ResultChartView::Kind::Bars,
+                    window->ui()->LiBReportNames->currentItem()->text());
+        const QString fresh = fixture->filePath(QStringLiteral("fresh.png"));
+        QVERIFY(hidden.savePng(fresh, QSize(1200, 700)));
+        const QImage expected = QImage(fresh).convertToFormat(saved.format());
+        QVERIFY(saved == expected);
+        QVERIFY(QImage(beside).convertToFormat(saved.format()) == expected);
     }
 
     void otherResultsAreNoChart()
