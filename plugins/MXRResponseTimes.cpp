@@ -64,4 +64,16 @@ MOVEXA_REPORT_EXPORT std::int32_t GetSqlWithParams(const char* paramsText, const
     return 1;
 }
 
+MOVEXA_REPORT_EXPORT std::int32_t GetDateColumns(const char* paramsText, const char** columnsText)
+{
+    try {
+        *columnsText =
+            keep(ResponseTimesReport::dateColumns(QString::fromUtf8(paramsText ? paramsText : "")));
+        return 0;
+    } catch (...) {
+        *columnsText = keep(QString());
+    }
+    return 1;
+}
+
 } // extern "C"

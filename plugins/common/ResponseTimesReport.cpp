@@ -51,6 +51,13 @@ QString minutes(const QString& value)
     return QStringLiteral("ROUND(CAST(%1 / 60.0 AS NUMERIC), 1)").arg(value);
 }
 
+// The second page: the calls over the limits instead of the monthly summary.
+bool callsOverLimits(const NameValueList& parameters)
+{
+    return PluginParameters::isTrue(parameters, QStringLiteral("ChBQuery02")) &&
+           parameters.value(QStringLiteral("Vystup")) == QLatin1String("1");
+}
+
 } // namespace
 
 QList<Month> months(const QDate& first, const QDate& last)
@@ -126,8 +133,6 @@ QString sql(const QString& parameterText)
                                     "Mobily.IdKlient = %1")
                          .arg(client);
     }
-    const bool callsOverLimits = isTrue(parameters, QStringLiteral("ChBQuery02")) &&
-                                 parameters.value(QStringLiteral("Vystup")) == QLatin1String("1");
 
     QStringList monthRows;
     for (const Month& month : list)
@@ -146,10 +151,10 @@ QString sql(const QString& parameterText)
                  stepSeconds("technician dispatched"), stepSeconds("passengers freed"), clientJoin);
     const QString lateTake = QStringLiteral("(Prevzeti IS NULL OR Prevzeti > %1)").arg(takeLimit);
     const QString lateFree = QStringLiteral("Vyprosteni > %1").arg(freeLimit * 60);
-    if (callsOverLimits)
+    if (callsOverLimits(parameters))
         return calls +
                QStringLiteral(
-                   " SELECT Calls.CasPrijmu AS \"Čas příjmu\", Mobily.Obec AS \"Obec\", "
+                   " SELECT Calls.CasPrijmu AS \"%6\", Mobily.Obec AS \"Obec\", "
                    "Mobily.Ulice AS \"Ulice\", Klienti.Firma AS \"Klient\", %1 AS \"Převzetí "
                    "(s)\", %2 AS \"Vyslání (min)\", %3 AS \"Vyproštění (min)\", Users.UserLogin "
                    "AS \"Převzal\" FROM ((Calls LEFT JOIN Mobily ON Calls.IdMobil = "
@@ -157,7 +162,8 @@ QString sql(const QString& parameterText)
                    "LEFT JOIN Users ON Calls.IdUserPrevzal = Users.IdUser WHERE %4 OR %5 ORDER "
                    "BY Calls.CasPrijmu, Calls.IdVolani")
                    .arg(seconds(QStringLiteral("Prevzeti")), minutes(QStringLiteral("Vyslani")),
-                        minutes(QStringLiteral("Vyprosteni")), lateTake, lateFree);
+                        minutes(QStringLiteral("Vyprosteni")), lateTake, lateFree,
+                        QString::fromUtf8(arrivalColumn));
     return calls + QStringLiteral(", ") +
            ranked(QStringLiteral("Taking"), QStringLiteral("Prevzeti")) + QStringLiteral(", ") +
            ranked(QStringLiteral("Dispatch"), QStringLiteral("Vyslani")) + QStringLiteral(", ") +
@@ -184,6 +190,12 @@ QString sql(const QString& parameterText)
                     minutes(QStringLiteral("Dispatch.P90")), minutes(QStringLiteral("Dispatch.Mx")),
                     minutes(QStringLiteral("Freeing.Med")))
                .arg(minutes(QStringLiteral("Freeing.P90")), minutes(QStringLiteral("Freeing.Mx")));
+}
+
+QString dateColumns(const QString& parameterText)
+{
+    return callsOverLimits(NameValueList::parse(parameterText)) ? QString::fromUtf8(arrivalColumn)
+                                                                : QString();
 }
 
 } // namespace ResponseTimesReport

@@ -19,6 +19,9 @@ inline constexpr int defaultTakeLimitSeconds = 45;
 inline constexpr const char* summaryText = "Souhrn po měsících";
 inline constexpr const char* overLimitsText = "Volání nad limity";
 inline constexpr int defaultFreeLimitMinutes = 30;
+// The date column of the calls over the limits; every other column of both pages is a month,
+// a count, a duration with its unit or a share in per cent.
+inline constexpr const char* arrivalColumn = "Čas příjmu";
 
 struct Month
 {
@@ -36,5 +39,9 @@ QString visibleControls(const QDateTime& now);
 // non-numeric date, a period longer than 10 years or reversed, limits that are no whole numbers
 // in range, or the client filter on without a client.
 QString sql(const QString& parameterText);
+
+// The field names of the date columns of that statement's result, one a line (none for the
+// monthly summary).
+QString dateColumns(const QString& parameterText);
 
 } // namespace ResponseTimesReport

@@ -1,5 +1,7 @@
 #include "ReportPlugin.h"
 
+#include "NameValueList.h"
+
 #include <QFileInfo>
 
 ReportPlugin::ReportPlugin(const QString& fileName)
@@ -70,4 +72,21 @@ std::optional<QString> ReportPlugin::sqlWithParams(const QString& parameterText)
         throw Error(copied.isEmpty() ? "The report could not build its statement."
                                      : copied.toStdString());
     return copied;
+}
+
+std::optional<QStringList> ReportPlugin::dateColumns(const QString& parameterText)
+{
+    const auto function = resolve<GetDateColumnsFunction>(ReportPluginExports::GetDateColumns);
+    if (!function)
+        return std::nullopt;
+    const QByteArray parameters = parameterText.toUtf8();
+    const char* text = nullptr;
+    if (function(parameters.constData(), &text) != 0)
+        return std::nullopt;
+    QStringList names;
+    for (const QString& line : NameValueList::splitLines(QString::fromUtf8(text ? text : ""))) {
+        if (!line.trimmed().isEmpty())
+            names << line.trimmed();
+    }
+    return names;
 }

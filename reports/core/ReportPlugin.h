@@ -4,6 +4,7 @@
 
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,10 @@ public:
     // The report's SQL for the parameter text; nothing without the export. Throws Error with
     // the plug-in's message when the plug-in reports a failure.
     std::optional<QString> sqlWithParams(const QString& parameterText);
+
+    // The field names of the result's date columns for the parameter text; nothing without the
+    // export (an older plug-in) or when it fails.
+    std::optional<QStringList> dateColumns(const QString& parameterText);
 
 private:
     template <typename Function> Function resolve(const char* name);

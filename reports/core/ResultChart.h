@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DateColumns.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,8 +10,8 @@
 
 class QAbstractItemModel;
 
-// A result as a chart: its first column names the categories (a period or a name), each other
-// column is a series of numbers. An empty cell counts as 0.
+// A result as a chart: its first column names the categories (a period, a name or a date), each
+// other column is a series of numbers. An empty cell counts as 0.
 struct ResultChart
 {
     struct Series
@@ -25,7 +27,10 @@ struct ResultChart
     QList<Series> series;
 
     // The model's rows (all of them, fetched), or nothing when the result is no such table:
-    // fewer than two columns, no rows, too many rows, a first column of numbers, or another
-    // column with a value that is not a number.
-    static std::optional<ResultChart> FromModel(QAbstractItemModel& model);
+    // fewer than two columns, no rows, too many rows, a first column of numbers that are no
+    // dates, or another column with a value that is not a number or is a date. The dates are
+    // the columns that dates names (by the field names of a query's model, otherwise by the
+    // column titles); in an older plug-in's result no column is taken for a date.
+    static std::optional<ResultChart> FromModel(QAbstractItemModel& model,
+                                                const DateColumns& dates = {});
 };

@@ -18,16 +18,28 @@ ResultChartView::ResultChartView(QWidget* parent) : QChartView(new QChart, paren
 {
     setObjectName(QStringLiteral("ChartResult"));
     setRenderHint(QPainter::Antialiasing);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
 }
 
 void ResultChartView::draw(const ResultChart& result, Kind kind, const QString& title)
 {
-    QChart* chart = this->chart();
+    result_ = result;
+    kind_ = kind;
+    title_ = title;
+    fill(chart(), result, kind, title);
+}
+
+void ResultChartView::fill(QChart* chart, const ResultChart& result, Kind kind,
+                           const QString& title)
+{
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
+    for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     chart->setTitle(title);
+    // The series are told apart by their titles, which carry the unit: a list beside the plot
+    // shows each whole, where a row below it would cut them once there are a few.
+    chart->legend()->setAlignment(Qt::AlignRight);
     auto* categories = new QBarCategoryAxis(chart);
     categories->append(result.categories);
     // Periods and names are read whole: slanted when there are many of them.
@@ -74,23 +86,23 @@ void ResultChartView::draw(const ResultChart& result, Kind kind, const QString& 
 
 bool ResultChartView::savePng(const QString& fileName, const QSize& size)
 {
-    // Drawn at the file's size, whatever the window's, and also while the window is hidden:
-    // the chart is laid out at that size in its scene and the scene is painted.
-    QChart* shown = chart();
-    const QRectF geometry = shown->geometry();
-    const QRectF sceneRect = scene()->sceneRect();
-    shown->setGeometry(QRectF(QPointF(0, 0), size));
-    scene()->setSceneRect(QRectF(QPointF(0, 0), size));
+    // Drawn at the file's size, whatever the window's, and also while the window is hidden: a
+    // chart of its own is laid out at that size in a scene of its own and painted (the shown
+    // chart, laid out anew at another size, kept parts of its old layout in the picture).
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    fill(chart, result_, kind_, title_);
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
     QCoreApplication::sendPostedEvents();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+        scene.render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
     }
-    shown->setGeometry(geometry);
-    scene()->setSceneRect(sceneRect);
     QSaveFile file(fileName);
     return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }

@@ -20,6 +20,13 @@ public:
     explicit ResultChartView(QWidget* parent = nullptr);
 
     void draw(const ResultChart& result, Kind kind, const QString& title);
-    // The chart at that size as a PNG file; false when it cannot be written.
+    // The chart last drawn, at that size, as a PNG file; false when it cannot be written.
     bool savePng(const QString& fileName, const QSize& size);
+
+private:
+    static void fill(QChart* chart, const ResultChart& result, Kind kind, const QString& title);
+
+    ResultChart result_;
+    Kind kind_ = Kind::Bars;
+    QString title_;
 };

@@ -89,7 +89,10 @@ TFrmReports::TFrmReports(const QString& pluginFolder, QWidget* parent)
                                                          {ui_->DbGridQuery02, adoQbeQuery02_}};
     for (const auto& [grid, dataSet] : grids) {
         grid->setModel(dataSet);
-        grid->setItemDelegate(new DayNumberDelegate(grid));
+        auto* delegate = new DayNumberDelegate(grid);
+        if (grid == ui_->DbGridResult)
+            resultDelegate_ = delegate;
+        grid->setItemDelegate(delegate);
         InstallSortButtonHeader(grid);
         grid->horizontalHeader()->setFont(font);
     }
@@ -426,8 +429,12 @@ void TFrmReports::BtnDoItClick()
             return;
         if (preparedIndex_ >= 0 && preparedIndex_ < int(reports_.size())) {
             ReportPlugin plugin(reports_[std::size_t(preparedIndex_)]->FileName);
-            if (const auto sql = plugin.isLoaded() ? plugin.sqlWithParams(CollectParameterText())
-                                                   : std::nullopt) {
+            const QString parameters = CollectParameterText();
+            if (const auto sql =
+                    plugin.isLoaded() ? plugin.sqlWithParams(parameters) : std::nullopt) {
+                const std::optional<QStringList> dates = plugin.dateColumns(parameters);
+                resultDates_ = dates ? DateColumns(*dates) : DateColumns();
+                resultDelegate_->setDateColumns(resultDates_);
                 aqbeResult_->setStatement(*sql);
                 if (!database_.openReadOnly(*aqbeResult_))
                     throw std::runtime_error(aqbeResult_->lastErrorText().toStdString());
@@ -517,8 +524,8 @@ void TFrmReports::BtnSaveToXlsClick()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     // A result of unknown size shows a busy bar.
-    const ResultExport::Result result =
-        ResultExport::write(fileName, titles, aqbeResult_, [&progress](int done, int total) {
+    const ResultExport::Result result = ResultExport::write(
+        fileName, titles, aqbeResult_, resultDates_, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(total > 0 ? done : 0);
             return !progress.wasCanceled();
@@ -567,7 +574,6 @@ TFrmResultChart& TFrmReports::FrmResultChart()
 {
     if (!frmResultChart_) {
         frmResultChart_ = new TFrmResultChart(this);
-        frmResultChart_->setSaveDialog(saveDialog_);
         TranslateForm(frmResultChart_, nullptr, LiftGlobal::CurrentLanguageId, false, nullptr, 0,
                       database_.texts());
     }
@@ -578,7 +584,7 @@ void TFrmReports::BtnShowChartClick()
 {
     if (!aqbeResult_->isOpen())
         return;
-    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_, resultDates_);
     if (!chart) {
         ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
         return;
@@ -592,7 +598,7 @@ void TFrmReports::BtnShowChartClick()
 
 void TFrmReports::saveChart(const QString& fileName)
 {
-    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_);
+    const std::optional<ResultChart> chart = ResultChart::FromModel(*aqbeResult_, resultDates_);
     if (!chart) {
         ShowMessageBox(this, QMessageBox::Information, GetMsg(ReportsMessages::NoChart));
         return;

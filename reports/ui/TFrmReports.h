@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DateColumns.h"
 #include "MsgInfo.h"
 #include "ReportsDatabase.h"
 #include "TReport.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class DayNumberDelegate;
 class ParameterPage;
 class TFrmResultChart;
 class QTableView;
@@ -110,4 +112,7 @@ private:
     bool listBuilt_ = false;
     SaveDialog saveDialog_;
     TFrmResultChart* frmResultChart_ = nullptr;
+    // The date columns of the result, as its plug-in said (or the old rule).
+    DateColumns resultDates_;
+    DayNumberDelegate* resultDelegate_ = nullptr;
 };

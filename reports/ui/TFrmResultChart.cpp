@@ -6,9 +6,30 @@
 #include "MessageBoxes.h"
 #include "ReportsMessages.h"
 
+#include <QFileDialog>
+
+namespace {
+
+// A chart is a picture: the dialog offers PNG only, so a name typed without extension gets
+// ".png" (not the spreadsheet's ".xls").
+QString ChoosePngFile(QWidget* parent, const QString& folder)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveDlgChart"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(folder);
+    dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 TFrmResultChart::TFrmResultChart(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TFrmResultChart>()),
-      view_(new ResultChartView(this))
+      view_(new ResultChartView(this)), saveDialog_(ChoosePngFile)
 {
     ui_->setupUi(this);
     ui_->LytPnlChart->addWidget(view_);

@@ -18,7 +18,8 @@ class TFrmResultChart : public QDialog
     Q_OBJECT
 
 public:
-    // Chooses the PNG file to write, starting in a folder; empty when cancelled.
+    // Chooses the PNG file to write, starting in a folder; empty when cancelled. By default a
+    // save dialog for PNG files.
     using SaveDialog = std::function<QString(QWidget* parent, const QString& folder)>;
 
     explicit TFrmResultChart(QWidget* parent = nullptr);

@@ -29,15 +29,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("lastText");
         QTest::newRow("errors") << "MXRErrors" << 5 << 12001
-                                << "Přehled chybových hlášení za zvolené období" << "Vybraný výtah";
+                                << "Přehled chybových hlášení za zvolené období"
+                                << "Vybraný výtah";
         QTest::newRow("services") << "MXRServices" << 5 << 11001
                                   << "Přehled servisních volání za zvolené období"
                                   << "Vybraný výtah";
-        QTest::newRow("emergency") << "MXREmergency" << 5 << 13001
-                                   << "Přehled nouzových volání za zvolené období"
-                                   << "Vybraný výtah";
-        QTest::newRow("silent lifts") << "MXRSilentLifts" << 3 << 11201
-                                      << "Přehled nehlásících se výtahů" << "Počet hodin:";
+        QTest::newRow("emergency")
+            << "MXREmergency" << 5 << 13001 << "Přehled nouzových volání za zvolené období"
+            << "Vybraný výtah";
+        QTest::newRow("silent lifts")
+            << "MXRSilentLifts" << 3 << 11201 << "Přehled nehlásících se výtahů"
+            << "Počet hodin:";
         QTest::newRow("response times") << "MXRResponseTimes" << 8 << 14001 << "Doby zásahu"
                                         << "Výstup";
     }
@@ -59,6 +61,37 @@ private slots:
         QCOMPARE(QString::fromUtf8(messages->table[0].MsgText), name);
         QCOMPARE(QString::fromUtf8(messages->table[count - 1].MsgText), lastText);
         QCOMPARE(loaded.description(), std::make_optional(std::make_pair(nameMsg, nameMsg + 1)));
+    }
+
+    // Which columns are dates: only the response times say (per output); the older reports have
+    // no such export, so the viewer keeps their old rule.
+    void dateColumns_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QVariant>("dates");
+        const QVariant none; // no export
+        for (const char* older : {"MXRErrors", "MXRServices", "MXREmergency", "MXRSilentLifts"})
+            QTest::newRow(older) << older << "" << none;
+        QTest::newRow("monthly summary")
+            << "MXRResponseTimes"
+            << "ChBQuery02=TRUE\r\nVystup=0" << QVariant(QStringList());
+        QTest::newRow("calls over the limits")
+            << "MXRResponseTimes"
+            << "ChBQuery02=TRUE\r\nVystup=1" << QVariant(QStringList{QStringLiteral("Čas příjmu")});
+    }
+
+    void dateColumns()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QString, parameters);
+        QFETCH(QVariant, dates);
+        ReportPlugin loaded(library(plugin));
+        QVERIFY2(loaded.isLoaded(), qPrintable(loaded.errorString()));
+        const std::optional<QStringList> named = loaded.dateColumns(parameters);
+        QCOMPARE(named.has_value(), dates.isValid());
+        if (named)
+            QCOMPARE(*named, dates.toStringList());
     }
 
     void periodPageLines()
@@ -85,12 +118,14 @@ private slots:
     {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QDate>("from");
-        QTest::newRow("31 March") << QDateTime(QDate(2023, 3, 31), QTime(23, 59)) << QDate(2023, 2, 28);
-        QTest::newRow("31 March, leap year") << QDateTime(QDate(2024, 3, 31), QTime(0, 0))
-                                             << QDate(2024, 2, 29);
-        QTest::newRow("31 May") << QDateTime(QDate(2024, 5, 31), QTime(12, 0)) << QDate(2024, 4, 30);
-        QTest::newRow("15 January") << QDateTime(QDate(2024, 1, 15), QTime(8, 0))
-                                    << QDate(2023, 12, 15);
+        QTest::newRow("31 March") << QDateTime(QDate(2023, 3, 31), QTime(23, 59))
+                                  << QDate(2023, 2, 28);
+        QTest::newRow("31 March, leap year")
+            << QDateTime(QDate(2024, 3, 31), QTime(0, 0)) << QDate(2024, 2, 29);
+        QTest::newRow("31 May") << QDateTime(QDate(2024, 5, 31), QTime(12, 0))
+                                << QDate(2024, 4, 30);
+        QTest::newRow("15 January")
+            << QDateTime(QDate(2024, 1, 15), QTime(8, 0)) << QDate(2023, 12, 15);
     }
 
     void monthBack()
@@ -160,19 +195,30 @@ private slots:
         const QString dates = QStringLiteral("DateTime01=39000\r\nDateTime02=39030\r\n");
         QTest::newRow("lift filter without lift") << "MXRErrors" << dates + "ChBQuery01=TRUE"
                                                   << "žádný výtah";
-        QTest::newRow("lift key with SQL") << "MXRErrors"
-                                           << dates + "ChBQuery01=TRUE\r\nIdMobil=7 OR 1=1"
-                                           << "IdMobil";
-        QTest::newRow("missing date") << "MXRServices" << "DateTime02=39030" << "DateTime01";
-        QTest::newRow("date with fraction") << "MXRServices" << "DateTime01=39000.5\nDateTime02=1"
+        QTest::newRow("lift key with SQL")
+            << "MXRErrors" << dates + "ChBQuery01=TRUE\r\nIdMobil=7 OR 1=1"
+            << "IdMobil";
+        QTest::newRow("missing date") << "MXRServices"
+                                      << "DateTime02=39030"
+                                      << "DateTime01";
+        QTest::newRow("date with fraction") << "MXRServices"
+                                            << "DateTime01=39000.5\nDateTime02=1"
                                             << "DateTime01";
         QTest::newRow("date with SQL") << "MXREmergency"
                                        << "DateTime01=39000\nDateTime02=1; DELETE FROM Volani"
                                        << "DateTime02";
-        QTest::newRow("hours missing") << "MXRSilentLifts" << "" << "CmBHours";
-        QTest::newRow("hours zero") << "MXRSilentLifts" << "CmBHours=0" << "CmBHours";
-        QTest::newRow("hours above a year") << "MXRSilentLifts" << "CmBHours=8761" << "CmBHours";
-        QTest::newRow("hours not a number") << "MXRSilentLifts" << "CmBHours=6,5" << "CmBHours";
+        QTest::newRow("hours missing") << "MXRSilentLifts"
+                                       << ""
+                                       << "CmBHours";
+        QTest::newRow("hours zero") << "MXRSilentLifts"
+                                    << "CmBHours=0"
+                                    << "CmBHours";
+        QTest::newRow("hours above a year") << "MXRSilentLifts"
+                                            << "CmBHours=8761"
+                                            << "CmBHours";
+        QTest::newRow("hours not a number") << "MXRSilentLifts"
+                                            << "CmBHours=6,5"
+                                            << "CmBHours";
     }
 
     void rejectedParameters()

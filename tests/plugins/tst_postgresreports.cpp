@@ -1,4 +1,5 @@
 #include "DayNumber.h"
+#include "DayNumberDelegate.h"
 #include "LiftGlobal.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include <unistd.h>
 
 // The reports through the viewer on a throwaway PostgreSQL server (skipped where the server
@@ -28,13 +31,14 @@ class TestPostgresReports : public QObject
     bool running = false;
     QStringList messages;
     double now = 0;
+    double arrived = 0; // an emergency call of today, taken after 20 s
 
     bool asPostgres(const QString& command)
     {
         QProcess process;
-        process.start(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"),
-                                                  QStringLiteral("--"), QStringLiteral("sh"),
-                                                  QStringLiteral("-c"), command});
+        process.start(QStringLiteral("runuser"),
+                      {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), command});
         return process.waitForFinished(60000) && process.exitCode() == 0;
     }
 
@@ -70,7 +74,8 @@ private slots:
         bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(versions.last());
         QDir(dir.path()).mkpath(QStringLiteral("sock"));
         QVERIFY(QProcess::execute(QStringLiteral("chown"),
-                                  {QStringLiteral("-R"), QStringLiteral("postgres"), dir.path()}) == 0);
+                                  {QStringLiteral("-R"), QStringLiteral("postgres"), dir.path()}) ==
+                0);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ExeGroup | QFile::ExeOther);
         const QString data = dir.path() + QStringLiteral("/data");
@@ -80,15 +85,16 @@ private slots:
                            dir.path() + QStringLiteral("/log -o \"-c listen_addresses= -k ") +
                            dir.path() + QStringLiteral("/sock -c fsync=off\" start >/dev/null")));
         running = true;
-        QVERIFY(asPostgres(QStringLiteral("createdb -h ") + dir.path() + QStringLiteral("/sock movexa")));
+        QVERIFY(asPostgres(QStringLiteral("createdb -h ") + dir.path() +
+                           QStringLiteral("/sock movexa")));
         LiftGlobal::InitProgramState();
         ProgramPaths::init({QStringLiteral("--home"), dir.path() + QStringLiteral("/home"),
                             QStringLiteral("--database"), url()});
-        SetMessageBoxHandler([this](QWidget*, QMessageBox::Icon, const QString& text,
-                                    QMessageBox::StandardButtons) {
-            messages << text;
-            return QMessageBox::Ok;
-        });
+        SetMessageBoxHandler(
+            [this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+                messages << text;
+                return QMessageBox::Ok;
+            });
 
         TDmMain dm;
         dm.OpenDatabase();
@@ -101,15 +107,19 @@ private slots:
         };
         const int busy = lift("P1", QVariant(QMetaType(QMetaType::Double)));
         const int quiet = lift("P2", QVariant(QMetaType(QMetaType::Double)));
-        lift("P3", now - 10);                                            // ended
-        lift("P4", QVariant(QMetaType(QMetaType::Double)));              // never called
-        const int later = lift("P5", now + 30);                          // ends later
+        lift("P3", now - 10);                               // ended
+        lift("P4", QVariant(QMetaType(QMetaType::Double))); // never called
+        const int later = lift("P5", now + 30);             // ends later
         for (const char* table : {"Errors", "Services", "Volani"}) {
             for (double time : {38999.99999, 39000.0, 39000.5, 39000.99999, 39001.0})
                 dm.ExecuteSql(QStringLiteral("INSERT INTO %1 (IdMobil, CasPrijmu) VALUES (?, ?)")
                                   .arg(QLatin1String(table)),
                               {busy, time});
         }
+        arrived = std::floor(now) + 8.0 / 24;
+        dm.ExecuteSql(QStringLiteral("INSERT INTO Volani (IdMobil, CasPrijmu, CasPrevzeti) VALUES "
+                                     "(?, ?, ?)"),
+                      {quiet, arrived, arrived + 20.0 / 86400});
         for (const auto& [id, age] : {std::pair{busy, 2.0}, {quiet, 10.0}, {later, 100.0}})
             dm.ExecuteSql(QStringLiteral("INSERT INTO Services (IdMobil, CasPrijmu) VALUES (?, ?)"),
                           {id, now - age / 24});
@@ -150,22 +160,51 @@ private slots:
 
         // A PostgreSQL double comes out as a number cell.
         const QString path = dir.filePath(QStringLiteral("pg.xls"));
-        QCOMPARE(ResultExport::write(path, {"Čas"}, result).outcome, ResultExport::Outcome::Written);
+        QCOMPARE(ResultExport::write(path, {"Čas"}, result).outcome,
+                 ResultExport::Outcome::Written);
         QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import sys, xlrd; s = xlrd.open_workbook(sys.argv[1])."
-                                     "sheet_by_index(0); print(s.cell_type(1, 0), s.cell_value(1, 0))"),
-                      path});
+        reader.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd; s = xlrd.open_workbook(sys.argv[1])."
+                            "sheet_by_index(0); print(s.cell_type(1, 0), s.cell_value(1, 0))"),
+             path});
         QVERIFY(reader.waitForFinished(60000));
         QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("2 39000.0"));
     }
 
+    // "Doby zásahu" on PostgreSQL: its durations are numbers, the arrival of a call over the
+    // limits a date, in the grid and in the .csv file.
+    void responseTimes()
+    {
+        auto window = runReport(QStringLiteral("Doby zásahu"), [](TFrmReports& w) {
+            w.ui()->DbGridQuery02->setCurrentIndex(w.AdoQbeQuery02()->index(1, 1));
+            w.ui()->CmBTakeLimit->setEditText(QStringLiteral("10"));
+        });
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        SqlDataSet* result = window->AQbeResult();
+        QCOMPARE(result->rowCount(), 1);
+        auto* delegate =
+            qobject_cast<DayNumberDelegate*>(window->ui()->DbGridResult->itemDelegate());
+        QVERIFY(delegate);
+        QCOMPARE(delegate->shownText(result->index(0, 0)), DayNumber::formatDateTime(arrived));
+        QCOMPARE(delegate->shownText(result->index(0, 4)), QStringLiteral("20"));
+        const QString path = dir.filePath(QStringLiteral("doby.csv"));
+        window->ui()->CmBDstXls->setEditText(path);
+        window->BtnSaveToXlsClick();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(1).section(QLatin1Char(','), 0, 4),
+                 DayNumber::formatDateTime(arrived) + QStringLiteral(",Zlín,Tichá 4,,20"));
+    }
+
     void silentLifts()
     {
-        auto window = runReport(QStringLiteral("Přehled nehlásících se výtahů"), [](TFrmReports& w) {
-            w.ui()->CmBHours->setCurrentIndex(w.ui()->CmBHours->findText(QStringLiteral("6")));
-        });
+        auto window =
+            runReport(QStringLiteral("Přehled nehlásících se výtahů"), [](TFrmReports& w) {
+                w.ui()->CmBHours->setCurrentIndex(w.ui()->CmBHours->findText(QStringLiteral("6")));
+            });
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         SqlDataSet* result = window->AQbeResult();
         QStringList serials;
@@ -184,8 +223,8 @@ private slots:
             dataSet.setStatement(QLatin1String(statement));
             QVERIFY2(!database.openReadOnly(dataSet), statement);
         }
-        dataSet.setStatement(QStringLiteral(
-            "SELECT set_config('default_transaction_read_only', 'off', false)"));
+        dataSet.setStatement(
+            QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)"));
         database.openReadOnly(dataSet);
         dataSet.setStatement(QStringLiteral("WITH gone AS (DELETE FROM Mobily RETURNING 1) "
                                             "SELECT count(*) FROM gone"));

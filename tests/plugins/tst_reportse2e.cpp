@@ -1,6 +1,7 @@
 #include "fixture_reports.h"
 
 #include "DayNumber.h"
+#include "DayNumberDelegate.h"
 #include "NameValueList.h"
 #include "SqlDataSet.h"
 #include "TFrmReports.h"
@@ -8,13 +9,17 @@
 #include "ui_TFrmReports.h"
 
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QDir>
+#include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QtTest>
+
+#include <cmath>
 
 // The reports run through the viewer on a real database file, each result compared with a
 // query written here.
@@ -63,6 +68,64 @@ class TestReportsEndToEnd : public QObject
         while (query.next())
             found << query.value(0);
         return found;
+    }
+
+    // The text a cell of the result grid shows.
+    static QString shown(TFrmReports& window, int row, int column)
+    {
+        auto* delegate =
+            qobject_cast<DayNumberDelegate*>(window.ui()->DbGridResult->itemDelegate());
+        return delegate ? delegate->shownText(window.AQbeResult()->index(row, column)) : QString();
+    }
+
+    // Writes the result through the window's export and reads it back: a reader the project did
+    // not write for .xls and .xlsx (through LibreOffice Calc when asked), the lines for .csv.
+    QJsonArray exported(TFrmReports& window, const QString& fileName, bool viaLibreOffice)
+    {
+        const QString path = fixture->filePath(fileName);
+        window.ui()->CmBDstXls->setEditText(path);
+        window.BtnSaveToXlsClick();
+        if (fixture->messages.value(fixture->messages.size() - 1) !=
+            QStringLiteral("Vytvořen soubor ") + path)
+            return {};
+        if (!fileName.endsWith(QLatin1String(".csv")))
+            return ReadSheet(path, viaLibreOffice);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QJsonArray rows;
+        for (const QString& line :
+             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+            QJsonArray cells;
+            for (const QString& field : line.split(QLatin1Char(',')))
+                cells.append(field);
+            rows.append(cells);
+        }
+        return rows;
+    }
+
+    // A cell read back: a number, a date (a date cell, or in .csv the date's text), a text.
+    static QString kindOf(const QJsonValue& cell, const QString& fileName)
+    {
+        if (fileName.endsWith(QLatin1String(".csv"))) {
+            const QString text = cell.toString();
+            bool number = false;
+            text.toDouble(&number);
+            return number ? QStringLiteral("n:") + text : QStringLiteral("s:") + text;
+        }
+        const QJsonArray pair = cell.toArray();
+        const QString kind = pair.at(0).toString();
+        if (kind == QLatin1String("s"))
+            return QStringLiteral("s:") + pair.at(1).toString();
+        return kind + QLatin1Char(':') + number(pair.at(1).toDouble(), kind);
+    }
+
+    // A date cell's day number to the second, any other number as written.
+    static QString number(double value, const QString& kind)
+    {
+        return kind == QLatin1String("d")
+                   ? QString::number(std::round(value * 86400) / 86400, 'f', 5)
+                   : QString::number(value, 'g', 12);
     }
 
     static void compareTimes(const QVariantList& actual, const QVariantList& wanted)
@@ -224,6 +287,126 @@ private slots:
         window->BtnDoItClick();
         QCOMPARE(window->AQbeResult()->rowCount(), 1);
         QCOMPARE(window->AQbeResult()->record(0).value(4).toDouble(), 60.0);
+    }
+
+    // "Doby zásahu" keeps its durations, counts and shares numbers in the grid, the chart and
+    // every export; the arrival of a call over the limits is a date. An .xls sheet has no
+    // formats: its dates are day numbers.
+    void responseTimesNumbersStayNumbers_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("viaLibreOffice");
+        QTest::addColumn<QString>("dateKind");
+        QTest::newRow("xls") << "doby.xls" << false << "n";
+        QTest::newRow("xlsx") << "doby.xlsx" << false << "d";
+        QTest::newRow("csv") << "doby.csv" << false << "s";
+        QTest::newRow("xlsx read by LibreOffice") << "doby.xlsx" << true << "d";
+    }
+    void responseTimesNumbersStayNumbers()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, viaLibreOffice);
+        QFETCH(QString, dateKind);
+        // Today at 08:00, taken after 20 s; the passengers freed after 25 min.
+        const double arrived = std::floor(now) + 8.0 / 24;
+        fixture->exec(QStringLiteral("INSERT INTO Volani (IdMobil, CasPrijmu, CasPrevzeti) VALUES "
+                                     "(?, ?, ?)"),
+                      {brno, arrived, arrived + 20.0 / 86400});
+        const qint64 call =
+            fixture->scalar(QStringLiteral("SELECT max(IdVolani) FROM Volani")).toLongLong();
+        fixture->exec(QStringLiteral("INSERT INTO CallActions (TableName, RecordKey, Action, "
+                                     "ActionTime, StepTime) VALUES ('Volani', ?, 'passengers "
+                                     "freed', ?, ?)"),
+                      {call, arrived + 1500.0 / 86400, arrived + 1500.0 / 86400});
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        OpenParameterPage(*window, QStringLiteral("Doby zásahu"));
+        window->BtnDoItClick();
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+        QCOMPARE(window->AQbeResult()->rowCount(), 12);
+        // This month: one call, 20 s to take and 25 min to free, within both limits.
+        const QString titles[] = {"Převzetí medián (s)", "Vyproštění max (min)",
+                                  "Převzato později (%)"};
+        const int columns[] = {2, 10, 11};
+        const char* values[] = {"20", "25", "0"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(window->AQbeResult()->headerData(columns[i], Qt::Horizontal).toString(),
+                     titles[i]);
+            QCOMPARE(shown(*window, 11, columns[i]), QString::fromLatin1(values[i]));
+        }
+        QCOMPARE(shown(*window, 11, 1), QStringLiteral("1"));
+        QJsonArray rows = exported(*window, fileName, viaLibreOffice);
+        QCOMPARE(rows.size() >= 13, true);
+        const QJsonArray month = rows.at(12).toArray();
+        QCOMPARE(kindOf(month.at(0), fileName),
+                 QStringLiteral("s:") + QDate::currentDate().toString("yyyy-MM"));
+        QCOMPARE(kindOf(month.at(1), fileName), QStringLiteral("n:1"));
+        QCOMPARE(kindOf(month.at(2), fileName), QStringLiteral("n:20"));
+        QCOMPARE(kindOf(month.at(10), fileName), QStringLiteral("n:25"));
+        QCOMPARE(kindOf(month.at(11), fileName), QStringLiteral("n:0"));
+
+        // The chart draws the numbers under their titles.
+        TFrmResultChart& chart = window->FrmResultChart();
+        QTimer::singleShot(0, &chart, &QDialog::accept);
+        ui->BtnShowChart->click();
+        const auto* bars = qobject_cast<QBarSeries*>(chart.view().chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().at(1)->label(), titles[0]);
+        QCOMPARE(bars->barSets().at(1)->at(11), 20.0);
+
+        // The calls over the limits: a take limit of 10 s puts the call there.
+        ui->PgCtrlReports->setCurrentWidget(ui->TaShtSetParams);
+        ui->DbGridQuery02->setCurrentIndex(window->AdoQbeQuery02()->index(1, 1));
+        ui->CmBTakeLimit->setEditText(QStringLiteral("10"));
+        window->BtnDoItClick();
+        QCOMPARE(window->AQbeResult()->rowCount(), 1);
+        const QString arrival = DayNumber::formatDateTime(arrived);
+        QCOMPARE(shown(*window, 0, 0), arrival);
+        QCOMPARE(shown(*window, 0, 1), QStringLiteral("Brno"));
+        QCOMPARE(shown(*window, 0, 4), QStringLiteral("20"));
+        QCOMPARE(shown(*window, 0, 6), QStringLiteral("25"));
+        rows = exported(*window, fileName, viaLibreOffice);
+        QCOMPARE(rows.size() >= 2, true);
+        const QJsonArray over = rows.at(1).toArray();
+        const QString date = dateKind == QLatin1String("s")
+                                 ? QStringLiteral("s:") + arrival
+                                 : dateKind + QLatin1Char(':') + number(arrived, dateKind);
+        QCOMPARE(kindOf(over.at(0), fileName), date);
+        QCOMPARE(kindOf(over.at(4), fileName), QStringLiteral("n:20"));
+        QCOMPARE(kindOf(over.at(6), fileName), QStringLiteral("n:25"));
+    }
+
+    // The four older reports keep their dates as dates in the grid and the exports.
+    void olderReportsKeepTheirDates_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("row");
+        QTest::newRow("errors") << "Přehled chybových hlášení za zvolené období" << 0;
+        QTest::newRow("services") << "Přehled servisních volání za zvolené období" << 0;
+        QTest::newRow("emergency") << "Přehled nouzových volání za zvolené období" << 0;
+        // The lift that never called comes first, with no time.
+        QTest::newRow("silent lifts") << "Přehled nehlásících se výtahů" << 1;
+    }
+    void olderReportsKeepTheirDates()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, row);
+        auto window = fixture->openWindow();
+        auto* ui = window->ui();
+        OpenParameterPage(*window, report);
+        const QDate day = QDate(1899, 12, 30).addDays(39000);
+        ui->DateTime01->setDate(day);
+        ui->DateTime02->setDate(day);
+        window->BtnDoItClick();
+        QVERIFY2(fixture->messages.isEmpty(), qPrintable(fixture->messages.join('\n')));
+        const double time = window->AQbeResult()->record(row).value(0).toDouble();
+        QVERIFY(time > 0);
+        QCOMPARE(shown(*window, row, 0), DayNumber::formatDateTime(time));
+        const QJsonArray xlsx = exported(*window, QStringLiteral("starsi.xlsx"), false);
+        QCOMPARE(kindOf(xlsx.at(row + 1).toArray().at(0), QStringLiteral("starsi.xlsx")),
+                 QStringLiteral("d:") + number(time, QStringLiteral("d")));
+        const QJsonArray csv = exported(*window, QStringLiteral("starsi.csv"), false);
+        QCOMPARE(csv.at(row + 1).toArray().at(0).toString(), DayNumber::formatDateTime(time));
     }
 
     void liftFilterWithoutLiftsSaysSo()

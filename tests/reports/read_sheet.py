@@ -34,6 +34,10 @@ if path.lower().endswith(".xlsx"):
                 cells.append(None)
             elif isinstance(value, datetime.datetime):
                 cells.append(["d", (value - epoch).total_seconds() / 86400.0])
+            elif isinstance(value, datetime.time):
+                # A date cell below one day: a time of day.
+                seconds = value.hour * 3600 + value.minute * 60 + value.second
+                cells.append(["d", (seconds + value.microsecond / 1e6) / 86400.0])
             elif isinstance(value, str):
                 cells.append(["s", value])
             else:

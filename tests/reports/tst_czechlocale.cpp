@@ -1,5 +1,6 @@
 #include "fixture_reports.h"
 
+#include "DayNumberDelegate.h"
 #include "SortButtonHeader.h"
 #include "SqlDataSet.h"
 #include "TFrmReports.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <clocale>
@@ -123,11 +123,10 @@ private slots:
     void gridShowsDateTimesAndSortsThemAsDates()
     {
         QTableView* grid = window->ui()->DbGridResult;
-        auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
+        auto* delegate = qobject_cast<DayNumberDelegate*>(grid->itemDelegate());
         QVERIFY(delegate);
         const auto shown = [&](int row, int column) {
-            return delegate->displayText(window->AQbeResult()->index(row, column).data(),
-                                         grid->locale());
+            return delegate->shownText(window->AQbeResult()->index(row, column));
         };
         QCOMPARE(shown(0, 0), QStringLiteral("13.12.2026 21:36:00"));
         QCOMPARE(shown(0, 1), QStringLiteral("14.12.2026 06:00:00"));

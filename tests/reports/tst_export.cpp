@@ -227,7 +227,7 @@ private slots:
         // Cancelled part way: the rows stream, so the total is not known before the end.
         int calls = 0;
         const ResultExport::Result cancelled =
-            ResultExport::write(path, {"i"}, data.get(), [&calls](int done, int) {
+            ResultExport::write(path, {"i"}, data.get(), {}, [&calls](int done, int) {
                 ++calls;
                 return done == 0;
             });

@@ -42,6 +42,16 @@ using GetVisibleControlsFunction = std::int32_t (*)(const char** controlsText);
 // failure, with *sqlText holding the error message.
 using GetSqlWithParamsFunction = std::int32_t (*)(const char* paramsText, const char** sqlText);
 
+// Optional, newer than the four above: which columns of the result are dates. For the same
+// parameter text as GetSqlWithParams, *columnsText names the result's date columns, one field
+// name a line (letter case ignored); their values are day numbers (days since 30 December 1899,
+// the time of day as the fraction). Every other column is shown and exported as what it holds,
+// so a duration, a count or a share stays a number. An empty text: no column is a date. 0 on
+// success; on a non-zero result the viewer keeps the old rule below.
+// A plug-in without this export keeps its old behaviour: every floating-point value of its
+// result is taken for a date (the first reports have no other floating-point columns).
+using GetDateColumnsFunction = std::int32_t (*)(const char* paramsText, const char** columnsText);
+
 } // extern "C"
 
 // Names under which the viewer looks the exports up.
@@ -50,4 +60,5 @@ constexpr const char* GetConstMsgs = "GetConstMsgs";
 constexpr const char* GetDescription = "GetDescription";
 constexpr const char* GetVisibleControls = "GetVisibleControls";
 constexpr const char* GetSqlWithParams = "GetSqlWithParams";
+constexpr const char* GetDateColumns = "GetDateColumns";
 } // namespace ReportPluginExports

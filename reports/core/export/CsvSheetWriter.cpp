@@ -2,6 +2,8 @@
 
 #include "DayNumber.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <limits>
 
@@ -53,6 +55,12 @@ bool CsvSheetWriter::writeText(int row, int column, const QString& text)
 bool CsvSheetWriter::writeInteger(int row, int column, qint64 value)
 {
     return put(row, column, QString::number(value));
+}
+
+bool CsvSheetWriter::writeNumber(int row, int column, double value)
+{
+    // C notation, shortest exact form: "33.3", "60"; readers take it as a number.
+    return put(row, column, QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 bool CsvSheetWriter::writeDayNumber(int row, int column, double dayNumber)

@@ -1,12 +1,11 @@
 #include "ResultExport.h"
 
-#include "DayNumber.h"
+#include "DateColumns.h"
 #include "PrivateFiles.h"
 #include "SheetWriter.h"
 
 #include "SqlDataSet.h"
 
-#include <QDateTime>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -16,39 +15,28 @@ namespace {
 
 constexpr int progressStep = 500;
 
-bool writeValue(SheetWriter& writer, int row, int column, const QVariant& value)
+bool writeValue(SheetWriter& writer, int row, int column, const QVariant& value,
+                const std::optional<double>& dayNumber)
 {
     if (value.isNull())
         return true;
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-    case QMetaType::QChar:
+    if (dayNumber)
+        return writer.writeDayNumber(row, column, *dayNumber);
+    const int type = value.metaType().id();
+    if (type == QMetaType::QString || type == QMetaType::QChar)
         return writer.writeText(row, column, value.toString().trimmed());
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    if (DateColumns::isFloatingPoint(value))
+        return writer.writeNumber(row, column, value.toDouble());
+    if (DateColumns::isNumber(value))
         return writer.writeInteger(row, column, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return writer.writeDayNumber(row, column, value.toDouble());
-    case QMetaType::QDateTime:
-        return writer.writeDayNumber(row, column, DayNumber::fromDateTime(value.toDateTime()));
-    case QMetaType::QDate:
-        return writer.writeDayNumber(row, column,
-                                     DayNumber::fromDateTime(value.toDate().startOfDay()));
-    default:
-        return true; // booleans, byte arrays: no cell
-    }
+    return true; // booleans, byte arrays: no cell
 }
 
 } // namespace
 
 ResultExport::Result ResultExport::write(const QString& fileName, const QStringList& titles,
-                                         SqlDataSet* result, const Progress& progress)
+                                         SqlDataSet* result, const DateColumns& dates,
+                                         const Progress& progress)
 {
     Result outcome;
     const int known = result->knownRowCount();
@@ -73,6 +61,7 @@ ResultExport::Result ResultExport::write(const QString& fileName, const QStringL
             return failed();
     }
     const int fields = result->columnCount();
+    const QStringList fieldNames = result->fieldNames();
     int row = 0;
     std::optional<Result> stopped;
     const bool read = result->forEachRow([&](const QSqlQuery& values) {
@@ -86,7 +75,9 @@ ResultExport::Result ResultExport::write(const QString& fileName, const QStringL
         }
         ++row;
         for (int field = 0; field < fields; ++field) {
-            if (!writeValue(*writer, row, field, values.value(field))) {
+            const QVariant value = values.value(field);
+            if (!writeValue(*writer, row, field, value,
+                            dates.dayNumber(fieldNames.value(field), value))) {
                 stopped = Result{Outcome::WriteFailed, row, 0, writer->errorString()};
                 return false;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DateColumns.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,11 +10,11 @@
 class SqlDataSet;
 
 // Writes a report result to a spreadsheet file: the header row of column titles, then one row
-// per result row with a cell for each non-empty value by its kind: texts (blanks trimmed) as
-// text cells, whole numbers as integer cells, floating-point values as date-and-time cells (in
-// this database every such column is a day number, also where the engine only reports a double,
-// as for Max() of a date column) and a date-time value of the engine as its day number. Booleans
-// and byte arrays get no cell. The cell's column is the field's index. The rows stream from the
+// per result row with a cell for each non-empty value by its kind: the values of date columns
+// (DateColumns: those the plug-in names, or for an older plug-in every floating-point value) as
+// date-and-time cells of their day number, texts (blanks trimmed) as text cells, whole numbers as
+// integer cells, other floating-point values as number cells. Booleans and byte arrays get no
+// cell. The cell's column is the field's index. The rows stream from the
 // database into the file one by one (SqlDataSet::forEachRow): a result of any size is written
 // without being held in memory.
 class ResultExport
@@ -42,5 +44,5 @@ public:
     using Progress = std::function<bool(int rowsDone, int rowsTotal)>;
 
     static Result write(const QString& fileName, const QStringList& titles, SqlDataSet* result,
-                        const Progress& progress = {});
+                        const DateColumns& dates = {}, const Progress& progress = {});
 };

@@ -10,7 +10,12 @@
 class SheetWriter
 {
 public:
-    enum class Format { Xls, Xlsx, Csv };
+    enum class Format
+    {
+        Xls,
+        Xlsx,
+        Csv
+    };
 
     virtual ~SheetWriter() = default;
 
@@ -23,6 +28,8 @@ public:
 
     virtual bool writeText(int row, int column, const QString& text) = 0;
     virtual bool writeInteger(int row, int column, qint64 value) = 0;
+    // A number that is no date: a duration, a share.
+    virtual bool writeNumber(int row, int column, double value) = 0;
     // Date-and-time values are day numbers (days since 30 December 1899).
     virtual bool writeDayNumber(int row, int column, double dayNumber) = 0;
 

@@ -17,14 +17,20 @@ bool XlsSheetWriter::writeText(int row, int column, const QString& text)
 bool XlsSheetWriter::writeInteger(int row, int column, qint64 value)
 {
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        return writeDayNumber(row, column, double(value));
+        return writeNumber(row, column, double(value));
     const qint32 narrow = qint32(value);
     return writer_->writeCell(TXlsWriter::Integer, row, column, &narrow);
 }
 
+bool XlsSheetWriter::writeNumber(int row, int column, double value)
+{
+    return writer_->writeCell(TXlsWriter::Number, row, column, &value);
+}
+
 bool XlsSheetWriter::writeDayNumber(int row, int column, double dayNumber)
 {
-    return writer_->writeCell(TXlsWriter::Number, row, column, &dayNumber);
+    // The sheet has no formats: a date is its day number.
+    return writeNumber(row, column, dayNumber);
 }
 
 bool XlsSheetWriter::commit()

@@ -69,9 +69,13 @@ bool XlsxSheetWriter::writeText(int row, int column, const QString& text)
 
 bool XlsxSheetWriter::writeInteger(int row, int column, qint64 value)
 {
+    return writeNumber(row, column, double(value));
+}
+
+bool XlsxSheetWriter::writeNumber(int row, int column, double value)
+{
     const CNumericScope pointDecimals;
-    return check(
-        worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), double(value), nullptr));
+    return check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), value, nullptr));
 }
 
 bool XlsxSheetWriter::writeDayNumber(int row, int column, double dayNumber)

@@ -23,6 +23,7 @@ public:
     int maxDataRows() const override { return 1048575; }
     bool writeText(int row, int column, const QString& text) override;
     bool writeInteger(int row, int column, qint64 value) override;
+    bool writeNumber(int row, int column, double value) override;
     bool writeDayNumber(int row, int column, double dayNumber) override;
     bool commit() override;
     QString errorString() const override { return error_; }
