@@ -120,6 +120,7 @@ const TMsgInfo messages[] = {
     {1222, "Volání mezitím převzal jiný operátor nebo bylo vyřízeno. Zkuste to znovu."},
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
+    {1300, "Nečitelná SMS: v textu je uložena tak, jak ji vypsal modem."},
 };
 } // namespace
 
