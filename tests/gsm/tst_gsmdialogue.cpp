@@ -347,8 +347,9 @@ private slots:
             << "ERROR";
         QTest::newRow("equipment error") << 4 << QByteArray("\r\n+CME ERROR: 10\r\n") << "AT+CMGF=0"
                                          << "+CME ERROR: 10";
+        // The SIM storage refused as a string is asked once more by its bare name.
         QTest::newRow("message service error")
-            << 6 << QByteArray("\r\n+CMS ERROR: 310\r\n") << "AT^SSMSS=1"
+            << 6 << QByteArray("\r\n+CMS ERROR: 310\r\n") << "AT+CPMS=SM"
             << "+CMS ERROR: 310";
         QTest::newRow("refusal followed by reports")
             << 8 << QByteArray("\r\n+CME ERROR: 100\r\n\r\nRING\r\n\r\n+CMTI: \"SM\",1\r\n")

@@ -1,5 +1,6 @@
 #include "GsmModemSimulator.h"
 #include "GsmSimulatorScript.h"
+#include "SmsPdu.h"
 #include "fixture_GsmModemPort.h"
 
 #include <QtTest>
@@ -375,6 +376,58 @@ private slots:
         for (const QString& line : lines)
             reply = script->execute(line);
         QCOMPARE(reply, lastReply);
+    }
+
+    // Texts longer than one message are stored as a phone sends them, in parts whose user data,
+    // the concatenation header included, fits in 140 octets; parts asked for that are too few
+    // become more. Every PDU reads whole, and the parts give the text back.
+    void longTextsInValidParts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("parts");
+        const QString czech100 = QString::fromUtf8("Porucha výtahu č. 3 – kabina stojí mezi patry, "
+                                                   "dveře nejdou otevřít, volejte servis ihned.")
+                                     .leftJustified(100, u'!');
+        const QString czech136 = czech100 + QString(36, u'ř');
+        QTest::newRow("UCS2, 100 characters in one SMS")
+            << "sms +420123456789 26/03/01,08:30:00+04 \"" + czech100 + '"' << czech100 << 2;
+        QTest::newRow("UCS2, 70 characters fit one SMS")
+            << "sms +420123456789 26/03/01,08:30:00+04 \"" + czech100.left(70) + '"'
+            << czech100.left(70) << 1;
+        QTest::newRow("UCS2, 136 characters asked in 2 parts")
+            << "smsparts +420123456789 26/03/01,08:30:00+04 \"" + czech136 + "\" 2 7" << czech136
+            << 3;
+        QTest::newRow("UCS2, 16-bit reference")
+            << "smsparts +420123456789 26/03/01,08:30:00+04 \"" + czech136 + "\" 2 4660 16"
+            << czech136 << 3;
+        QTest::newRow("7-bit, 200 characters")
+            << "sms +420123456789 26/03/01,08:30:00+04 \"" + QString(200, u'a') + '"'
+            << QString(200, u'a') << 2;
+    }
+    void longTextsInValidParts()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, text);
+        QFETCH(int, parts);
+        runScript({script});
+        const QList<GsmModemSimulator::StoredSms> stored = modem->storedSms();
+        QCOMPARE(stored.size(), parts);
+        QStringList texts(parts);
+        for (const GsmModemSimulator::StoredSms& sms : stored) {
+            int length = 0;
+            const QByteArray pdu = GsmModemSimulator::pduOf(sms, &length);
+            // An SMS-DELIVER from +420123456789: 19 octets before the user data.
+            QVERIFY2(length - 19 <= 140, pdu.constData());
+            const std::optional<SmsPdu> read = SmsPdu::decode(QString::fromLatin1(pdu), length);
+            QVERIFY2(read, pdu.constData());
+            QCOMPARE(read->part.has_value(), parts > 1);
+            const int number = read->part ? read->part->number : 1;
+            if (read->part)
+                QCOMPARE(read->part->count, parts);
+            texts[number - 1] = read->text;
+        }
+        QCOMPARE(texts.join(QString()), text);
     }
 
     void simFull()

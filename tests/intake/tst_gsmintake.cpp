@@ -1,6 +1,9 @@
 #include "fixture_intake.h"
 
+#include "AlarmConsole.h"
+#include "AlarmState.h"
 #include "Clock.h"
+#include "DatabaseSchema.h"
 #include "DayNumber.h"
 #include "GsmCommand.h"
 #include "GsmModemSimulator.h"
@@ -13,7 +16,9 @@
 #include "TModemInfo.h"
 #include "ui_TFrmMain.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QtTest>
 
@@ -272,9 +277,6 @@ private slots:
         // The listing is handled from its last message upwards.
         const QStringList rowsBoth{PowerLostRow, DoorFaultRow};
         QTest::newRow("two messages") << both << -1 << "" << rowsBoth << deletedBoth << 0;
-        QTest::newRow("bad header")
-            << QStringList{DoorFault, "sms 602111333 26/13/45,99:00:00+04 \"bad stamp\"", PowerLost}
-            << -1 << "" << rowsBoth << QStringList{"AT+CMGD=3", "AT+CMGD=2", "AT+CMGD=1"} << 1;
         QTest::newRow("text is the line OK")
             << QStringList{DoorFault, "sms 777 26/03/03,10:00:00+04 OK", PowerLost} << -1 << ""
             << QStringList{PowerLostRow, "-1|OK|03.03.2026 10:00:00", DoorFaultRow}
@@ -352,6 +354,121 @@ private slots:
         QVERIFY(query());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), expected.size());
         QCOMPARE(fixture->scalar("SELECT count(*) FROM Volani").toInt(), 0);
+    }
+
+    // An SMS that cannot be read is kept: an Errors row with the line the modem listed (its PDU)
+    // and a note that it could not be read, alarmed like any error message; only then is it
+    // deleted from the SIM, once.
+    void unreadableSmsIsKept_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("time stamp that is no date")
+            << "sms 602111333 26/13/45,99:00:00+04 \"bad stamp\"";
+        // 71 UCS2 characters in one message: 142 octets of user data, 140 fit.
+        GsmModemSimulator::StoredSms tooLong;
+        tooLong.status = "REC UNREAD";
+        tooLong.sender = "+420123456789";
+        tooLong.timeStamp = "26/03/01,08:30:00+04";
+        tooLong.text = QString(71, u'ž');
+        tooLong.coding = GsmModemSimulator::Coding::Ucs2;
+        int length = 0;
+        const QByteArray pdu = GsmModemSimulator::pduOf(tooLong, &length);
+        QTest::newRow("user data over 140 octets")
+            << QStringLiteral("smspdu %1 %2").arg(QString::fromLatin1(pdu)).arg(length);
+    }
+    void unreadableSmsIsKept()
+    {
+        QFETCH(QString, script);
+        QVERIFY(start());
+        GsmSimulatorScript simulatorScript(*modem);
+        QVERIFY2(!simulatorScript.execute(script).startsWith("error"), qPrintable(script));
+        const QString pdu =
+            QString::fromLatin1(GsmModemSimulator::pduOf(modem->storedSms()[0], nullptr));
+        const auto state = [&] {
+            const bool alarm =
+                fixture->window().alarmConsole().alarm().phase() == AlarmState::Phase::Alarm;
+            return fixture->rows("SELECT IdModem, IdMobil, Poznamka, SmsText, CasSMS FROM Errors")
+                       .join(" ; ") +
+                   (alarm ? " alarm" : " quiet");
+        };
+        // What was written and shown when the deletion reached the modem.
+        QStringList atDeletion;
+        connect(modem.get(), &GsmModemSimulator::commandReceived, this,
+                [&](const QString& command) {
+                    if (command.startsWith("AT+CMGD="))
+                        atDeletion << command + ": " + state();
+                });
+        QVERIFY(query());
+        // A PDU longer than the column is cut there, as any text; the event list has it whole.
+        const QString kept = DatabaseSchema::fitColumn("Errors", "SmsText", pdu);
+        const QString row =
+            QStringList{QString::number(idModem), "-1", GetMsg(1300), kept, "null"}.join('|');
+        QCOMPARE(kept.size() < pdu.size(),
+                 !fixture->eventLines().filter("Errors.SmsText").filter(pdu).isEmpty());
+        QCOMPARE(atDeletion, QStringList{"AT+CMGD=1: " + row + " alarm"});
+        QVERIFY(modem->storedSms().isEmpty());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost LIKE 'Bad SMS: %'")
+                     .toInt(),
+                 1);
+        QVERIFY(query());
+        QCOMPARE(fixture->scalar("SELECT count(*) FROM Errors").toInt(), 1);
+    }
+
+    // The SIM storage goes as the string it is, "AT+CPMS="SM"": a strict modem refuses the bare
+    // name and stays on its own empty memory, where no SMS would ever be listed. A modem that
+    // refuses the quoted name is asked with the bare one.
+    void simStorageAsAString_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("storageCommands");
+        QTest::newRow("lenient modem") << "storage lenient" << QStringList{"AT+CPMS=\"SM\""};
+        QTest::newRow("strict modem") << "storage strict" << QStringList{"AT+CPMS=\"SM\""};
+        QTest::newRow("modem refusing the quoted name")
+            << "refuse \"AT+CPMS=\\\"SM\\\"\" \"+CMS ERROR: 302\""
+            << QStringList{"AT+CPMS=\"SM\"", "AT+CPMS=SM"};
+    }
+    void simStorageAsAString()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, storageCommands);
+        GsmSimulatorScript simulatorScript(*modem);
+        for (const QString& command : {script, DoorFault})
+            QVERIFY2(!simulatorScript.execute(command).startsWith("error"), qPrintable(command));
+        QVERIFY(start());
+        QCOMPARE(modem->receivedCommands().filter("AT+CPMS"), storageCommands);
+        QVERIFY(query());
+        QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"DOOR FAULT, FLOOR 3"});
+        QVERIFY(modem->storedSms().isEmpty());
+    }
+
+    // One event is one line of Events.txt: a line name with a line break cannot start a line of
+    // its own (a forged event), nor can a modem's answer of several lines. The event list and
+    // the table keep the text as it is.
+    void eventFileHasOneLineAnEvent()
+    {
+        const QString forged = QStringLiteral("01.01.2026 00:00:00 Program uzavřen");
+        fixture->dm().SetSetting(QStringLiteral("LOGGINGTOFILE"), QStringLiteral("TRUE"));
+        idModem = fixture->addModemLine("GSM1\n" + forged, Port, modem->portName());
+        QVERIFY(fixture->startWindow() && fixture->pumpUntil([&] { return line().queueIdle(); }));
+        QFile eventFile(fixture->window().EventFilePath);
+        QVERIFY(eventFile.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(eventFile.readAll());
+        QVERIFY(logged.endsWith('\n'));
+        const QStringList lines = logged.chopped(1).split('\n');
+        static const QRegularExpression stamped(
+            QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "));
+        for (const QString& fileLine : lines) {
+            QVERIFY2(stamped.match(fileLine).hasMatch(), qPrintable(fileLine));
+            QVERIFY2(!fileLine.contains('\r') && !fileLine.contains(QChar(0x2028)),
+                     qPrintable(fileLine));
+        }
+        QVERIFY(!lines.contains(forged));
+        // The answer "OK" to each preparation command, its line breaks written out.
+        QVERIFY(!lines
+                     .filter(QRegularExpression("Receive \\[GSM1\\\\n01\\.01\\.2026 00:00:00 "
+                                                "Program uzavřen\\] .*\\\\r\\\\nOK\\\\r\\\\n"))
+                     .isEmpty());
+        QVERIFY(!fixture->eventLines().filter(GetMsg(1028) + " GSM1\n" + forged + ':').isEmpty());
     }
 
     // Roaming, LTE-only and SMS-only modems, in every form of the answers: each delivers a
@@ -522,7 +639,7 @@ private slots:
                                         << "ERROR";
         QTest::newRow("equipment error") << "AT+CLIP=1"
                                          << "+CME ERROR: 100";
-        QTest::newRow("message service error") << "AT+CPMS=SM"
+        QTest::newRow("message service error") << "AT+CPMS=\"SM\""
                                                << "+CMS ERROR: 302";
     }
     void refusedCommand()
@@ -533,8 +650,11 @@ private slots:
         QVERIFY(start());
         QVERIFY(modem->receivedCommands().contains("AT+CREG?"));
         const QString event = "Refused by [GSM1]: " + command + " -> " + answer;
-        QCOMPARE(
-            fixture->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(), 1);
+        QCOMPARE(fixture
+                     ->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?",
+                              {QString(event).replace('"', '_')})
+                     .toInt(),
+                 1);
         QCOMPARE(fixture->eventLines().filter(event).size(), 1);
         // The SMS are read all the same.
         GsmSimulatorScript script(*modem);
@@ -599,7 +719,7 @@ private slots:
         fixture->supervisionPeriod();
         QVERIFY(fixture->pumpUntil(
             [&] { return line().Port->isOpen() && line().queueIdle() && line().LineState == 0; }));
-        QVERIFY(modem->receivedCommands().contains("AT+CPMS=SM"));
+        QVERIFY(modem->receivedCommands().contains("AT+CPMS=\"SM\""));
         QVERIFY(query());
         QCOMPARE(fixture->rows("SELECT SmsText FROM Errors"), QStringList{"POWER LOST"});
         for (const QString& event :

@@ -65,6 +65,19 @@ QByteArray textAsListed(const GsmModemSimulator::StoredSms& sms)
     return sms.text.toUtf8();
 }
 
+GsmModemSimulator::StoredSms message(const QString& status, const QString& sender,
+                                     const QString& timeStamp, const QString& text,
+                                     GsmModemSimulator::Coding coding)
+{
+    GsmModemSimulator::StoredSms sms;
+    sms.status = status;
+    sms.sender = sender;
+    sms.timeStamp = timeStamp;
+    sms.text = text;
+    sms.coding = coding;
+    return sms;
+}
+
 int clipType(const QString& number)
 {
     if (number.isEmpty())
@@ -196,24 +209,50 @@ void GsmModemSimulator::setRegistrationReportMode(int mode)
     m_registrationReportMode = std::clamp(mode, 0, 2);
 }
 
-int GsmModemSimulator::storeSms(const QString& sender, const QString& timeStamp,
-                                const QString& text, const QString& status)
+GsmModemSimulator::Coding GsmModemSimulator::codingOf(const QString& text) const
+{
+    return m_smsCoding.value_or(
+        GsmAlphabet::decode(GsmAlphabet::encode(text)) == text ? Coding::Default : Coding::Ucs2);
+}
+
+int GsmModemSimulator::storeOne(StoredSms sms)
 {
     int index = 1;
-    for (const StoredSms& sms : std::as_const(m_sms)) {
-        if (sms.index != index)
+    for (const StoredSms& stored : std::as_const(m_sms)) {
+        if (stored.index != index)
             break;
         ++index;
     }
     if (index > SmsCapacity)
         return -1;
-    StoredSms sms{index, status, sender, timeStamp, text};
-    sms.coding = m_smsCoding.value_or(
-        GsmAlphabet::decode(GsmAlphabet::encode(text)) == text ? Coding::Default : Coding::Ucs2);
+    sms.index = index;
     m_sms.append(sms);
     std::sort(m_sms.begin(), m_sms.end(),
               [](const StoredSms& a, const StoredSms& b) { return a.index < b.index; });
     return index;
+}
+
+int GsmModemSimulator::storeSms(const QString& sender, const QString& timeStamp,
+                                const QString& text, const QString& status)
+{
+    const StoredSms sms = message(status, sender, timeStamp, text, codingOf(text));
+    if (fitsUserData(text, sms.coding, 0))
+        return storeOne(sms);
+    m_nextReference = (m_nextReference + 1) % 256;
+    const QList<int> indexes = storeConcatenated(sender, timeStamp, text, 2, m_nextReference);
+    for (StoredSms& part : m_sms) {
+        if (indexes.contains(part.index))
+            part.status = status;
+    }
+    return indexes.isEmpty() ? -1 : indexes.first();
+}
+
+int GsmModemSimulator::storePdu(const QByteArray& pdu, int tpduLength, const QString& status)
+{
+    StoredSms sms = message(status, {}, {}, {}, Coding::Default);
+    sms.pdu = pdu;
+    sms.pduLength = tpduLength;
+    return storeOne(sms);
 }
 
 void GsmModemSimulator::removeSms(int index)
@@ -225,22 +264,21 @@ QList<int> GsmModemSimulator::storeConcatenated(const QString& sender, const QSt
                                                 const QString& text, int partCount, int reference,
                                                 bool longReference)
 {
-    partCount = std::clamp(partCount, 1, 255);
-    if (m_sms.size() + partCount > SmsCapacity)
+    // One coding for the whole text, as a phone chooses it.
+    const Coding coding = codingOf(text);
+    const QStringList parts =
+        splitText(text, coding, longReference ? 7 : 6, std::clamp(partCount, 1, 255));
+    if (parts.size() > 255 || m_sms.size() + parts.size() > SmsCapacity)
         return {};
     QList<int> indexes;
-    const qsizetype size = (text.size() + partCount - 1) / partCount;
-    for (int number = 1; number <= partCount; ++number) {
-        const int index = storeSms(sender, timeStamp, text.mid((number - 1) * size, size));
-        for (StoredSms& sms : m_sms) {
-            if (sms.index == index) {
-                sms.partReference = reference;
-                sms.partCount = partCount;
-                sms.partNumber = number;
-                sms.longReference = longReference;
-            }
-        }
-        indexes.append(index);
+    for (qsizetype number = 1; number <= parts.size(); ++number) {
+        StoredSms sms =
+            message(QStringLiteral("REC UNREAD"), sender, timeStamp, parts[number - 1], coding);
+        sms.partReference = reference;
+        sms.partCount = int(parts.size());
+        sms.partNumber = int(number);
+        sms.longReference = longReference;
+        indexes.append(storeOne(sms));
     }
     return indexes;
 }
@@ -525,10 +563,8 @@ QByteArray GsmModemSimulator::executeExtended(const QString& name, const QString
         m_textMode = argument.trimmed() == u"1";
         return ok;
     }
-    if (name == u"+CPMS" && !query) {
-        const int used = int(m_sms.size());
-        return line(QStringLiteral("+CPMS: %1,%2,%1,%2,%1,%2").arg(used).arg(SmsCapacity)) + ok;
-    }
+    if (name == u"+CPMS" && !query)
+        return selectStorage(argument);
     if (name == u"^SSMSS" && !query)
         return ok;
     if (name == u"+CMGL")
@@ -617,10 +653,34 @@ void GsmModemSimulator::emitRegistrationChange(Registration before)
         sendUnsolicited(QStringLiteral("+CREG: ") + registrationParameters());
 }
 
+void GsmModemSimulator::setStrictStorage(bool strict)
+{
+    m_strictStorage = strict;
+    m_storage = strict ? QStringLiteral("ME") : QStringLiteral("SM");
+}
+
+// "AT+CPMS=<mem1>[,<mem2>[,<mem3>]]": the first is the storage listed and deleted from. The
+// messages lie on the SIM; the phone's memory "ME" holds none, "MT" is both.
+QByteArray GsmModemSimulator::selectStorage(const QString& argument)
+{
+    const QString first = argument.section(u',', 0, 0).trimmed();
+    const bool quotedName = first.size() >= 2 && first.startsWith(u'"') && first.endsWith(u'"');
+    const QString memory = unquoted(first).toUpper();
+    static const QStringList memories{QStringLiteral("SM"), QStringLiteral("ME"),
+                                      QStringLiteral("MT")};
+    if ((m_strictStorage && !quotedName) || !memories.contains(memory))
+        return cmsError(302);
+    m_storage = memory;
+    const int used = memory == u"ME" ? 0 : int(m_sms.size());
+    return line(QStringLiteral("+CPMS: %1,%2,%1,%2,%1,%2").arg(used).arg(SmsCapacity)) + ok;
+}
+
 QByteArray GsmModemSimulator::listSms(const QString& argument)
 {
     if (isSimLocked())
         return cmsError(311);
+    if (m_storage == u"ME")
+        return ok;
     if (!m_textMode)
         return listSmsAsPdu(argument);
     const QString filter =
@@ -694,7 +754,7 @@ QByteArray GsmModemSimulator::deleteSms(const QString& argument)
 {
     bool valid = false;
     const int index = argument.section(u',', 0, 0).trimmed().toInt(&valid);
-    if (!valid || index < 1 || index > SmsCapacity)
+    if (!valid || index < 1 || index > SmsCapacity || m_storage == u"ME")
         return cmsError(321);
     m_sms.removeIf([index](const StoredSms& sms) { return sms.index == index; });
     return ok;
@@ -706,6 +766,7 @@ void GsmModemSimulator::factoryDefaults()
     m_registrationReportMode = 0;
     m_clip = false;
     m_textMode = false;
+    setStrictStorage(m_strictStorage);
 }
 
 QList<QByteArray> GsmModemSimulator::splitIntoPieces(const QByteArray& bytes, int pieceSize,

@@ -76,6 +76,10 @@ public:
         int partCount = 0;
         int partNumber = 0;
         bool longReference = false; // a 16-bit reference
+        // A PDU listed as it is (hexadecimal digits) with the TPDU length its header declares,
+        // instead of one made from the fields above: a message no decoder can read.
+        QByteArray pdu;
+        int pduLength = 0;
     };
 
     struct SentSms
@@ -113,7 +117,10 @@ public:
     void setOtherRegistration(const QString& name, std::optional<int> stat);
     int registrationReportMode() const { return m_registrationReportMode; }
 
-    // Stored SMS: returns the index given, -1 when the SIM is full.
+    // Stored SMS: returns the index given, -1 when the SIM is full. A text that does not fit in
+    // one message (160 characters of the 7-bit alphabet, 140 octets of 8-bit data, 70 UCS2
+    // characters) is stored as a phone sends it, as a concatenated SMS with a reference of its
+    // own (storeConcatenated); the index is then its first part's.
     int storeSms(const QString& sender, const QString& timeStamp, const QString& text,
                  const QString& status = QStringLiteral("REC UNREAD"));
     // The coding of the messages stored from now on (storeSms and storeConcatenated); none (the
@@ -122,10 +129,21 @@ public:
     void setSmsCoding(std::optional<Coding> coding) { m_smsCoding = coding; }
     // The text cut into partCount parts of a concatenated SMS with that reference, each stored
     // on its own (listed in PDU mode with their user data header); returns their indexes, none
-    // when the SIM has no room for all.
+    // when the SIM has no room for all. Each part's user data, its header included, stays
+    // within 140 octets: a text too long for partCount parts gets as many more as it needs.
     QList<int> storeConcatenated(const QString& sender, const QString& timeStamp,
                                  const QString& text, int partCount, int reference,
                                  bool longReference = false);
+    // A PDU stored as it is: hexadecimal digits and the TPDU length to declare in the listing.
+    // Returns its index, -1 when the SIM is full.
+    int storePdu(const QByteArray& pdu, int tpduLength,
+                 const QString& status = QStringLiteral("REC UNREAD"));
+    // The text cut into the parts of one coding that each fit, with a user data header of
+    // headerOctets, in one message: at least partCount parts, as evenly as that allows.
+    static QStringList splitText(const QString& text, Coding coding, int headerOctets,
+                                 int partCount);
+    // Whether the text fits in the user data of one message beside a header of headerOctets.
+    static bool fitsUserData(const QString& text, Coding coding, int headerOctets);
     // The PDU line of a stored message as "AT+CMGL" lists it in PDU mode, and its TPDU length.
     static QByteArray pduOf(const StoredSms& sms, int* tpduLength);
     QList<StoredSms> storedSms() const { return m_sms; }
@@ -140,6 +158,13 @@ public:
     void sendUnsolicited(const QString& line); // framed with CR LF like a modem's own line
     void sendRaw(const QByteArray& bytes);
     void sendGarbage(int count); // reproducible bytes of every value
+
+    // A strict modem takes the storage names of "AT+CPMS=" only as strings ("SM" in quotes) and
+    // refuses a bare name; until a storage is chosen it reads its own memory ("ME"), where no
+    // message lies, so a refused choice lists nothing. A lenient one (the default) takes both
+    // forms and starts on the SIM ("SM"). Either way "AT&F" goes back to that start.
+    void setStrictStorage(bool strict);
+    QString storage() const { return m_storage; }
 
     // Faults.
     void setSilent(bool silent) { m_silent = silent; } // logs commands, answers nothing
@@ -208,6 +233,7 @@ private:
     QByteArray executeExtended(const QString& name, const QString& argument, bool query);
     QByteArray enterPin(const QString& argument);
     QByteArray setRegistrationReports(const QString& argument);
+    QByteArray selectStorage(const QString& argument);
     QByteArray listSms(const QString& argument);
     QByteArray listSmsAsPdu(const QString& argument);
     QByteArray
@@ -221,6 +247,8 @@ private:
     QString locationFields(const QString& name) const;
     QByteArray registrationReport() const;
     void factoryDefaults();
+    Coding codingOf(const QString& text) const;
+    int storeOne(StoredSms sms);
     void emitRegistrationChange(Registration before);
     QByteArray withCommandRules(const QString& commandLine, const QByteArray& echo);
     void ringOnce();
@@ -265,6 +293,9 @@ private:
     int m_ringsLeft = 0;
     QTimer m_ringTimer;
     QList<StoredSms> m_sms;
+    bool m_strictStorage = false;
+    QString m_storage = QStringLiteral("SM");
+    int m_nextReference = 0; // of a long text stored in parts
     std::optional<Coding> m_smsCoding;
     quint32 m_garbageSeed = 1;
 

@@ -6,7 +6,11 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
+constexpr int MaxUserDataOctets = 140;
+
 const QString serviceCentre = QStringLiteral("+420603052000");
 
 // Digits two to an octet, low digit first, "F" filling the last.
@@ -98,8 +102,49 @@ QByteArray userData(const GsmModemSimulator::StoredSms& sms)
 }
 } // namespace
 
+bool GsmModemSimulator::fitsUserData(const QString& text, Coding coding, int headerOctets)
+{
+    switch (coding) {
+    case Coding::Default: {
+        // Septets, the header rounded up to whole septets.
+        const int headerSeptets = (headerOctets * 8 + 6) / 7;
+        return headerSeptets + GsmAlphabet::encode(text).size() <= MaxUserDataOctets * 8 / 7;
+    }
+    case Coding::EightBit:
+        return headerOctets + text.toUtf8().size() <= MaxUserDataOctets;
+    case Coding::Ucs2:
+        return headerOctets + 2 * text.size() <= MaxUserDataOctets;
+    }
+    return false;
+}
+
+QStringList GsmModemSimulator::splitText(const QString& text, Coding coding, int headerOctets,
+                                         int partCount)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    while (parts.isEmpty() || from < text.size()) {
+        const qsizetype left = text.size() - from;
+        const qsizetype partsLeft = std::max<qsizetype>(partCount - parts.size(), 1);
+        qsizetype size = (left + partsLeft - 1) / partsLeft;
+        while (size > 1 && !fitsUserData(text.mid(from, size), coding, headerOctets))
+            --size;
+        // A character of two UTF-16 units stays whole.
+        if (size > 1 && size < left && text[from + size - 1].isHighSurrogate())
+            --size;
+        parts.append(text.mid(from, size));
+        from += size;
+    }
+    return parts;
+}
+
 QByteArray GsmModemSimulator::pduOf(const StoredSms& sms, int* tpduLength)
 {
+    if (!sms.pdu.isEmpty()) {
+        if (tpduLength)
+            *tpduLength = sms.pduLength;
+        return sms.pdu;
+    }
     const bool received = sms.status.startsWith(u"REC");
     const int dcs = sms.coding == Coding::Ucs2 ? 0x08 : sms.coding == Coding::EightBit ? 0x04 : 0;
     QByteArray tpdu;

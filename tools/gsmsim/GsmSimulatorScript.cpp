@@ -125,6 +125,15 @@ QString GsmSimulatorScript::executeWords(const QStringList& words)
                               ? m_modem.storeSms(words[1], words[2], words[3], words[4])
                               : m_modem.storeSms(words[1], words[2], words[3]);
         return index < 0 ? QStringLiteral("error: SIM full") : QString::number(index);
+    } else if (command == u"smspdu" && (words.size() == 3 || words.size() == 4) &&
+               number(words[2])) {
+        const int index = words.size() == 4
+                              ? m_modem.storePdu(words[1].toLatin1(), *number(words[2]), words[3])
+                              : m_modem.storePdu(words[1].toLatin1(), *number(words[2]));
+        return index < 0 ? QStringLiteral("error: SIM full") : QString::number(index);
+    } else if (command == u"storage" && words.size() == 2 &&
+               (words[1] == u"strict" || words[1] == u"lenient")) {
+        m_modem.setStrictStorage(words[1] == u"strict");
     } else if (command == u"smscoding" && words.size() == 2 && words[1] == u"auto") {
         m_modem.setSmsCoding(std::nullopt);
     } else if (command == u"smscoding" && words.size() == 2 && codings.contains(words[1])) {

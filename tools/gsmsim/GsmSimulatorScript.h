@@ -15,10 +15,14 @@ class GsmModemSimulator;
 //   regform plain|location|technology  fields after <stat> in registration answers
 //   cregmode 0|1|2                    unsolicited registration reports
 //   sms <sender> <stamp> <text> [<status>]   store an SMS ("" stamp: none); replies its index
+//                                     (a text too long for one SMS is stored in parts)
+//   smspdu <hex> <length> [<status>]  store a PDU as it is, listed with that TPDU length
 //   smscoding auto|7bit|8bit|ucs2     coding of the SMS stored from now on (auto: 7-bit when
 //                                     the alphabet holds the text, else UCS2)
 //   smsparts <sender> <stamp> <text> <parts> <reference> [16]   a concatenated SMS, its text
 //                                     cut into parts stored one by one; replies their indexes
+//   storage strict|lenient            strict: "AT+CPMS=" takes only quoted names, and the
+//                                     modem reads its empty own memory until one is chosen
 //   list                              stored SMS, one a line
 //   ring [<number> [<times> [<interval ms>]]]   RING and +CLIP, repeated until ATH; "": withheld
 //   send <line>                       an unsolicited line

@@ -307,19 +307,28 @@ RegisteredRecord CallRegistration::RegisterRingingCall(const QString& number, in
 QString CallRegistration::QueueCall(const QString& caller, const QString& serial, int idModem,
                                     int callType, const QString& lineName)
 {
-    JournalEntry entry =
-        newEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType, {}, 0, lineName);
-    const QString id = entry.id;
-    queue_.add(std::move(entry));
-    queue_.commitSoon();
-    return id;
+    return queue(newEntry(JournalEntry::Kind::BoardCall, caller, serial, idModem, callType, {}, 0,
+                          lineName));
 }
 
 QString CallRegistration::QueueSms(const QString& sender, int idModem, int callType,
                                    const QString& text, double smsTime, const QString& lineName)
 {
+    return queue(
+        newEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime, lineName));
+}
+
+QString CallRegistration::QueueUnreadableSms(const QString& rawText, int idModem, int callType,
+                                             const QString& lineName)
+{
     JournalEntry entry =
-        newEntry(JournalEntry::Kind::Sms, sender, {}, idModem, callType, text, smsTime, lineName);
+        newEntry(JournalEntry::Kind::Sms, {}, {}, idModem, callType, rawText, 0, lineName);
+    entry.note = GetMsg(1300);
+    return queue(std::move(entry));
+}
+
+QString CallRegistration::queue(JournalEntry entry)
+{
     const QString id = entry.id;
     queue_.add(std::move(entry));
     queue_.commitSoon();
@@ -571,6 +580,9 @@ RegisteredRecord CallRegistration::writeOne(const JournalEntry& entry, bool from
             conflictTexts << lift.conflictText;
         record.idMobil = lift.idMobil;
         record.text = lift.text;
+        if (!entry.note.isEmpty())
+            record.text = record.text.isEmpty() ? entry.note
+                                                : record.text + QStringLiteral(", ") + entry.note;
         record.table = entry.table();
     }
     if (record.table.isEmpty())

@@ -91,6 +91,10 @@ public:
                       const QString& lineName);
     QString QueueSms(const QString& sender, int idModem, int callType, const QString& text,
                      double smsTime, const QString& lineName);
+    // An SMS that could not be read: its listed line as the text, no sender, no time, and the
+    // note (message 1300) that it could not be read.
+    QString QueueUnreadableSms(const QString& rawText, int idModem, int callType,
+                               const QString& lineName);
     bool hasWaiting() const { return queue_.count() > 0; }
     // Writes every waiting registration in one transaction, in the order they came, and then
     // announces each; with a journal, a batch the database refuses goes there whole. One record
@@ -121,6 +125,8 @@ private:
     static JournalEntry newEntry(JournalEntry::Kind kind, const QString& caller,
                                  const QString& serial, int idModem, int callType,
                                  const QString& smsText, double smsTime, const QString& lineName);
+    // Queues the entry for the next commit; returns its id.
+    QString queue(JournalEntry entry);
     // Queues the entry, commits everything waiting and gives the entry's own record.
     RegisteredRecord registerNow(JournalEntry entry);
     QList<RegisteredRecord> commitBatch(const QList<JournalEntry>& batch);

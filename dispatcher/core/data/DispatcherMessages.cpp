@@ -121,6 +121,7 @@ const TMsgInfo messages[] = {
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
     {1230, "Volání je už vyřízeno. Konec alarmu se znovu nezapisuje, čas vyřízení zůstává."},
+    {1300, "Nečitelná SMS: v textu je uložena tak, jak ji vypsal modem."},
 };
 } // namespace
 

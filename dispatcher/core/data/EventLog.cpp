@@ -44,6 +44,28 @@ QString EventLog::eventLine(const QString& text)
            GsmCommands::maskPin(text);
 }
 
+QString EventLog::oneLine(const QString& line)
+{
+    QString escaped;
+    escaped.reserve(line.size());
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        if (code == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (code == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (code == u'\n')
+            escaped += QStringLiteral("\\n");
+        // Other controls and the Unicode line and paragraph separators break lines too.
+        else if ((code < 0x20 && code != u'\t') || code == 0x7F || code == 0x85 || code == 0x2028 ||
+                 code == 0x2029)
+            escaped += QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 void EventLog::LogEvent(const QString& text, int idModem, const QString& modemName)
 {
     PostStringPacket(text);
@@ -299,7 +321,7 @@ void EventLog::AddEventLine(std::unique_ptr<TStringPacket> packet)
     if (loggingToFile_)
         appendToFile(line);
     if (consoleEcho_) {
-        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stdout, "%s\n", oneLine(line).toLocal8Bit().constData());
         std::fflush(stdout);
     }
     emit lineAdded(row);
@@ -325,7 +347,7 @@ void EventLog::appendToFile(const QString& line)
             return;
     }
     QTextStream out(&file);
-    out << line << '\n';
+    out << oneLine(line) << '\n';
     out.flush();
     file.flush();
 }

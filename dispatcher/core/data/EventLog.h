@@ -80,6 +80,10 @@ public:
     void setRotation(qint64 maxBytes, int keep);
 
     static QString eventLine(const QString& text); // local time, a blank, the text
+    // An event line as Events.txt and the console get it: one event is one line, whatever its
+    // text holds (a line name, a modem's answer of several lines). Line breaks become "\r" and
+    // "\n", other control characters and line separators "\uXXXX", a backslash "\\".
+    static QString oneLine(const QString& line);
 
 signals:
     void lineAdded(int row);

@@ -24,12 +24,23 @@ QList<GsmCommand> initialisation()
         answeredByOk(QStringLiteral("AT+CLIP=1")),
         // PDU mode: texts in every coding, and bounded by their declared length.
         answeredByOk(QStringLiteral("AT+CMGF=0")),
-        answeredByOk(QStringLiteral("AT+CPMS=SM")),
+        simStorage(),
         answeredByOk(QStringLiteral("AT^SSMSS=1")),
         answeredByOk(QStringLiteral("AT&W")),
         // Any registration state ends the command; the dialogue reads the state from the answer.
         answeredByOk(QStringLiteral("AT+CREG?")),
     };
+}
+
+GsmCommand simStorage()
+{
+    // The storage is a string parameter: strict modems refuse it without its quotes.
+    return answeredByOk(QStringLiteral("AT+CPMS=\"SM\""));
+}
+
+GsmCommand simStorageUnquoted()
+{
+    return answeredByOk(QStringLiteral("AT+CPMS=SM"));
 }
 
 QList<GsmCommand> periodicQuery()

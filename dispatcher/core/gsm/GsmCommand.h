@@ -19,6 +19,11 @@ inline constexpr int MaxCommandLength = 25;
 // skipped once the answer to "AT+CPIN?" is known.
 QList<GsmCommand> initialisation();
 
+// "AT+CPMS="SM"": SMS are read from and deleted on the SIM. A modem that refuses the quoted
+// name is asked once more with the bare one, "AT+CPMS=SM", which older modems took.
+GsmCommand simStorage();
+GsmCommand simStorageUnquoted();
+
 // Registration query and SMS listing, appended every IntervalSms seconds.
 QList<GsmCommand> periodicQuery();
 

@@ -8,7 +8,7 @@ QString GsmCommittedSms::key(const GsmSms& sms)
 {
     const QString text =
         sms.readable ? sms.sender + u'|' + QString::number(sms.time, 'f', 8) + u'|' + sms.text
-                     : QStringLiteral("bad|") + sms.index + u'|' + sms.text;
+                     : QStringLiteral("bad|") + sms.index + u'|' + sms.raw;
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }

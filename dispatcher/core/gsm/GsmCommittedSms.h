@@ -7,10 +7,10 @@
 
 #include <utility>
 
-// The messages a GSM line has registered or reported as bad and whose deletion from the SIM is
-// not confirmed yet. A message whose "AT+CMGD=" the modem refused (or that never went out)
-// comes back with the next listing; it is recognised here by sender, time stamp and text (an
-// unreadable one by its index and text) and must not be registered again.
+// The messages a GSM line has registered (also those it could not read) and whose deletion from
+// the SIM is not confirmed yet. A message whose "AT+CMGD=" the modem refused (or that never went
+// out) comes back with the next listing; it is recognised here by sender, time stamp and text (an
+// unreadable one by its index and listed line) and must not be registered again.
 //
 // The line keeps them in the database as well (SmsRegistered), so that they outlive a restart:
 // remember() and keepListed() say which entries were added and removed.

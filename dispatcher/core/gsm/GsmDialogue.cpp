@@ -191,6 +191,8 @@ void GsmDialogue::handleAnswer(GsmReaction& reaction, const GsmCommand& current)
         // the text that would have followed it: sent as a command line, it would only meet
         // another error, or be taken for a command.
         reaction.skipNextCommand = current.Answer == QLatin1String("> ");
+        if (current == GsmCommands::simStorage())
+            reaction.commandsToInsert = {GsmCommands::simStorageUnquoted()};
     } else {
         if (GsmCommands::isRegistrationQuery(current))
             handleRegistrationAnswer(reaction, current, answer);
@@ -228,7 +230,7 @@ void GsmDialogue::handleRegistrationAnswer(GsmReaction& reaction, const GsmComma
 }
 
 // The messages go out last listed first, each followed by its deletion, so that every listed
-// message leaves the SIM whether it was registered or reported as bad.
+// message leaves the SIM once its record is safe, also one that could not be read.
 void GsmDialogue::handleListing(GsmReaction& reaction)
 {
     QList<GsmSms> messages = m_listing.takeMessages();

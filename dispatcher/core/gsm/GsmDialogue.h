@@ -23,7 +23,8 @@
 // a ring, a registration or new-message report that arrives between or after the lines of an
 // answer does not hide it; and while an SMS listing is still open (GsmSmsListing), a text line
 // reading "OK" is no answer. A final error result ("ERROR", "+CMS ERROR", "+CME ERROR") ends the
-// command as well: the reaction names it, and the queue goes on.
+// command as well: the reaction names it, and the queue goes on (a refused "AT+CPMS="SM"" with
+// the bare "AT+CPMS=SM" first).
 //
 // "RING" counts only as a line of its own, never inside a text such as "SPRING TEST".
 //

@@ -31,14 +31,15 @@ struct GsmReaction
     GsmCommand hangUpCommand = GsmCommands::hangUp();
 
     // The messages of a finished listing, last listed first: register each readable one with
-    // its sender, text and time; log badSmsEvent() for the others and for any whose registration
-    // fails. Their "AT+CMGD=" commands are in commandsToAppend.
+    // its sender, text and time, and each other one with its listed line (raw) and a note, after
+    // logging its badSmsEvent(); log badSmsEvent() as well for any whose registration fails.
+    // Their "AT+CMGD=" commands are in commandsToAppend.
     QList<GsmSms> messages;
 
     // Appended to the end of the queue, in this order ("AT+CMGD=…", "AT+CREG=0").
     QList<GsmCommand> commandsToAppend;
     // With answered: go right after the answered command ("AT+CEREG?", "AT+CGREG?" when
-    // "AT+CREG?" did not say registered).
+    // "AT+CREG?" did not say registered; "AT+CPMS=SM" when "AT+CPMS="SM"" was refused).
     QList<GsmCommand> commandsToInsert;
 
     // The SIM's message store: full ("+CPMS" with as many used as there are places, or

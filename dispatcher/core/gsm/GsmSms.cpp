@@ -128,6 +128,7 @@ GsmSms GsmSms::fromListing(const QString& header, const QString& text)
     GsmSms sms;
     sms.header = header.toUpper();
     sms.text = text.toUpper();
+    sms.raw = text;
     const QStringList fields = splitHeaderFields(sms.header);
     if (fields.size() < 2)
         return sms;

@@ -17,8 +17,11 @@ struct GsmSms
     QString sender;        // trimmed; a leading "+" becomes "00"
     QString text;          // first line of the text
     double time = 0;       // day number of the modem's time stamp (zone suffix ignored); 0 for none
-    bool readable = false; // false: report it as bad instead of registering it
+    bool readable = false; // false: registered as unreadable, with its raw line
     bool deletable = false; // the index is a number that "AT+CMGD=" can name
+    // The line after the header as the modem listed it (the PDU in PDU mode): what is kept of a
+    // message that cannot be read.
+    QString raw;
     // PDU mode: one part of a concatenated SMS; parts joined into one message list every SIM
     // place they held in indexes.
     std::optional<SmsPdu::Part> part;

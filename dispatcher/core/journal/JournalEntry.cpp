@@ -81,6 +81,8 @@ QString JournalEntry::describe() const
         parts << QStringLiteral("SNo: ") + serial.trimmed();
     if (kind == Kind::Sms)
         parts << QStringLiteral("SMS: ") + smsText;
+    if (!note.isEmpty())
+        parts << note;
     parts << QStringLiteral("linka ") + (lineName.isEmpty() ? QString::number(idModem) : lineName);
     return parts.join(QStringLiteral(", "));
 }
@@ -102,6 +104,8 @@ QByteArray JournalEntry::toJsonLine() const
     };
     if (committedMs > 0)
         object.insert(QStringLiteral("committed"), committedMs);
+    if (!note.isEmpty())
+        object.insert(QStringLiteral("note"), note);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -128,6 +132,7 @@ std::optional<JournalEntry> JournalEntry::fromJsonLine(const QByteArray& line)
     entry.callType = object.value(QStringLiteral("callType")).toInt();
     entry.smsText = object.value(QStringLiteral("smsText")).toString();
     entry.smsTime = object.value(QStringLiteral("smsTime")).toDouble();
+    entry.note = object.value(QStringLiteral("note")).toString();
     entry.reason = object.value(QStringLiteral("reason")).toString();
     entry.committedMs = object.value(QStringLiteral("committed")).toInteger();
     return entry;

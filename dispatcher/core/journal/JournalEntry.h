@@ -24,7 +24,10 @@ struct JournalEntry
     QString lineName; // ModemName, for the operator and the event list
     int callType = 0; // 0 emergency, 1 service, 2 error message; a ringing call is always 0
     QString smsText;
-    double smsTime = 0;   // day number, 0 for none
+    double smsTime = 0; // day number, 0 for none
+    // Written as the record's note (after the identification text, if any): an SMS that could
+    // not be read says so.
+    QString note;
     double casPrijmu = 0; // day number of the receipt; the record keeps it, not the replay time
     QString reason;       // why the database refused it
     // When its record was committed (milliseconds since 1970, UTC), for a registration kept

@@ -840,9 +840,12 @@ QStringList ReceivingLines::registerSmsListing(TModemInfo& line, const QList<Gsm
         if (line.CommittedSms.contains(sms))
             continue;
         if (!sms.readable) {
-            // A header that cannot be read is reported and deleted: it would come back forever.
+            // Kept as it was listed, with a note, and alarmed like any error message; deleted
+            // only once that record is safe, as any other message.
             eventLog_.LogEvent(sms.badSmsEvent(), line.IdModem, line.ModemName);
-            rememberSms(line, sms);
+            queued.insert(registration_.QueueUnreadableSms(sms.raw, line.IdModem, line.TypeCall,
+                                                           line.ModemName),
+                          sms);
             continue;
         }
         queued.insert(registration_.QueueSms(sms.sender, line.IdModem, line.TypeCall, sms.text,

@@ -44,17 +44,35 @@ void SoakControl::accept()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { release(socket); });
     }
+}
+
+// A command may open a dialog (a refused log-in's message box), whose event loop runs on
+// inside execute(): the client may go away there. Its socket must outlive the command, since
+// the command runs inside the socket's own notification: it is deleted once the command ended.
+void SoakControl::release(QLocalSocket* socket)
+{
+    if (running_.contains(socket))
+        left_.insert(socket);
+    else
+        socket->deleteLater();
 }
 
 void SoakControl::read(QLocalSocket* socket)
 {
-    while (socket->canReadLine()) {
+    running_.insert(socket);
+    while (!left_.contains(socket) && socket->canReadLine()) {
         const QString line = QString::fromUtf8(socket->readLine(maxLineBytes)).trimmed();
-        socket->write(execute(line).toUtf8() + '\n');
+        const QString answer = execute(line);
+        // The answer to a client that left is dropped.
+        if (!left_.contains(socket))
+            socket->write(answer.toUtf8() + '\n');
     }
-    if (socket->bytesAvailable() > maxLineBytes)
+    running_.remove(socket);
+    if (left_.remove(socket))
+        socket->deleteLater();
+    else if (socket->bytesAvailable() > maxLineBytes)
         socket->abort();
 }
 

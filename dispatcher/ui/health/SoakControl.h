@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QLocalSocket;
@@ -23,6 +24,10 @@ class TFrmMain;
 // - "udp delay MS": every datagram read is handled that much later.
 // - "udp normal": the network as it is.
 //
+// A client may leave while its command waits in a dialog (the answer is then dropped). The
+// dialog a command opens is closed through another connection: the client's own next lines
+// are read only once its command has returned.
+//
 // Never offered unless the variable names a socket: a normal start listens on nothing.
 class SoakControl : public QObject
 {
@@ -39,6 +44,7 @@ public:
 private:
     void accept();
     void read(QLocalSocket* socket);
+    void release(QLocalSocket* socket);
     QString logIn(const QString& name, const QString& password);
     QString take(qint64 key);
     QString resolve(qint64 key);
@@ -48,5 +54,8 @@ private:
 
     TDmMain& dm_;
     TFrmMain& window_;
+    // Before the server: its sockets, deleted with it, still report their end here.
+    QSet<QLocalSocket*> running_; // a command of the client runs
+    QSet<QLocalSocket*> left_;    // … and the client has gone meanwhile
     QLocalServer server_;
 };
