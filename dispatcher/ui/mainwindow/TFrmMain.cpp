@@ -331,12 +331,12 @@ void TFrmMain::translateWindow()
     LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // Without the database server the window keeps its built-in texts and the messages their
     // defaults; the translation follows once the server answers.
-    if (!dm_.isConnected()) {
+    if (!dm_.isConnected())
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-        return;
-    }
-    TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
-                  DispatcherMessageCount(), dm_.ADOConnMain());
+    else
+        TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
+                      DispatcherMessageCount(), dm_.ADOConnMain());
+    alarmConsole_->callsPage().ReadCaptions();
 }
 
 void TFrmMain::CmBLanguagesChange(int index)
