@@ -120,6 +120,9 @@ const TMsgInfo messages[] = {
     {1222, "Volání mezitím převzal jiný operátor nebo bylo vyřízeno. Zkuste to znovu."},
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
+    {1270, "Připojena nová ústředna. Její linku nastaví správce nebo uživatel s plným přístupem po "
+           "přihlášení: "},
+    {1271, "Nová ústředna čeká na přihlášení správce nebo uživatele s plným přístupem: "},
 };
 } // namespace
 
