@@ -41,6 +41,8 @@ public:
     }
 
     QList<Offer> offers;
+    // Runs once while the next dialog is up, before it is answered (what happens meanwhile).
+    std::function<void()> whileShown;
     QStringList serials() const
     {
         QStringList shown;
@@ -59,6 +61,10 @@ private:
             Ui::TFrmModem* ui = dialog->ui();
             const QString serial = ui->EdtDeviceName->text();
             offers.append({serial, LiftGlobal::CurrentUserLevel});
+            if (whileShown)
+                std::exchange(whileShown, {})();
+            if (!dialog->isVisible())
+                continue;
             if (!toSave_.contains(serial)) {
                 ui->BtnCancel->click();
                 continue;
@@ -190,6 +196,27 @@ private slots:
         QCOMPARE(dialogs.serials(), QStringList{BoardA});
         QCOMPARE(dialogs.offers.first().userLevel, UserRights::Administrator);
         QCOMPARE(rowsOf(fixture, BoardA), 1);
+    }
+
+    // The window locks (night mode) while the dialog is open: the dialog closes with it, and
+    // the board waits for the next log-in.
+    void lockClosesTheDialog()
+    {
+        UsersFixture fixture;
+        DialogWatcher dialogs({BoardA});
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        dialogs.whileShown = [&] { fixture.window().BiBtnNightClick(); };
+        QVERIFY(fixture.boards().addBoard(BoardA));
+        fixture.advance(3);
+        QVERIFY(fixture.pumpUntil([&] { return fixture.locked(); }));
+        QCOMPARE(dialogs.serials(), QStringList{BoardA});
+        QCOMPARE(rowsOf(fixture, BoardA), 0);
+        QVERIFY(fixture.window().lockScreen().ui()->PnlBoardsWaiting->text().contains(BoardA));
+
+        QVERIFY(fixture.logIn(admin, initialPassword));
+        QVERIFY(fixture.pumpUntil([&] { return hasRow(fixture, BoardA); }));
+        QCOMPARE(dialogs.serials(), QStringList({BoardA, BoardA}));
     }
 };
 
