@@ -126,7 +126,8 @@ struct Collector
         else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
             columns(header);
         else if (const auto* label = qobject_cast<const QLabel*>(widget);
-                 label && ((ComponentTag(label) & tagTranslated) != 0 || label->buddy()))
+                 label && ((ComponentTag(label) & tagTranslated) != 0 || label->buddy() ||
+                           label->property("caption").toBool()))
             check(label->text(), QStringLiteral("label"), label);
     }
 };
