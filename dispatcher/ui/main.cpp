@@ -1,4 +1,5 @@
 #include "BuildVersion.h"
+#include "CaptionCheck.h"
 #include "DiagnosticHooks.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
@@ -111,6 +112,7 @@ int main(int argc, char* argv[])
     closeOnTerminationSignal(*window, screenshot > 0 ? arguments.value(screenshot + 1) : QString());
     hooks.attach(dataModule, *window);
     window->show();
+    CaptionCheck captionCheck; // opt-in, see its header
     const int result = QApplication::exec();
     window.reset();
     return result;

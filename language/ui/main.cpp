@@ -1,4 +1,5 @@
 #include "BuildVersion.h"
+#include "CaptionCheck.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
 #include "ProgramPaths.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
 
     TFrmLanguage window;
     window.show();
+    CaptionCheck captionCheck; // opt-in, see its header
     // --screenshot FILE: the window as it starts, written to FILE, then the program ends.
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot > 0) {

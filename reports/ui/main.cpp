@@ -1,4 +1,5 @@
 #include "BuildVersion.h"
+#include "CaptionCheck.h"
 #include "GuardedApplication.h"
 #include "LiftGlobal.h"
 #include "PluginDirectory.h"
@@ -72,5 +73,6 @@ int main(int argc, char* argv[])
     // library folder when installed.
     TFrmReports window(ProgramLayout::privateLibraryFolder());
     window.show();
+    CaptionCheck captionCheck; // opt-in, see its header
     return QApplication::exec();
 }

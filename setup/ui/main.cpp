@@ -2,6 +2,7 @@
 // test terminal). "Parvel --check-hex FILE" lists a firmware file's blocks without a board.
 
 #include "BuildVersion.h"
+#include "CaptionCheck.h"
 #include "CheckHex.h"
 #include "ParvelApplication.h"
 #include "ParvelWindows.h"
@@ -31,5 +32,6 @@ int main(int argc, char* argv[])
     ProgramPaths::init(QApplication::arguments());
     ParvelWindows windows;
     windows.form3.show();
+    CaptionCheck captionCheck; // opt-in, see its header
     return QApplication::exec();
 }

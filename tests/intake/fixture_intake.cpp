@@ -7,11 +7,13 @@
 #include "DispatcherMessages.h"
 #include "EventLog.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "ProgramPaths.h"
 #include "ReceivingLines.h"
 #include "SimBus.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "ui_LockScreen.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,8 +45,9 @@ IntakeFixture::IntakeFixture() : now_(QDate(2026, 12, 12), QTime(9, 0), Qt::UTC)
 
 IntakeFixture::~IntakeFixture()
 {
+    // As the program ends, also with somebody logged in.
     if (window_)
-        window_->close();
+        window_->StopFromOutside();
     window_.reset();
     dm_.reset();
     bus_.reset();
@@ -97,6 +100,15 @@ bool IntakeFixture::startWindow()
     window_->TmrQuActPorts->stop();
     window_->TmrAnswActPorts->stop();
     return true;
+}
+
+bool IntakeFixture::logInAdministrator()
+{
+    Ui::LockScreen* box = window_->lockScreen().ui();
+    box->EdtLoginName->setText(QStringLiteral("Administrator"));
+    box->EdtPassword->setText(QStringLiteral("movexa1"));
+    box->BtnLogin->click();
+    return !window_->lockScreen().isVisible();
 }
 
 bool IntakeFixture::restartWindow()

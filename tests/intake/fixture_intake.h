@@ -37,6 +37,8 @@ public:
     // Creates and shows the window and waits for its first activation, which opens the lines.
     // The 10 s timers are stopped: tests call their handlers with the clock moved instead.
     bool startWindow();
+    // The seeded administrator logs in on the lock screen; true when the window is open then.
+    bool logInAdministrator();
     // Closes the window as the program ends and starts it again on the same data.
     bool restartWindow();
 

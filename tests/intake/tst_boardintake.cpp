@@ -200,6 +200,8 @@ private slots:
         fixture.addBoardLine("Deska1", Board1, 0);
         QVERIFY(fixture.startWindow());
         QVERIFY(fixture.pumpUntil([&] { return fixture.boardLine(Board1).queueIdle(); }));
+        // Offered to somebody who may configure lines.
+        QVERIFY(fixture.logInAdministrator());
         QSignalSpy offered(&fixture.window().receivingLines(), &ReceivingLines::newBoardFound);
         QStringList dialogs;
         QTimer dismiss;
@@ -222,30 +224,20 @@ private slots:
         QVERIFY(!fixture.window().receivingLines().lines().FindLineByDevice(Board2)->Active);
     }
 
-    // A board nobody configured, found at start, waits for the operator's answer in a dialog;
-    // the rest of the start does not wait for it.
-    void startGoesOnWhileANewBoardIsOffered()
+    // A board nobody configured, found at start, waits for somebody who may configure it: no
+    // dialog stands in the way of the start, and the supervision runs.
+    void startGoesOnWhileANewBoardWaits()
     {
         IntakeFixture fixture;
         QVERIFY(fixture.boards().addBoard(Board1));
         QVERIFY(fixture.boards().addBoard(Board2));
         fixture.addBoardLine("Deska1", Board1, 0);
-        std::optional<std::pair<bool, bool>> whileOffered; // supervision and health running
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog || !fixture.hasWindow() || whileOffered)
-                return;
-            TFrmMain& window = fixture.window();
-            whileOffered = {window.supervision().silentLifts().TmrSilentLifts()->isActive(),
-                            window.health().monitor().TmrHealth()->isActive()};
-            dialog->close();
-        });
-        answer.start(20);
         QVERIFY(fixture.startWindow());
-        QTRY_VERIFY(whileOffered.has_value());
-        QVERIFY2(whileOffered->first, "supervision waits for the dialog");
-        QVERIFY2(whileOffered->second, "health monitoring waits for the dialog");
+        TFrmMain& window = fixture.window();
+        QVERIFY(window.receivingLines().lines().FindLineByDevice(Board2));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window.supervision().silentLifts().TmrSilentLifts()->isActive());
+        QVERIFY(window.health().monitor().TmrHealth()->isActive());
     }
 
     void modeReports_data()

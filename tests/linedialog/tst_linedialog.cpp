@@ -4,6 +4,7 @@
 #include "CallRegistration.h"
 #include "EventLog.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "MessageBoxes.h"
 #include "ReceivingLines.h"
 #include "SimUsbBackend.h"
@@ -12,6 +13,7 @@
 #include "TFrmModem.h"
 #include "TModemInfo.h"
 #include "UsbBackend.h"
+#include "ui_LockScreen.h"
 #include "ui_TFrmMain.h"
 #include "ui_TFrmModem.h"
 
@@ -216,6 +218,20 @@ QSqlRecord modemRecord(DispatcherFixture& fixture, int idModem)
     query.exec();
     query.next();
     return query.record();
+}
+
+// New boards are offered only to a user who may open the hardware page: the seeded
+// administrator logs in once the window is up (his initial password changed long ago).
+void logInAdministrator(DispatcherFixture& fixture, TFrmMain& window)
+{
+    fixture.dm().ExecuteSql(
+        QStringLiteral("UPDATE Users SET PswChangedTime = Now() WHERE PswChangedTime IS NULL"));
+    QVERIFY(QTest::qWaitFor([&] { return window.firstActivationDone(); }));
+    Ui::LockScreen* box = window.lockScreen().ui();
+    box->EdtLoginName->setText(QStringLiteral("Administrator"));
+    box->EdtPassword->setText(QStringLiteral("movexa1"));
+    box->BtnLogin->click();
+    QVERIFY(!window.lockScreen().isVisible());
 }
 
 int modemCount(DispatcherFixture& fixture)
@@ -788,6 +804,7 @@ private slots:
             ui->BtnSave->click();
         });
         window.show();
+        logInAdministrator(*fixture_, window);
         QTRY_VERIFY(offered);
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
         TModemInfo* line = window.receivingLines().lines().FindLineByDevice(serial);
@@ -820,7 +837,8 @@ private slots:
             dialog.ui()->BtnCancel->click();
         });
         window.ui()->BtnEditModem->click();
-        window.close();
+        // The administrator is still logged in: the program is stopped as from outside.
+        window.StopFromOutside();
     }
 
     void cancelledNewBoardStaysInactive()
@@ -835,6 +853,7 @@ private slots:
             dialog.ui()->BtnCancel->click();
         });
         window.show();
+        logInAdministrator(*fixture_, window);
         QTRY_VERIFY(offered);
         TModemInfo* line = window.receivingLines().lines().FindLineByDevice(serial);
         QVERIFY(line);
@@ -843,7 +862,8 @@ private slots:
             fixture_->scalar("SELECT count(*) FROM Modemy WHERE DeviceName = ?", {serial}).toInt(),
             0);
         QVERIFY(usb.simulator.commandLog(serial).isEmpty());
-        window.close();
+        // The administrator is still logged in: the program is stopped as from outside.
+        window.StopFromOutside();
     }
 
 private:

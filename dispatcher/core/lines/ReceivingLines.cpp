@@ -610,7 +610,7 @@ void ReceivingLines::QueryTick()
                 line.SendCountdown = 300;
             }
             line.SmsCountdown = line.IntervalSms;
-        } else if (line.isBoardLine() && line.Active &&
+        } else if (line.isBoardLine() && line.Active && line.IdModem > 0 &&
                    now - keepAliveAfterMs > line.LastAliveTime) {
             line.appendCommand({QStringLiteral("AT"), QStringLiteral("\r\n")});
             if (line.CommandIndex < 0) {
@@ -629,7 +629,8 @@ void ReceivingLines::SupervisionTick()
     const qint64 now = nowMs();
     for (const auto& linePointer : modems_) {
         TModemInfo& line = *linePointer;
-        if (!line.Active)
+        // A new board's line without a row (its dialog still to come, or cancelled) is nobody's.
+        if (!line.Active || (line.isBoardLine() && line.IdModem <= 0))
             continue;
         if (!line.isBoardLine()) {
             if (line.ReopenAtMs >= 0) {

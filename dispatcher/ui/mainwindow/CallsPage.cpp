@@ -107,7 +107,7 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
     const int timelineAt = ui_->CallNoteLayout->indexOf(ui_->LblCallTimeline);
     ui_->CallNoteLayout->insertWidget(timelineAt, liBCallActions_);
     ui_->CallNoteLayout->insertWidget(timelineAt, actionsLabel);
-    mnITakeCall_ = new QAction(GetMsg(1206), this);
+    mnITakeCall_ = new QAction(this);
     mnITakeCall_->setObjectName(QStringLiteral("MnITakeCall"));
     mnITakeCall_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     mnITakeCall_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -117,6 +117,11 @@ CallsPage::CallsPage(CallList& calls, QWidget* parent)
 }
 
 CallsPage::~CallsPage() = default;
+
+void CallsPage::ReadCaptions()
+{
+    mnITakeCall_->setText(GetMsg(1206));
+}
 
 void CallsPage::initGrid()
 {

@@ -63,6 +63,8 @@ public:
     }
     // "Převzít" of the grid's popup menu, also on the key Ctrl+P in the grid.
     QAction* MnITakeCall() const { return mnITakeCall_; }
+    // The captions taken from the messages: after the window's translation loaded them.
+    void ReadCaptions();
     QListWidget* LiBCallTimeline() const;
     TFrmCallStep& FrmCallStep();
 

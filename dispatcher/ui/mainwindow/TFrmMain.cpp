@@ -9,6 +9,7 @@
 #include "CallList.h"
 #include "CallRegistration.h"
 #include "CallsPage.h"
+#include "ComponentTag.h"
 #include "ControlAccess.h"
 #include "DispatcherMessages.h"
 #include "EventListFilter.h"
@@ -24,6 +25,7 @@
 #include "LockScreen.h"
 #include "MasterDataPages.h"
 #include "MessageBoxes.h"
+#include "NewBoardQueue.h"
 #include "ProgramPaths.h"
 #include "QtTranslations.h"
 #include "ReceivingLines.h"
@@ -41,6 +43,7 @@
 #include "TranslateForm.h"
 #include "UdpCast.h"
 #include "UdpRequest.h"
+#include "UserLevel.h"
 #include "UserSession.h"
 #include "UsersPage.h"
 #include "ui_LockScreen.h"
@@ -188,7 +191,9 @@ void TFrmMain::initConnections()
             lineListModel_->statesChanged();
     });
     connect(receivingLines_, &ReceivingLines::boardModeReported, this, &TFrmMain::ApplyBoardMode);
-    connect(receivingLines_, &ReceivingLines::newBoardFound, this, &TFrmMain::OfferNewBoard);
+    connect(receivingLines_, &ReceivingLines::newBoardFound, this,
+            [this](TModemInfo*, const QString& serial) { NewBoardFound(serial); });
+    connect(newBoards_, &NewBoardQueue::waitingChanged, this, &TFrmMain::ShowBoardsWaiting);
     connect(receivingLines_, &ReceivingLines::callBackCompleted, this,
             [this] { alarmConsole_->callsPage().ShowCallBackDone(); });
     connect(receivingLines_, &ReceivingLines::beepRequested, this, [] { QApplication::beep(); });
@@ -310,6 +315,9 @@ void TFrmMain::initLineList()
     ui_->DbGridModemy->horizontalHeader()->setSectionResizeMode(LineListModel::ColState,
                                                                 QHeaderView::Stretch);
     ModemAfterScroll();
+    newBoards_ = new NewBoardQueue(
+        receivingLines_->lines(), [this] { return mayConfigureLines(); },
+        [this](TModemInfo& line, const QString& serial) { OfferNewBoard(line, serial); }, this);
 }
 
 void TFrmMain::fillLanguages()
@@ -331,12 +339,12 @@ void TFrmMain::translateWindow()
     LoadQtTranslations(LiftGlobal::CurrentLanguageId);
     // Without the database server the window keeps its built-in texts and the messages their
     // defaults; the translation follows once the server answers.
-    if (!dm_.isConnected()) {
+    if (!dm_.isConnected())
         LiftGlobal::LoadDefaultMessages(DispatcherMessages(), DispatcherMessageCount(), true);
-        return;
-    }
-    TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
-                  DispatcherMessageCount(), dm_.ADOConnMain());
+    else
+        TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
+                      DispatcherMessageCount(), dm_.ADOConnMain());
+    alarmConsole_->callsPage().ReadCaptions();
 }
 
 void TFrmMain::CmBLanguagesChange(int index)
@@ -546,6 +554,9 @@ bool TFrmMain::ConfirmLeavingOpenCalls(const QString& question)
 
 void TFrmMain::LockWindow(bool night)
 {
+    // Nobody may go on configuring a line behind the lock screen.
+    if (frmModem_ && frmModem_->isVisible())
+        frmModem_->reject();
     usersPage_->DropEdit();
     userSession_->Clear();
     pnlActUser_->clear();
@@ -578,6 +589,8 @@ void TFrmMain::UnlockWindow()
     lockScreen_->Unlock();
     if (wasLocked)
         alarmConsole_->ShowWhatArrivedWhileLocked();
+    // New boards that waited for somebody who may configure them; after the log-in's handler.
+    QMetaObject::invokeMethod(newBoards_, &NewBoardQueue::OfferWaiting, Qt::QueuedConnection);
 }
 
 void TFrmMain::BtnLoginClick()
@@ -711,15 +724,37 @@ void TFrmMain::BtnDeleteModemClick()
     dm_.AQbeModem->open();
 }
 
-void TFrmMain::OfferNewBoard(TModemInfo* line, const QString& serial)
+bool TFrmMain::mayConfigureLines() const
+{
+    return userSession_->loggedIn() &&
+           UserLevelShows(quint32(userSession_->level()), ComponentTag(ui_->TaShtHardware));
+}
+
+void TFrmMain::NewBoardFound(const QString& serial)
+{
+    if (!mayConfigureLines())
+        LogEvent(GetMsg(1271) + serial);
+    newBoards_->Add(serial);
+}
+
+void TFrmMain::ShowBoardsWaiting(const QStringList& serials)
+{
+    lockScreen_->ShowBoardsWaiting(
+        serials.isEmpty() ? QString() : GetMsg(1270) + serials.join(QStringLiteral(", ")));
+}
+
+void TFrmMain::OfferNewBoard(TModemInfo& line, const QString& serial)
 {
     TFrmModem& dialog = FrmModem();
     dialog.FillTypeCallItems(typeCallCaptions());
     dm_.AQbeModem->open();
-    dialog.PrepareNewBoard(serial, line);
-    line->Active = false;
-    if (dialog.exec() == QDialog::Accepted)
-        line->Active = true;
+    dialog.PrepareNewBoard(serial, &line);
+    line.Active = false;
+    // Saving opens the board, which makes its line active; a line left without a row stays
+    // inactive and is offered again at the next start. A dialog closed by a lock of the window
+    // waits for the next user who may configure lines.
+    if (dialog.exec() != QDialog::Accepted && !mayConfigureLines())
+        newBoards_->Add(serial);
 }
 
 void TFrmMain::LogEvent(const QString& text, int idModem, const QString& modemName)

@@ -14,6 +14,7 @@ class SupportMailPanel;
 class LineListModel;
 class LockScreen;
 class MasterDataPages;
+class NewBoardQueue;
 class QLabel;
 class UserSession;
 class UsersPage;
@@ -139,7 +140,11 @@ private:
     // With open emergency calls on this workstation, asks whether to leave them (log-out,
     // night); true to go on.
     bool ConfirmLeavingOpenCalls(const QString& question);
-    void OfferNewBoard(TModemInfo* line, const QString& serial);
+    void OfferNewBoard(TModemInfo& line, const QString& serial);
+    void NewBoardFound(const QString& serial);
+    void ShowBoardsWaiting(const QStringList& serials);
+    // The line dialog is as closed as the hardware page it belongs to.
+    bool mayConfigureLines() const;
     void BtnNewModemClick();
     void BtnEditModemClick();
     void BtnDeleteModemClick();
@@ -159,6 +164,7 @@ private:
     ReceivingLines* receivingLines_;
     LineListModel* lineListModel_ = nullptr;
     TFrmModem* frmModem_ = nullptr;
+    NewBoardQueue* newBoards_ = nullptr;
     AlarmConsole* alarmConsole_ = nullptr;
     SupervisionConsole* supervision_ = nullptr;
     RegistrationJournal* registrationJournal_ = nullptr;

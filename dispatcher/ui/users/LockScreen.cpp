@@ -10,6 +10,7 @@ LockScreen::LockScreen(QWidget* covered)
 {
     ui_->setupUi(this);
     ShowCalls({}, false);
+    ShowBoardsWaiting({});
     hide();
     covered_->installEventFilter(this);
     // The Enter key is swallowed: it only moves on.
@@ -47,6 +48,12 @@ void LockScreen::ShowCalls(const QString& text, bool callsOpen)
                                    "font-weight: bold; font-size: 20px; }")
                   : QStringLiteral("QLabel { background-color: #303030; color: white; "
                                    "font-size: 16px; }"));
+}
+
+void LockScreen::ShowBoardsWaiting(const QString& text)
+{
+    ui_->PnlBoardsWaiting->setText(text);
+    ui_->PnlBoardsWaiting->setVisible(!text.isEmpty());
 }
 
 void LockScreen::focusChanged(QWidget*, QWidget* now)

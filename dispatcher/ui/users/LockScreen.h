@@ -31,6 +31,9 @@ public:
     // The open emergency calls over the picture: the text, red while calls are open.
     void ShowCalls(const QString& text, bool callsOpen);
 
+    // New boards that wait for a user who may configure lines; empty hides the text.
+    void ShowBoardsWaiting(const QString& text);
+
     // Enter in EdtLoginName moves on to EdtPassword; Enter in EdtPassword presses BtnLogin.
     void EdtLoginNameKeyPress();
     void EdtPasswordKeyPress();
