@@ -121,10 +121,10 @@ const TMsgInfo messages[] = {
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
     {1230, "Volání je už vyřízeno. Konec alarmu se znovu nezapisuje, čas vyřízení zůstává."},
-    {1300, "Nečitelná SMS: v textu je uložena tak, jak ji vypsal modem."},
     {1270, "Připojena nová ústředna. Její linku nastaví správce nebo uživatel s plným přístupem po "
            "přihlášení: "},
     {1271, "Nová ústředna čeká na přihlášení správce nebo uživatele s plným přístupem: "},
+    {1300, "Nečitelná SMS: v textu je uložena tak, jak ji vypsal modem."},
 };
 } // namespace
 
