@@ -13,7 +13,8 @@ class TFrmMain;
 // goes through what the window's own controls call.
 //
 // - "login NAME PASSWORD": the lock screen's log-in box and its button.
-// - "take KEY": taking the emergency call of that IdVolani ("Převzít"), when nobody has it.
+// - "take KEY": the emergency call of that IdVolani chosen on the calls page and "Převzít"
+//   pressed, when nobody has it.
 // - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
 // - "open": "OK k1 k2 …", the open emergency calls of the call list.
 // - "ack": "OK n", OK pressed on each of the n message boxes shown.
