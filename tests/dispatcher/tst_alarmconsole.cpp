@@ -2,6 +2,7 @@
 #include "fixture_dispatcher.h"
 
 #include "AlarmConsole.h"
+#include "AlarmRepeat.h"
 #include "AlarmState.h"
 #include "AlertPlayer.h"
 #include "AlertSoundsPanel.h"
@@ -238,6 +239,86 @@ private slots:
         c.console().StartAlarm();
         QVERIFY(window.isMaximized());
         QCOMPARE(window.LastSysCommand, TFrmMain::SC_MAXIMIZE);
+    }
+
+    // An emergency call nobody acts on sounds again, with the flashing, after the interval set
+    // on the System page, without taking the page; what another workstation does to it in the
+    // database ends it at the next tick or with its announcement. 0 sounds once.
+    void untakenCallSoundsAgain_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("elsewhere"); // what another workstation does then
+        QTest::addColumn<bool>("announced");    // and whether its announcement has come
+        QTest::newRow("resolved, announced") << 15 << "resolve" << true;
+        QTest::newRow("taken, not yet announced") << 15 << "take" << false;
+        QTest::newRow("resolved, not yet announced") << 20 << "resolve" << false;
+        QTest::newRow("0 sounds once") << 0 << "" << false;
+    }
+    void untakenCallSoundsAgain()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, announced);
+
+        qint64 elapsed = 0;
+        Clock::setElapsedSource([&elapsed] { return elapsed; });
+        Console c;
+        c.callSound = writeWav(c.fixture.home() + "/call.wav", 60000);
+        TFrmMain& window = c.open();
+        c.console().sounds().ui()->SpEdtAlarmRepeat->setValue(seconds);
+        QCOMPARE(AlarmRepeat::storedSeconds(c.fixture.dm()), seconds);
+        const qint64 key =
+            window.callRegistration().RegisterCall("+420123456789", {}, c.line, 0, "", 0).key;
+        QTRY_COMPARE(c.fixture.dm().AQbeCallWithDet->rowCount(), 1);
+        SoundPlayback* player = c.console().player().MediaPlayer();
+        QVERIFY(player->isPlaying());
+        QSignalSpy repeated(&c.console(), &AlarmConsole::alarmRepeated);
+
+        // The operator looked at the window and went to another page; the sound ended.
+        c.console().ApplicationActivate();
+        c.console().alarm().TmrMsgBlinkTimer();
+        c.console().player().MediaPlayerClick(AlertPlayer::Button::Stop);
+        window.ui()->PgCtrlMain->setCurrentWidget(window.ui()->TaShtEvents);
+        elapsed += qMax(seconds, 1) * 1000 - 1;
+        c.console().repeat().Tick();
+        QVERIFY(!player->isPlaying());
+        elapsed += 1;
+        c.console().repeat().Tick();
+        if (seconds == 0) {
+            QVERIFY(!player->isPlaying());
+            QCOMPARE(repeated.count(), 0);
+            Clock::setSource([this] { return now; });
+            return;
+        }
+        QCOMPARE(repeated.count(), 1);
+        QCOMPARE(repeated.at(0).at(0).value<QList<qint64>>(), QList<qint64>{key});
+        QVERIFY(player->isPlaying());
+        QCOMPARE(c.playedSound(), c.callSound);
+        QCOMPARE(c.console().alarm().phase(), AlarmState::Phase::Alarm);
+        QCOMPARE(window.ui()->PgCtrlMain->currentWidget(), window.ui()->TaShtEvents);
+
+        if (elsewhere == QLatin1String("take"))
+            c.fixture.dm().ExecuteSql(
+                "UPDATE Volani SET IdUserPrevzal = (SELECT min(IdUser) FROM Users), "
+                "CasPrevzeti = Now(), PrevzatoZ = 'PC2' WHERE IdVolani = ?",
+                {key});
+        else
+            c.fixture.dm().ExecuteSql("UPDATE Volani SET CasVyrizeni = Now() WHERE IdVolani = ?",
+                                      {key});
+        QSignalSpy silenced(&c.console(), &AlarmConsole::callSilenced);
+        if (announced)
+            c.console().recordAnnounced("Volani", key, false, true);
+        else
+            c.console().repeat().Tick();
+        QCOMPARE(silenced.count(), 1);
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(c.console().alarm().phase(), AlarmState::Phase::Quiet);
+        QVERIFY(c.console().repeat().waiting().isEmpty());
+        elapsed += 3 * seconds * 1000;
+        c.console().repeat().Tick();
+        QCOMPARE(repeated.count(), 1);
+        QVERIFY(!player->isPlaying());
+        Clock::setSource([this] { return now; });
     }
 
     void alarmIconAndAcknowledgement()

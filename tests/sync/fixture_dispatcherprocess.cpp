@@ -90,6 +90,18 @@ qsizetype DispatcherProcess::count(const QString& kind,
     });
 }
 
+qsizetype DispatcherProcess::indexOf(const QString& kind,
+                                     const std::function<bool(const TraceLine&)>& condition,
+                                     qsizetype from)
+{
+    readOutput();
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < trace_.size(); ++i) {
+        if (trace_[i].kind == kind && condition(trace_[i]))
+            return i;
+    }
+    return -1;
+}
+
 std::optional<TraceLine>
 DispatcherProcess::waitFor(const QString& kind,
                            const std::function<bool(const TraceLine&)>& condition, int timeoutMs,

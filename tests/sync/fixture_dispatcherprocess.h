@@ -45,6 +45,11 @@ public:
                                      const std::function<bool(const TraceLine&)>& condition,
                                      int timeoutMs, qsizetype from = 0);
 
+    // The index in the trace of the first line of that kind from index from on that satisfies
+    // the condition; -1 when there is none so far.
+    qsizetype indexOf(const QString& kind, const std::function<bool(const TraceLine&)>& condition,
+                      qsizetype from = 0);
+
     // How many lines of that kind so far satisfy the condition.
     qsizetype count(const QString& kind, const std::function<bool(const TraceLine&)>& condition);
 

@@ -2,6 +2,7 @@
 
 #include "ui_TFrmMain.h"
 
+#include "AlarmRepeat.h"
 #include "AlarmState.h"
 #include "AlertPlayer.h"
 #include "AlertSoundsPanel.h"
@@ -11,6 +12,7 @@
 #include "CallList.h"
 #include "CallPageActions.h"
 #include "CallsPage.h"
+#include "Clock.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
 #include "NewCallWatch.h"
@@ -93,7 +95,11 @@ bool IsTypingTarget(const QWidget* widget)
 
 AlarmConsole::AlarmConsole(TFrmMain& window)
     : QObject(&window), window_(window), calls_(new CallList(window.dataModule(), this)),
-      alarm_(new AlarmState(this))
+      alarm_(new AlarmState(this)), repeat_(new AlarmRepeat(
+                                        [&dm = window.dataModule()](const QList<qint64>& keys) {
+                                            return AlarmRepeat::ReadWaiting(dm, keys);
+                                        },
+                                        &Clock::elapsedMs, this))
 {
     Ui::TFrmMain* ui = window.ui();
     TDmMain& dm = window.dataModule();
@@ -113,8 +119,15 @@ AlarmConsole::AlarmConsole(TFrmMain& window)
         newCallWatch_ = new NewCallWatch(dm, *requests, this);
         newCallWatch_->start();
     }
+    try {
+        repeat_->setIntervalSeconds(AlarmRepeat::storedSeconds(dm));
+    } catch (const std::exception& error) {
+        window.LogEvent(QString::fromUtf8(error.what()));
+    }
+    sounds_->ShowRepeatSeconds(repeat_->intervalSeconds());
     initConnections();
     setLocalAnnouncements(true);
+    repeat_->start();
 }
 
 AlarmConsole::~AlarmConsole() = default;
@@ -134,6 +147,12 @@ void AlarmConsole::initConnections()
                     ApplicationActivate();
             });
     connect(sounds_, &AlertSoundsPanel::playRequested, this, &AlarmConsole::PlayAlertSound);
+    connect(sounds_, &AlertSoundsPanel::repeatSecondsChanged, repeat_,
+            &AlarmRepeat::setIntervalSeconds);
+    connect(repeat_, &AlarmRepeat::repeatDue, this, &AlarmConsole::RepeatAlarm);
+    // Taken or resolved on a workstation whose announcement has not come yet: the database
+    // says so within the repeat's tick.
+    connect(repeat_, &AlarmRepeat::dealtWith, this, &AlarmConsole::stopAlertsOfCall);
     connect(services_, &RecordListPage::liftRequested, this, &AlarmConsole::JumpToLift);
     // The taker's own workstation stops at once, without waiting for the refresh.
     connect(&callsPage_->actions(), &CallPageActions::callTaken, this,
@@ -228,7 +247,7 @@ void AlarmConsole::alertJournaledCall(const JournalEntry& entry)
         journaled.page = window_.ui()->TaShtCall->objectName();
     // Its sound belongs to no record yet: taking an earlier call leaves it playing.
     soundTable_.clear();
-    soundKey_ = 0;
+    soundKeys_.clear();
     alertOperator(journaled);
 }
 
@@ -289,11 +308,14 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
         return;
     if (alert->startAlarm) {
         alarmTable_ = recordTable;
-        alarmKey_ = key;
+        alarmKeys_ = {key};
     }
     // The sound is this record's now, until another alert replaces it.
     soundTable_ = recordTable;
-    soundKey_ = key;
+    soundKeys_ = {key};
+    // A new emergency call sounds again until somebody acts on it.
+    if (alertTable == QLatin1String("Volani") && recordTable == alertTable)
+        repeat_->callAlarmed(key);
     // What came while nobody could see it is shown at the next log-in.
     if (!window_.operatorPresent()) {
         if (recordTable == QLatin1String("Volani"))
@@ -310,8 +332,25 @@ void AlarmConsole::alertFor(const QString& alertTable, const QString& recordTabl
 void AlarmConsole::stopAlarmOfTakenCall(qint64 key)
 {
     const int row = calls_->locate(key);
-    if (row >= 0 && calls_->isTaken(row))
+    if (row >= 0 && (calls_->isTaken(row) || !calls_->isOpenCall(row)))
         stopAlertsOfCall(key);
+}
+
+void AlarmConsole::RepeatAlarm(const QList<qint64>& keys)
+{
+    if (keys.isEmpty())
+        return;
+    const RecordAlert* alert = AlertFor(QStringLiteral("Volani"));
+    alarmTable_ = alert->table;
+    alarmKeys_ = QSet<qint64>(keys.begin(), keys.end());
+    soundTable_ = alert->table;
+    soundKeys_ = alarmKeys_;
+    // The sound and the flashing only: the page stays where the operator has it.
+    RecordAlert repeated = *alert;
+    repeated.page.clear();
+    repeated.listPage.clear();
+    alertOperator(repeated);
+    emit alarmRepeated(keys);
 }
 
 void AlarmConsole::stopAlertsOfCall(qint64 key)
@@ -321,16 +360,20 @@ void AlarmConsole::stopAlertsOfCall(qint64 key)
     // Somebody deals with the call now, on this workstation or another: its sound and flashing
     // stop everywhere. The sound is followed apart from the flashing, which an activation of
     // the window ends while the sound plays on. An alarm or a sound raised since by another
-    // record is that record's and stays.
+    // record is that record's and stays; a repeat for several calls sounds until the last of
+    // them is dealt with.
     const QString volani = QStringLiteral("Volani");
-    if (alarmTable_ == volani && alarmKey_ == key) {
-        alarmKey_ = 0;
+    bool silenced = repeat_->callDealtWith(key);
+    if (alarmTable_ == volani && alarmKeys_.remove(key) && alarmKeys_.isEmpty()) {
         alarm_->StopAlarm();
+        silenced = true;
     }
-    if (soundTable_ == volani && soundKey_ == key) {
-        soundKey_ = 0;
+    if (soundTable_ == volani && soundKeys_.remove(key) && soundKeys_.isEmpty()) {
         player_->MediaPlayerClick(AlertPlayer::Button::Stop);
+        silenced = true;
     }
+    if (silenced)
+        emit callSilenced(key);
 }
 
 bool AlarmConsole::OperatorBusy() const
@@ -435,16 +478,22 @@ void AlarmConsole::ApplicationActivate()
         return;
     const bool silencing = alarm_->AlarmActive();
     alarm_->ApplicationActivated();
-    if (!silencing || alarmKey_ <= 0)
+    if (!silencing)
         return;
-    // Who silenced the alarm of which record; the alarm ends whether or not that is written.
-    try {
-        CallActions::Record(window_.dataModule(), alarmTable_, alarmKey_,
-                            CallActions::Action::AlarmSilenced);
-    } catch (const std::exception& error) {
-        window_.LogEvent(QString::fromUtf8(error.what()));
+    // Who silenced the alarm of which records; the alarm ends whether or not that is written.
+    QList<qint64> keys(alarmKeys_.begin(), alarmKeys_.end());
+    std::sort(keys.begin(), keys.end());
+    alarmKeys_.clear();
+    for (const qint64 key : keys) {
+        if (key <= 0)
+            continue;
+        try {
+            CallActions::Record(window_.dataModule(), alarmTable_, key,
+                                CallActions::Action::AlarmSilenced);
+        } catch (const std::exception& error) {
+            window_.LogEvent(QString::fromUtf8(error.what()));
+        }
     }
-    alarmKey_ = 0;
 }
 
 bool AlarmConsole::JumpToLift(const QVariant& idMobil)

@@ -3,9 +3,11 @@
 #include "OpenCallsSummary.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
+class AlarmRepeat;
 class AlarmState;
 class AlertPlayer;
 class AlertSoundsPanel;
@@ -33,6 +35,7 @@ public:
     ~AlarmConsole() override;
 
     AlarmState& alarm() { return *alarm_; }
+    AlarmRepeat& repeat() { return *repeat_; }
     CallList& callList() { return *calls_; }
     NewCallWatch* newCallWatch() const { return newCallWatch_; } // none without synchronisation
     CallsPage& callsPage() { return *callsPage_; }
@@ -79,6 +82,10 @@ public:
     // Shows the lifts page on the lift (DBGridServicesDblClick, DbGridErrorsDblClick).
     bool JumpToLift(const QVariant& idMobil);
 
+    // The emergency calls that alarmed here and nobody has taken or resolved sound again, with
+    // the flashing, as one alert for all of them.
+    void RepeatAlarm(const QList<qint64>& keys);
+
     // The open emergency calls and the newest of them on the lock screen, read again.
     void UpdateLockScreen();
     const OpenCallsSummary& openCalls() const { return openCalls_; }
@@ -88,6 +95,12 @@ public:
     // The operator is typing, or has an open emergency call before him on the calls page: an
     // error message or a service call does not take the page away from him.
     bool OperatorBusy() const;
+
+signals:
+    // A repeat of these calls' alarm has started.
+    void alarmRepeated(const QList<qint64>& keys);
+    // The call was taken or resolved, here or elsewhere, and what it sounded here has ended.
+    void callSilenced(qint64 key);
 
 private:
     void alertOperator(const RecordAlert& alert);
@@ -106,12 +119,14 @@ private:
     RecordListPage* services_;
     RecordListPage* errors_;
     QMetaObject::Connection localAnnouncements_;
-    // The record the visual alarm is for (the last one that raised it).
+    AlarmRepeat* repeat_;
+    // The records the visual alarm is for (the last alert that raised it: one record, or the
+    // calls of a repeat).
     QString alarmTable_;
-    qint64 alarmKey_ = 0;
-    // The record the sound is for (the last alert that played one).
+    QSet<qint64> alarmKeys_;
+    // The records the sound is for (the last alert that played one).
     QString soundTable_;
-    qint64 soundKey_ = 0;
+    QSet<qint64> soundKeys_;
     OpenCallsSummary openCalls_;
     qint64 arrivedWhileLocked_ = 0;
     QString arrivedPageWhileLocked_;

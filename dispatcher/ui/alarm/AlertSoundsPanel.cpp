@@ -2,12 +2,14 @@
 
 #include "ui_AlertSoundsPanel.h"
 
+#include "AlarmRepeat.h"
 #include "DefaultSounds.h"
 #include "RecordAlert.h"
 #include "TDmMain.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSpinBox>
 
 AlertSoundsPanel::AlertSoundsPanel(TDmMain& dataModule, QWidget* parent)
     : QGroupBox(parent), ui_(std::make_unique<Ui::AlertSoundsPanel>()), dm_(dataModule)
@@ -35,6 +37,16 @@ AlertSoundsPanel::AlertSoundsPanel(TDmMain& dataModule, QWidget* parent)
         connect(buttons[i].second, &QToolButton::clicked, this,
                 [this, edit] { SpBtnPlaySoundClick(edit); });
     }
+    connect(ui_->SpEdtAlarmRepeat, &QSpinBox::valueChanged, this, [this](int seconds) {
+        AlarmRepeat::storeSeconds(dm_, seconds);
+        emit repeatSecondsChanged(seconds);
+    });
+}
+
+void AlertSoundsPanel::ShowRepeatSeconds(int seconds)
+{
+    const QSignalBlocker blocker(ui_->SpEdtAlarmRepeat);
+    ui_->SpEdtAlarmRepeat->setValue(seconds);
 }
 
 AlertSoundsPanel::~AlertSoundsPanel() = default;

@@ -15,7 +15,9 @@ class AlertSoundsPanel;
 // call (EdtServisSound), an error message (EdtErrorSound), a silent lift (EdtSilentLiftSound)
 // and an escalated call (EdtEscalationSound), each with a browse and a play button. Each path is
 // stored as this computer's setting named after its edit whenever the text names an existing
-// file; an empty edit plays the shipped sound, which it shows greyed.
+// file; an empty edit plays the shipped sound, which it shows greyed. SpEdtAlarmRepeat: after how
+// many seconds an emergency call nobody has taken or resolved sounds again (0: once), stored as
+// this computer's setting ALARMREPEATSECONDS.
 class AlertSoundsPanel : public QGroupBox
 {
     Q_OBJECT
@@ -40,8 +42,13 @@ public:
     // SpBtnPlayCallSoundClick and its twins: asks for playing the edit's file.
     void SpBtnPlaySoundClick(QLineEdit* edit);
 
+    // The repeat interval as stored, shown without storing it again.
+    void ShowRepeatSeconds(int seconds);
+
 signals:
     void playRequested(int x, int y, const QString& path);
+    // The operator changed the repeat interval (already stored).
+    void repeatSecondsChanged(int seconds);
 
 private:
     QList<QLineEdit*> soundEdits() const;

@@ -3,6 +3,7 @@
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
+#include "AlarmRepeat.h"
 #include "AlarmState.h"
 #include "AlertPlayer.h"
 #include "BackupSchedule.h"
@@ -127,6 +128,15 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     if (dm_->udpCast())
         connect(dm_->udpCast()->refreshTimer(), &QTimer::timeout, this,
                 &DiagnosticHooks::tracePeers);
+    AlarmConsole& console = window.alarmConsole();
+    connect(&console, &AlarmConsole::alarmRepeated, this, [this](const QList<qint64>& keys) {
+        QStringList calls;
+        for (const qint64 key : keys)
+            calls << QString::number(key);
+        traceAlarm(QStringLiteral("repeat calls=") + calls.join(QLatin1Char(',')));
+    });
+    connect(&console, &AlarmConsole::callSilenced, this,
+            [this](qint64 key) { traceAlarm(QStringLiteral("silenced key=%1").arg(key)); });
     print(QStringLiteral("started computer=%1 listening=%2")
               .arg(LiftGlobal::LocalComputerName)
               .arg(dm_->udpCast() && dm_->udpCast()->isListening() ? 1 : 0));
@@ -206,6 +216,16 @@ void DiagnosticHooks::traceRequest(const QStringList& request)
                    orDash(takenBy(request)),
                    player && player->isPlaying() ? QStringLiteral("1") : QStringLiteral("0")) +
           masterDataState(request));
+}
+
+void DiagnosticHooks::traceAlarm(const QString& what)
+{
+    AlarmConsole& console = window_->alarmConsole();
+    const SoundPlayback* player = console.player().MediaPlayer();
+    print(what + QStringLiteral(" alarm=%1 playing=%2 waiting=%3")
+                     .arg(console.alarm().AlarmActive() ? 1 : 0)
+                     .arg(player && player->isPlaying() ? 1 : 0)
+                     .arg(console.repeat().waiting().size()));
 }
 
 QString DiagnosticHooks::takenBy(const QStringList& request) const

@@ -28,6 +28,10 @@ class TFrmMain;
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
 //      every PeerList entry with the milliseconds since it was last heard from, on the
 //      program's elapsed clock
+//   "trace: t=<ms> repeat calls=12,14 alarm=1 playing=1 waiting=2"  when the alarm of calls
+//      nobody acted on sounds again; "trace: t=<ms> silenced key=12 alarm=0 playing=0 waiting=1"
+//      when a call taken or resolved (here or elsewhere) has stopped sounding here: the alarm
+//      flag, whether a sound plays and how many calls still wait for a repeat
 //   t is the system clock (milliseconds since 1970), comparable between processes.
 // MOVEXA_CLOCK_OFFSET_FILE=<path>: the program's time of day runs that many milliseconds (an
 //   integer in the file, which may be rewritten while running; read every 250 ms) ahead of the
@@ -64,6 +68,7 @@ public:
 private:
     void readClockOffsets();
     void traceRequest(const QStringList& request);
+    void traceAlarm(const QString& what);
     QString masterDataState(const QStringList& request) const;
     QString takenBy(const QStringList& request) const;
     void tracePeers();

@@ -1,9 +1,13 @@
 #include "SoakControl.h"
 
+#include "ui_CallsPage.h"
 #include "ui_LockScreen.h"
 
 #include "AlarmConsole.h"
 #include "CallList.h"
+#include "CallRescue.h"
+#include "CallsPage.h"
+#include "LiftGlobal.h"
 #include "LockScreen.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
@@ -140,15 +144,22 @@ QString SoakControl::logIn(const QString& name, const QString& password)
 
 QString SoakControl::take(qint64 key)
 {
-    CallList& calls = window_.alarmConsole().callList();
-    if (calls.locate(key) < 0)
+    // The call chosen on the calls page and its "Převzít" pressed, as the operator does.
+    CallsPage& page = window_.alarmConsole().callsPage();
+    if (!page.MoveToCall(key))
         return QStringLiteral("ERR not listed");
     try {
-        calls.TakeCallOfKey(key, 0);
+        // Taking over from somebody asks first; nobody here would answer.
+        if (CallRescue::TakerOf(dm_, key).taken())
+            return QStringLiteral("ERR taken");
+        page.ui()->BtnTakeCall->click();
+        const CallRescue::Taker taker = CallRescue::TakerOf(dm_, key);
+        return taker.taken() && taker.idUser == LiftGlobal::CurrentUserId
+                   ? QStringLiteral("OK")
+                   : QStringLiteral("ERR not taken");
     } catch (const std::exception& error) {
         return QStringLiteral("ERR ") + QString::fromUtf8(error.what()).simplified();
     }
-    return QStringLiteral("OK");
 }
 
 QString SoakControl::resolve(qint64 key)

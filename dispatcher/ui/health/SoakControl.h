@@ -16,7 +16,8 @@ class TFrmMain;
 // - "login NAME PASSWORD": the lock screen's log-in box and its button; "ERR password change
 //   required" when the administrator's initial password must be replaced first (the dialog is
 //   left with "Storno").
-// - "take KEY": taking the emergency call of that IdVolani ("Převzít"), when nobody has it.
+// - "take KEY": the emergency call of that IdVolani chosen on the calls page and "Převzít"
+//   pressed, when nobody has it.
 // - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
 // - "open": "OK k1 k2 …", the open emergency calls of the call list.
 // - "ack": "OK n", OK pressed on each of the n message boxes shown.
