@@ -28,6 +28,8 @@ class TFrmMain;
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
 //      every PeerList entry with the milliseconds since it was last heard from, on the
 //      program's elapsed clock
+//   "trace: t=<ms> peerlist PC1=120 PC3=never"        the same after "started" and whenever a
+//      computer joins or leaves PeerList
 //   t is the system clock (milliseconds since 1970), comparable between processes.
 // MOVEXA_CLOCK_OFFSET_FILE=<path>: the program's time of day runs that many milliseconds (an
 //   integer in the file, which may be rewritten while running; read every 250 ms) ahead of the
@@ -67,6 +69,7 @@ private:
     QString masterDataState(const QStringList& request) const;
     QString takenBy(const QStringList& request) const;
     void tracePeers();
+    QString peerEntries() const;
     void attachHealth();
     static void print(const QString& text);
 
