@@ -116,9 +116,10 @@ private slots:
         QFETCH(QStringList, order);
         ++round;
         QVERIFY(bus->simulator().clearCommandLog(EmergencyBoard));
-        // As on the centre's first day: no workstation has written an event yet, so that only the
-        // line of PC1 names a computer in the database.
+        // As on the centre's first day: no workstation has written an event or a setting yet, so
+        // that only the line of PC1 names a computer in the database.
         database->dm().ExecuteSql("DELETE FROM Udalosti");
+        database->dm().ExecuteSql("DELETE FROM Settings");
         std::map<QString, std::unique_ptr<DispatcherProcess>> workstations;
         for (const QString& name : order)
             workstations.emplace(name,
