@@ -7,11 +7,13 @@
 #include "fixture_alarm.h"
 #include "fixture_dispatcher.h"
 #include "fixture_dispatcherprocess.h"
+#include "fixture_health.h"
 #include "fixture_udp.h"
 
 #include "SimBus.h"
 #include "TDmMain.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +46,25 @@ bool listsEveryone(const TraceLine& line)
     return true;
 }
 
+// A free TCP port of the loopback address, for a workstation's health endpoint.
+quint16 freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The other workstations the health endpoint on port counts; -1 without an answer.
+int peersKnown(quint16 port)
+{
+    const QByteArray answer = httpExchange(port, "GET /metrics HTTP/1.0\r\n\r\n");
+    for (const QByteArray& line : answer.split('\n')) {
+        if (line.startsWith("movexa_peers_known "))
+            return line.mid(19).trimmed().toInt();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestStartOrder : public QObject
@@ -55,6 +76,7 @@ class TestStartOrder : public QObject
     std::unique_ptr<DispatcherFixture> database;
     std::unique_ptr<SimBus> bus;
     int round = 0;
+    std::map<QString, quint16> metricsPorts;
 
     QProcessEnvironment environmentOf(const QString& name)
     {
@@ -63,6 +85,7 @@ class TestStartOrder : public QObject
             WorkstationEnvironment(root.filePath(QString::number(round)), name, Addresses.at(name),
                                    database->databasePath(), Hosts, port);
         env.insert("MOVEXA_NEW_CALL_WATCH_MS", "0");
+        env.insert("MOVEXA_METRICS", QString::number(metricsPorts.at(name)));
         SetBoardBus(env, name == QLatin1String("PC1") ? bus->name() : QString());
         return env;
     }
@@ -77,6 +100,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(root.isValid());
+        for (const QString& name : Computers)
+            metricsPorts.emplace(name, freeTcpPort());
         QVERIFY2(QFile::exists(QStringLiteral(MOVEXA_EXE)), MOVEXA_EXE);
         port = FreeUdpPort();
         database = std::make_unique<DispatcherFixture>();
@@ -142,6 +167,9 @@ private slots:
             QVERIFY2(workstations.at(name)->waitFor("peerlist", listsEveryone, left),
                      qPrintable(name + QStringLiteral(" does not list the others")));
         }
+        // The health endpoint says so too.
+        for (const QString& name : Computers)
+            QCOMPARE(peersKnown(metricsPorts.at(name)), 2);
 
         QTRY_VERIFY_WITH_TIMEOUT(boardReady(), WaitMs);
         QVERIFY(bus->simulator().placeCall(EmergencyBoard, LiftPhone, LiftSerial));
