@@ -145,3 +145,11 @@ QProcessEnvironment WorkstationEnvironment(const QString& root, const QString& n
     env.insert("MOVEXA_TRACE", "1");
     return env;
 }
+
+void SetBoardBus(QProcessEnvironment& env, const QString& bus)
+{
+    env.remove("MOVEXA_USB_SIM");
+    env.insert("MOVEXA_USB", bus.isEmpty() ? "system" : "sim");
+    if (!bus.isEmpty())
+        env.insert("MOVEXA_USB_SIM", bus);
+}

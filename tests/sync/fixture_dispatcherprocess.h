@@ -65,6 +65,9 @@ private:
 
 // The environment of one workstation on this machine: its own HOME, XDG folders and data folder
 // under root/name, offscreen, traced, bound to address, on the shared database and UDP port.
+// The workstation's receiver boards: those of the simulator bus, or none when bus is empty.
+void SetBoardBus(QProcessEnvironment& env, const QString& bus);
+
 QProcessEnvironment WorkstationEnvironment(const QString& root, const QString& name,
                                            const QString& address, const QString& database,
                                            const QString& hosts, int port);

@@ -129,12 +129,7 @@ class TestWorkstationSync : public QObject
         env.insert("MOVEXA_ELAPSED_OFFSET_FILE", elapsedOffsetFile);
         env.insert("MOVEXA_PEER_REFRESH_MS", QString::number(PeerRefreshMs));
         // Only PC1 has the boards.
-        env.remove("MOVEXA_USB_SIM");
-        env.insert("MOVEXA_USB", "system");
-        if (name == QLatin1String("PC1")) {
-            env.insert("MOVEXA_USB", "sim");
-            env.insert("MOVEXA_USB_SIM", bus->name());
-        }
+        SetBoardBus(env, name == QLatin1String("PC1") ? bus->name() : QString());
         return env;
     }
 

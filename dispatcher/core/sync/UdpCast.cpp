@@ -43,8 +43,8 @@ bool containsAddress(const QList<QHostAddress>& addresses, const QHostAddress& a
 
 TUdpCast::TUdpCast(QObject* owner, quint16 port)
     : QObject(owner), socket_(new QUdpSocket(this)), refreshTimer_(new QTimer(this)),
-      readTimer_(new QTimer(this)), resolver_(new HostResolver(this)),
-      bindAddress_(QHostAddress::Any), port_(port),
+      readTimer_(new QTimer(this)), startRecheckTimer_(new QTimer(this)),
+      resolver_(new HostResolver(this)), bindAddress_(QHostAddress::Any), port_(port),
       // Microseconds of the time of day: a workstation started again never goes back below
       // the numbers its peers have seen from it.
       nextSequence_(quint64(Clock::utcNow().toMSecsSinceEpoch()) * 1000)
@@ -55,6 +55,9 @@ TUdpCast::TUdpCast(QObject* owner, quint16 port)
     readTimer_->setSingleShot(true);
     readTimer_->setInterval(0);
     connect(readTimer_, &QTimer::timeout, this, &TUdpCast::DatagramReceived);
+    startRecheckTimer_->setObjectName(QStringLiteral("startRecheckTimer"));
+    startRecheckTimer_->setInterval(StartRecheckMs);
+    connect(startRecheckTimer_, &QTimer::timeout, this, &TUdpCast::TakeInStartedPeers);
     connect(socket_, &QUdpSocket::readyRead, this, &TUdpCast::DatagramReceived);
     connect(resolver_, &HostResolver::lookupFinished, this, &TUdpCast::lookupFinished);
 
@@ -121,6 +124,9 @@ bool TUdpCast::Start()
     peerList_.add(name);
     CastText(starting, CastToOthers, CastKind::Singlecast);
     refreshTimer_->start();
+    startRechecksLeft_ = StartRechecks;
+    startRecheckTimer_->start();
+    notePeers();
     return true;
 }
 
@@ -131,6 +137,7 @@ void TUdpCast::Stop()
     CastText(stopping, CastToOthers, CastKind::Singlecast);
     refreshTimer_->stop();
     readTimer_->stop();
+    startRecheckTimer_->stop();
     socket_->close();
     started_ = false;
     outgoing_.clear();
@@ -167,6 +174,7 @@ void TUdpCast::CastText(const QString& payload, int mode, CastKind kind)
         if (sendData(peer, data) == SendResult::Failed)
             peerList_.remove(peer);
     }
+    notePeers();
 }
 
 TUdpCast::SendResult TUdpCast::sendData(const QString& computer, const QByteArray& data)
@@ -243,6 +251,20 @@ void TUdpCast::RefreshPeers()
     // keep reaching it.
     peerList_.add(computerName());
     CastText(runing, CastToAll, CastKind::Broadcast);
+    notePeers();
+}
+
+void TUdpCast::TakeInStartedPeers()
+{
+    if (--startRechecksLeft_ <= 0)
+        startRecheckTimer_->stop();
+    if (!isListening())
+        return;
+    for (const QString& peer : readKnownNames(true)) {
+        if (peerList_.add(peer) && !SendDatagram(peer, starting, CastKind::Singlecast))
+            peerList_.remove(peer);
+    }
+    notePeers();
 }
 
 void TUdpCast::DatagramReceived()
@@ -402,6 +424,7 @@ void TUdpCast::processDatagram(const UdpDatagram& datagram)
 {
     ++accepted_;
     peerList_.touch(datagram.sender, nowMs());
+    notePeers();
     const QString first = datagram.payload.value(0);
     if (datagram.kind == QStringLiteral("singlecast")) {
         if (first != runing)
@@ -441,6 +464,7 @@ void TUdpCast::lookupFinished(const QString& name, bool found)
         if (!found || !isListening() || !writeTo(out.data, resolver_->find(name).addresses))
             peerList_.remove(out.computer);
     }
+    notePeers();
     if (found)
         setPeerProblem(name, {});
     const QList<Unverified> waitingIn = std::exchange(unverified_, {});
@@ -461,6 +485,15 @@ void TUdpCast::lookupFinished(const QString& name, bool found)
             break;
         }
     }
+}
+
+void TUdpCast::notePeers()
+{
+    QStringList peers = peerList_.names();
+    if (peers == lastPeers_)
+        return;
+    lastPeers_ = std::move(peers);
+    emit peersChanged();
 }
 
 void TUdpCast::setStartProblem(const QString& reason)

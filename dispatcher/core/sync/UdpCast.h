@@ -46,6 +46,11 @@ public:
     // A name nobody knows makes the small sources (lines, settings, PEERS) be read again at most
     // this often.
     static constexpr qint64 KnownNamesRecheckMs = 10000;
+    // After the start the peer sources are read again this often, this many times: the
+    // workstations that started at the same moment were not in the database yet at the first
+    // reading, and each of them is told "starting" as soon as it is found.
+    static constexpr int StartRecheckMs = 1000;
+    static constexpr int StartRechecks = 6;
 
     // Values of the CastText mode.
     enum CastMode
@@ -84,6 +89,7 @@ public:
     PeerList& peerList() { return peerList_; }
     HostResolver& resolver() { return *resolver_; }
     QTimer* refreshTimer() const { return refreshTimer_; }
+    QTimer* startRecheckTimer() const { return startRecheckTimer_; }
     // Datagrams dropped on receipt (malformed, oversized, wrong source) since creation.
     quint64 droppedDatagrams() const { return dropped_; }
     // Datagrams that passed the checks and were handled.
@@ -113,6 +119,10 @@ public:
     // and asks everybody (this computer included) for a "runing" answer.
     void RefreshPeers();
 
+    // One of the readings after the start: every newly known workstation joins PeerList and is
+    // told "starting".
+    void TakeInStartedPeers();
+
     // Reads the waiting datagrams of the socket, at most ReadSliceSize in one go.
     void DatagramReceived();
 
@@ -129,6 +139,8 @@ signals:
     void OnReceive(const QString& sender, const QString& text);
     // SyncWarning changed.
     void syncWarningChanged();
+    // A computer joined or left PeerList.
+    void peersChanged();
 
 private:
     enum class SendResult
@@ -170,10 +182,13 @@ private:
     void lookupFinished(const QString& name, bool found);
     void setStartProblem(const QString& reason);
     void setPeerProblem(const QString& peer, const QString& reason);
+    void notePeers();
 
     QUdpSocket* socket_;
     QTimer* refreshTimer_;
     QTimer* readTimer_;
+    QTimer* startRecheckTimer_;
+    int startRechecksLeft_ = 0;
     HostResolver* resolver_;
     PeerList peerList_;
     PeerSources peerSources_;
@@ -195,6 +210,7 @@ private:
     quint64 nextSequence_ = 0;
     QString startProblem_;
     QMap<QString, QString> peerProblems_; // lower-case name → "Name (reason)"
+    QStringList lastPeers_;               // PeerList as last announced by peersChanged
     quint64 dropped_ = 0;
     quint64 accepted_ = 0;
     ReceiveFault receiveFault_;

@@ -125,9 +125,12 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     // outcome.
     connect(dm_->refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &DiagnosticHooks::traceRequest);
-    if (dm_->udpCast())
+    if (dm_->udpCast()) {
         connect(dm_->udpCast()->refreshTimer(), &QTimer::timeout, this,
                 &DiagnosticHooks::tracePeers);
+        connect(dm_->udpCast(), &TUdpCast::peersChanged, this,
+                [this] { print(QStringLiteral("peerlist ") + peerEntries()); });
+    }
     AlarmConsole& console = window.alarmConsole();
     connect(&console, &AlarmConsole::alarmRepeated, this, [this](const QList<qint64>& keys) {
         QStringList calls;
@@ -140,6 +143,8 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     print(QStringLiteral("started computer=%1 listening=%2")
               .arg(LiftGlobal::LocalComputerName)
               .arg(dm_->udpCast() && dm_->udpCast()->isListening() ? 1 : 0));
+    if (dm_->udpCast())
+        print(QStringLiteral("peerlist ") + peerEntries());
 }
 
 void DiagnosticHooks::attachHealth()
@@ -254,6 +259,11 @@ QString DiagnosticHooks::masterDataState(const QStringList& request) const
 
 void DiagnosticHooks::tracePeers()
 {
+    print(QStringLiteral("peers ") + peerEntries());
+}
+
+QString DiagnosticHooks::peerEntries() const
+{
     const qint64 now = Clock::elapsedMs();
     QStringList entries;
     for (const PeerList::Peer& peer : dm_->udpCast()->peerList().peers()) {
@@ -261,7 +271,7 @@ void DiagnosticHooks::tracePeers()
                        (peer.lastHeardMs == 0 ? QStringLiteral("never")
                                               : QString::number(now - peer.lastHeardMs));
     }
-    print(QStringLiteral("peers ") + entries.join(u' '));
+    return entries.join(u' ');
 }
 
 void DiagnosticHooks::print(const QString& text)

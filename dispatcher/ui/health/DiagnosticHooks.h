@@ -32,6 +32,8 @@ class TFrmMain;
 //      nobody acted on sounds again; "trace: t=<ms> silenced key=12 alarm=0 playing=0 waiting=1"
 //      when a call taken or resolved (here or elsewhere) has stopped sounding here: the alarm
 //      flag, whether a sound plays and how many calls still wait for a repeat
+//   "trace: t=<ms> peerlist PC1=120 PC3=never"        the same after "started" and whenever a
+//      computer joins or leaves PeerList
 //   t is the system clock (milliseconds since 1970), comparable between processes.
 // MOVEXA_CLOCK_OFFSET_FILE=<path>: the program's time of day runs that many milliseconds (an
 //   integer in the file, which may be rewritten while running; read every 250 ms) ahead of the
@@ -72,6 +74,7 @@ private:
     QString masterDataState(const QStringList& request) const;
     QString takenBy(const QStringList& request) const;
     void tracePeers();
+    QString peerEntries() const;
     void attachHealth();
     static void print(const QString& text);
 

@@ -178,7 +178,11 @@ HealthSnapshot HealthConsole::snapshot() const
     s.silentLifts = int(window_.supervision().silentLifts().lifts().size());
     s.escalations = escalations_;
     if (TUdpCast* channel = window_.dataModule().udpCast()) {
+        // The others only: this computer is in its own list so that its requests reach it.
+        const QString self = channel->computerName();
         for (const PeerList::Peer& peer : channel->peerList().peers()) {
+            if (peer.name.compare(self, Qt::CaseInsensitive) == 0)
+                continue;
             ++s.peersKnown;
             s.peersHeard += peer.lastHeardMs > 0 ? 1 : 0;
         }
