@@ -120,6 +120,15 @@ const TMsgInfo messages[] = {
     {1222, "Volání mezitím převzal jiný operátor nebo bylo vyřízeno. Zkuste to znovu."},
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
+    // A taken call that nobody watches any more.
+    {1250, "Uvolněno"},
+    {1251, "uživatel se odhlásil"},
+    {1252, "pracoviště neodpovídá"},
+    {1253, "pracoviště bylo ukončeno"},
+    {1254, "Převzatá tísňová volání, která máte: "},
+    {1255, "Budou uvolněna a ohlášena všem pracovištím."},
+    {1256, "Převzaté tísňové volání uvolněno: "},
+    {1257, "Převzaté tísňové volání bez dalšího kroku zásahu: "},
 };
 } // namespace
 

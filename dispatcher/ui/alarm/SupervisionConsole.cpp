@@ -5,8 +5,10 @@
 
 #include "AlarmConsole.h"
 #include "CallEscalation.h"
+#include "CallRescue.h"
 #include "CallsPage.h"
 #include "DayNumber.h"
+#include "LiftGlobal.h"
 #include "RefreshRequests.h"
 #include "SilentLiftCheck.h"
 #include "SilentLiftsPanel.h"
@@ -28,7 +30,8 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
         layout->addWidget(panel_);
     if (RefreshRequests* requests = window.dataModule().refreshRequests())
         escalation_ = new CallEscalation(
-            window.dataModule(), *requests, [this] { return window_.userSession().loggedIn(); },
+            window.dataModule(), *requests,
+            [this] { return window_.userSession().loggedIn() ? LiftGlobal::CurrentUserId : 0; },
             this);
 
     connect(silentLifts_, &SilentLiftCheck::newlySilent, this,
@@ -39,6 +42,11 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
             &SupervisionConsole::BtnAckSilentLiftClick);
     if (escalation_) {
         connect(escalation_, &CallEscalation::escalated, this, &SupervisionConsole::callEscalated);
+        connect(escalation_, &CallEscalation::released, this,
+                [this](qint64 idVolani, const QString& reason) {
+                    window_.LogEvent(GetMsg(1256) + QString::number(idVolani) +
+                                     QStringLiteral(" (") + reason + u')');
+                });
         window.alarmConsole().callsPage().setEscalated(
             [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
     }
@@ -92,14 +100,46 @@ void SupervisionConsole::liftsFellSilent(const QList<SilentLift>& lifts)
                                     lifts.first().idMobil, true);
 }
 
-void SupervisionConsole::callEscalated(qint64 idVolani, int count)
+void SupervisionConsole::callEscalated(qint64 idVolani, int count, bool taken)
 {
-    window_.LogEvent(
-        QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.").arg(idVolani).arg(count));
+    window_.LogEvent(taken ? GetMsg(1257) + QString::number(idVolani)
+                           : QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.")
+                                 .arg(idVolani)
+                                 .arg(count));
     AlarmConsole& console = window_.alarmConsole();
     console.callsPage().MoveToCallWhenRefreshed(idVolani);
     console.callsPage().RefreshCalls(true);
     console.alertFor(QStringLiteral("Escalation"), QStringLiteral("Volani"), idVolani);
+}
+
+void SupervisionConsole::UserChanged()
+{
+    if (escalation_)
+        escalation_->BeatNow();
+}
+
+int SupervisionConsole::ReleaseCallsOfUser()
+{
+    const int user = LiftGlobal::CurrentUserId;
+    if (user <= 0)
+        return 0;
+    TDmMain& dm = window_.dataModule();
+    int released = 0;
+    try {
+        for (qint64 key : CallRescue::HeldBy(dm, user, LiftGlobal::LocalComputerName)) {
+            if (!CallRescue::Release(dm, key, user, LiftGlobal::LocalComputerName, user,
+                                     GetMsg(1251)))
+                continue;
+            ++released;
+            window_.LogEvent(GetMsg(1256) + QString::number(key));
+            dm.SendRefreshRequest({}, QStringLiteral("Volani"), false, key);
+        }
+    } catch (const std::exception& error) {
+        // The calls stay taken; the workstation watching them releases them, as the user here
+        // is gone once the beat says so.
+        window_.LogEvent(QString::fromUtf8(error.what()));
+    }
+    return released;
 }
 
 void SupervisionConsole::BtnAckSilentLiftClick(qint64 idMobil)

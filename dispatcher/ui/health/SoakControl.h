@@ -13,6 +13,7 @@ class TFrmMain;
 // goes through what the window's own controls call.
 //
 // - "login NAME PASSWORD": the lock screen's log-in box and its button.
+// - "logout": "Odhlášení" pressed, and Yes to its question when it asks one.
 // - "take KEY": taking the emergency call of that IdVolani ("Převzít"), when nobody has it.
 // - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
 // - "open": "OK k1 k2 …", the open emergency calls of the call list.
@@ -38,6 +39,7 @@ private:
     void accept();
     void read(QLocalSocket* socket);
     QString logIn(const QString& name, const QString& password);
+    QString logOut();
     QString take(qint64 key);
     QString resolve(qint64 key);
     QString openCalls();
