@@ -640,6 +640,7 @@ void TFrmMain::BtnLogoutClick()
     if (userSession_->loggedIn() &&
         !ConfirmLeavingOpenCalls(QStringLiteral("Opravdu se chcete odhlásit?")))
         return;
+    supervision_->ReleaseCallsOfUser();
     userSession_->LogOut();
     usersPage_->ui()->PnlUserLog->hide();
     LockWindow(false);
