@@ -9,14 +9,19 @@
 
 #include "AlarmConsole.h"
 #include "AlarmState.h"
+#include "CallActions.h"
 #include "CallEscalation.h"
+#include "CallRescue.h"
 #include "CallsPage.h"
 #include "DayNumber.h"
+#include "LiftGlobal.h"
 #include "SilentLiftCheck.h"
 #include "SilentLiftsPanel.h"
 #include "SupervisionConsole.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "UserSession.h"
+#include "UsersPage.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -144,6 +149,55 @@ private slots:
         QVERIFY(escalation->Check());
         QTest::qWait(300);
         QCOMPARE(escalated.size(), 1);
+    }
+
+    // The operator leaves (log-out or night mode) holding a call of another workstation's line,
+    // so none of this workstation's own: he is asked all the same, and on Yes the call is
+    // released, as his CallActions row.
+    void leavingWithATakenCallAsksAndReleasesIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("yes");
+        for (const char* button : {"BtnLogout", "BiBtnNight"}) {
+            QTest::addRow("%s, No", button) << QString::fromLatin1(button) << false;
+            QTest::addRow("%s, Yes", button) << QString::fromLatin1(button) << true;
+        }
+    }
+    void leavingWithATakenCallAsksAndReleasesIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, yes);
+        UsersFixture fixture;
+        const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
+        fixture.dm().ExecuteSql(
+            QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer = 'PC7' WHERE "
+                           "IdModem = ?"),
+            {line});
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
+        const int user = LiftGlobal::CurrentUserId;
+        window.dataModule().ExecuteSql(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, "
+                                                      "CasPrijmu) VALUES (?, -1, ?)"),
+                                       {line, DayNumber::now()});
+        const qint64 call =
+            fixture.scalar(QStringLiteral("SELECT Max(IdVolani) FROM Volani")).toLongLong();
+        QCOMPARE(CallRescue::Take(window.dataModule(), call, 0), CallRescue::TakeResult::Taken);
+
+        fixture.boxes.clear();
+        fixture.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        auto* pressed = window.usersPage().findChild<QPushButton*>(button);
+        QVERIFY(pressed);
+        pressed->click();
+        QCOMPARE(fixture.boxes.size(), 1);
+        QVERIFY2(fixture.lastBoxText().contains(GetMsg(1254) + QStringLiteral("1\n")),
+                 qPrintable(fixture.lastBoxText()));
+        QCOMPARE(window.userSession().loggedIn(), !yes);
+        QCOMPARE(CallRescue::TakerOf(window.dataModule(), call).idUser, yes ? 0 : user);
+        const QList<CallActions::Entry> actions =
+            CallActions::ForRecord(window.dataModule(), QStringLiteral("Volani"), call);
+        QCOMPARE(actions.last().action, QString::fromLatin1(yes ? "released" : "taken"));
+        QCOMPARE(actions.last().idUser, user);
     }
 };
 
