@@ -199,6 +199,35 @@ private slots:
         QCOMPARE(actions.last().action, QString::fromLatin1(yes ? "released" : "taken"));
         QCOMPARE(actions.last().idUser, user);
     }
+
+    // The lock screen counts a call meant for another workstation only while that one is not
+    // running: then nobody else is there to see it.
+    void lockScreenCountsTheCallsOfAStoppedWorkstation_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("PC7 running") << true;
+        QTest::newRow("PC7 stopped") << false;
+    }
+    void lockScreenCountsTheCallsOfAStoppedWorkstation()
+    {
+        QFETCH(bool, running);
+        UsersFixture fixture;
+        const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
+        fixture.dm().ExecuteSql(
+            QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer = 'PC7' WHERE "
+                           "IdModem = ?"),
+            {line});
+        fixture.dm().ExecuteSql(QStringLiteral("INSERT INTO Workstations (ComputerName, Beat, "
+                                               "LastSeen, IdUser) VALUES ('PC7', 1, ?, 0)"),
+                                {running ? QVariant(DayNumber::now()) : QVariant()});
+        fixture.dm().ExecuteSql(
+            QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, -1, ?)"),
+            {line, DayNumber::now()});
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        window.alarmConsole().UpdateLockScreen();
+        QCOMPARE(window.alarmConsole().openCalls().count, running ? 0 : 1);
+    }
 };
 
 QTEST_MAIN(TestSupervisionWindow)

@@ -87,6 +87,16 @@ bool WorkstationLiveness::hasStopped(const QString& computer) const
     return row != seen_.cend() && row->stopped;
 }
 
+QStringList WorkstationLiveness::liveComputers() const
+{
+    QStringList live{key(computer_)};
+    for (auto it = seen_.cbegin(); it != seen_.cend(); ++it) {
+        if (it.key() != live.first() && isLive(it.key()))
+            live << it.key();
+    }
+    return live;
+}
+
 int WorkstationLiveness::userAt(const QString& computer) const
 {
     if (!isLive(computer))

@@ -31,6 +31,8 @@ public:
     bool isLive(const QString& computer) const;
     // Its row says it stopped (rather than falling silent).
     bool hasStopped(const QString& computer) const;
+    // The live workstations this computer knows of, itself among them.
+    QStringList liveComputers() const;
     // The user logged in at a live computer as its last beat said; 0 for nobody or a gone one.
     int userAt(const QString& computer) const;
     // Who watches the calls of a line received on lineComputer: that computer while it is

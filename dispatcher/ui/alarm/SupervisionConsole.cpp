@@ -49,6 +49,8 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
                 });
         window.alarmConsole().callsPage().setEscalated(
             [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
+        window.alarmConsole().setLiveComputers(
+            [this] { return escalation_->liveness().liveComputers(); });
     }
 }
 
@@ -72,6 +74,8 @@ bool SupervisionConsole::ProcessUdpRequest(const QStringList& request)
     if (escalation_ && escalation_->RequestReceived(request)) {
         // The mark shows even where nobody is logged in to be alerted.
         window_.alarmConsole().callsPage().ui()->DbGridCalling->viewport()->update();
+        // A call of a workstation that is gone counts on the lock screen here.
+        window_.alarmConsole().UpdateLockScreen();
         return true;
     }
     if (UdpRequest::Value(request, QStringLiteral("TABLENAME"))
