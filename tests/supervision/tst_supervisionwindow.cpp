@@ -35,6 +35,16 @@ namespace {
 
 const QString initialPassword = QStringLiteral("movexa1"); // the README's default
 
+// An emergency line of another workstation, PC7, meant for it alone.
+int lineOfPC7(UsersFixture& fixture)
+{
+    const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
+    fixture.dm().ExecuteSql(QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer "
+                                           "= 'PC7' WHERE IdModem = ?"),
+                            {line});
+    return line;
+}
+
 } // namespace
 
 class TestSupervisionWindow : public QObject
@@ -168,11 +178,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, yes);
         UsersFixture fixture;
-        const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
-        fixture.dm().ExecuteSql(
-            QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer = 'PC7' WHERE "
-                           "IdModem = ?"),
-            {line});
+        const int line = lineOfPC7(fixture);
         QVERIFY(fixture.startWindow());
         TFrmMain& window = fixture.window();
         QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
@@ -212,11 +218,7 @@ private slots:
     {
         QFETCH(bool, running);
         UsersFixture fixture;
-        const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
-        fixture.dm().ExecuteSql(
-            QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer = 'PC7' WHERE "
-                           "IdModem = ?"),
-            {line});
+        const int line = lineOfPC7(fixture);
         fixture.dm().ExecuteSql(QStringLiteral("INSERT INTO Workstations (ComputerName, Beat, "
                                                "LastSeen, IdUser) VALUES ('PC7', 1, ?, 0)"),
                                 {running ? QVariant(DayNumber::now()) : QVariant()});
