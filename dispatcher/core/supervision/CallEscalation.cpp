@@ -82,7 +82,8 @@ QString CallEscalation::takerGone(const OpenCall& call) const
 {
     if (!liveness_.isLive(call.heldAt))
         return GetMsg(liveness_.hasStopped(call.heldAt) ? 1253 : 1252);
-    if (liveness_.userAt(call.heldAt) != call.taker)
+    // A workstation not heard of yet is given its minute before anything is judged.
+    if (const std::optional<int> user = liveness_.userAt(call.heldAt); user && *user != call.taker)
         return GetMsg(1251);
     return {};
 }

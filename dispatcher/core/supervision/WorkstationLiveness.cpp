@@ -97,11 +97,12 @@ QStringList WorkstationLiveness::liveComputers() const
     return live;
 }
 
-int WorkstationLiveness::userAt(const QString& computer) const
+std::optional<int> WorkstationLiveness::userAt(const QString& computer) const
 {
-    if (!isLive(computer))
-        return 0;
-    return seen_.value(key(computer)).idUser;
+    const auto row = seen_.constFind(key(computer));
+    if (row == seen_.cend() || !isLive(computer))
+        return std::nullopt;
+    return row->idUser;
 }
 
 QString WorkstationLiveness::watcherOf(const QString& lineComputer) const

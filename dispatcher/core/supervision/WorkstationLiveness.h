@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TDmMain;
 
 // Which dispatcher workstations are alive, from their rows in Workstations: each running
@@ -33,8 +35,9 @@ public:
     bool hasStopped(const QString& computer) const;
     // The live workstations this computer knows of, itself among them.
     QStringList liveComputers() const;
-    // The user logged in at a live computer as its last beat said; 0 for nobody or a gone one.
-    int userAt(const QString& computer) const;
+    // The user logged in at a live computer as its last beat said (0 for nobody); none for a
+    // computer gone or not heard of yet.
+    std::optional<int> userAt(const QString& computer) const;
     // Who watches the calls of a line received on lineComputer: that computer while it is
     // alive, else the live workstation first by name (ignoring case). Every live workstation
     // comes to the same answer once it has read the same rows.
