@@ -298,6 +298,31 @@ private slots:
         QVERIFY(!at("PC3").alerts.first().at(2).toBool());
     }
 
+    // A workstation nobody has heard of yet (an earlier version, or one whose first beat is
+    // still to come) keeps its taker's call for its first minute; then it counts as gone.
+    void takerAtAWorkstationNotHeardOfKeepsTheCallForAMinute()
+    {
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QStringLiteral("0"));
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        LiftGlobal::LocalComputerName = QStringLiteral("PC9");
+        takeAsOperator(call);
+        LiftGlobal::LocalComputerName = QStringLiteral("PC1");
+        for (int step = 0; step < 2; ++step) {
+            checkAll();
+            clock->advanceMs(25000);
+        }
+        checkAll();
+        QCOMPARE(CallRescue::TakerOf(db->dm(), call).idUser, operatorId);
+        clock->advanceMs(25000);
+        checkAll();
+        QCOMPARE(CallRescue::TakerOf(db->dm(), call).idUser, 0);
+        QVERIFY(CallActions::ForRecord(db->dm(), QStringLiteral("Volani"), call)
+                    .last()
+                    .detail.endsWith(QStringLiteral(", PC9: pracoviště neodpovídá")));
+        verifyAlerts({{"PC1", {1}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QString());
+    }
+
     void escalationOffNeverEscalates()
     {
         db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QStringLiteral("0"));
