@@ -5,6 +5,7 @@
 #include "fixture_users.h"
 
 #include "ui_CallsPage.h"
+#include "ui_LockScreen.h"
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
@@ -15,6 +16,7 @@
 #include "CallsPage.h"
 #include "DayNumber.h"
 #include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "SilentLiftCheck.h"
 #include "SilentLiftsPanel.h"
 #include "SupervisionConsole.h"
@@ -24,6 +26,7 @@
 #include "UsersPage.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -207,28 +210,28 @@ private slots:
     }
 
     // The lock screen counts a call meant for another workstation only while that one is not
-    // running: then nobody else is there to see it.
-    void lockScreenCountsTheCallsOfAStoppedWorkstation_data()
-    {
-        QTest::addColumn<bool>("running");
-        QTest::newRow("PC7 running") << true;
-        QTest::newRow("PC7 stopped") << false;
-    }
+    // running (then nobody else is there to see it), and follows when it stops.
     void lockScreenCountsTheCallsOfAStoppedWorkstation()
     {
-        QFETCH(bool, running);
         UsersFixture fixture;
         const int line = lineOfPC7(fixture);
         fixture.dm().ExecuteSql(QStringLiteral("INSERT INTO Workstations (ComputerName, Beat, "
                                                "LastSeen, IdUser) VALUES ('PC7', 1, ?, 0)"),
-                                {running ? QVariant(DayNumber::now()) : QVariant()});
+                                {DayNumber::now()});
         fixture.dm().ExecuteSql(
             QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, -1, ?)"),
             {line, DayNumber::now()});
         QVERIFY(fixture.startWindow());
         TFrmMain& window = fixture.window();
-        window.alarmConsole().UpdateLockScreen();
-        QCOMPARE(window.alarmConsole().openCalls().count, running ? 0 : 1);
+        QLabel* calls = window.lockScreen().ui()->PnlLockCalls;
+        QCOMPARE(calls->text(), QStringLiteral("Otevřená tísňová volání: 0"));
+
+        fixture.dm().ExecuteSql(
+            QStringLiteral("UPDATE Workstations SET LastSeen = NULL WHERE ComputerName = 'PC7'"));
+        window.supervision().escalation()->TmrEscalation()->setInterval(50);
+        QVERIFY(fixture.pumpUntil([&] {
+            return calls->text().startsWith(QStringLiteral("Otevřená tísňová volání: 1"));
+        }));
     }
 };
 

@@ -20,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QMessageBox>
+#include <QTimer>
 
 SupervisionConsole::SupervisionConsole(TFrmMain& window)
     : QObject(&window), window_(window),
@@ -51,6 +52,15 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
             [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
         window.alarmConsole().setLiveComputers(
             [this] { return escalation_->liveness().liveComputers(); });
+        // A workstation that stops or comes back changes which calls this lock screen counts.
+        connect(escalation_->TmrEscalation(), &QTimer::timeout, this, [this] {
+            QStringList live = escalation_->liveness().liveComputers();
+            live.sort();
+            if (live == liveComputers_)
+                return;
+            liveComputers_ = live;
+            window_.alarmConsole().UpdateLockScreen();
+        });
     }
 }
 

@@ -50,4 +50,5 @@ private:
     SilentLiftCheck* silentLifts_;
     CallEscalation* escalation_ = nullptr;
     SilentLiftsPanel* panel_;
+    QStringList liveComputers_; // as the lock screen last counted them
 };
