@@ -49,10 +49,10 @@ private slots:
         DispatcherFixture fixture;
         const QSqlDatabase db = fixture.dm().ADOConnMain();
         const QStringList expected = {
-            "Settings",       "Udalosti",    "Klienti",     "Mobily",       "Revize",
-            "InterLngs",      "Modemy",      "TypSluzby",   "TypObjektu",   "InterTexts",
-            "Volani",         "Services",    "Errors",      "Users",        "UsersLog",
-            "JournalReplays", "CallActions", "LiftSilence", "SmsRegistered"};
+            "Settings",       "Udalosti",    "Klienti",     "Mobily",        "Revize",
+            "InterLngs",      "Modemy",      "TypSluzby",   "TypObjektu",    "InterTexts",
+            "Volani",         "Services",    "Errors",      "Users",         "UsersLog",
+            "JournalReplays", "CallActions", "LiftSilence", "SmsRegistered", "Workstations"};
         QStringList tables = db.tables();
         tables.sort();
         QStringList sortedExpected = expected;

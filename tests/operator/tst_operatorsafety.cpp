@@ -471,7 +471,7 @@ private slots:
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             QVERIFY(d.call(LiftB) > 0);
-            emit d.f.window().supervision().escalation()->escalated(open, 1);
+            emit d.f.window().supervision().escalation()->escalated(open, 1, false);
             QCoreApplication::processEvents();
             stillOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
             static_cast<QDialog*>(dialog)->reject();

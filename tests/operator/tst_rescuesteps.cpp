@@ -226,8 +226,8 @@ private slots:
         d.f.logOut();
     }
 
-    // A second operator is asked before taking over, with the first one named; "Ne" writes
-    // nothing, "Ano" records the take-over.
+    // A second operator is asked before taking over a call the first one holds at another
+    // workstation, with the first one named; "Ne" writes nothing, "Ano" records the take-over.
     void takingOverAsksFirst()
     {
         Desk d;
@@ -236,6 +236,9 @@ private slots:
         const qint64 key = d.call();
         QVERIFY(key > 0);
         d.ui()->BtnTakeCall->click();
+        // He has it at another workstation: logging out here does not release it.
+        d.f.dm().ExecuteSql(
+            QStringLiteral("UPDATE Volani SET PrevzatoZ = 'PC2' WHERE IdVolani = ?"), {key});
         d.f.logOut();
         QVERIFY(d.f.logIn(QStringLiteral("novak"), QStringLiteral("heslo123")));
         QVERIFY(d.page().MoveToCall(key));

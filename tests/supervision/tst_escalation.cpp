@@ -5,6 +5,7 @@
 #include "fixture_dispatcher.h"
 #include "fixture_udp.h"
 
+#include "CallActions.h"
 #include "CallEscalation.h"
 #include "CallList.h"
 #include "CallRescue.h"
@@ -28,18 +29,21 @@ const QStringList Computers = {QStringLiteral("PC1"), QStringLiteral("PC2"), QSt
 
 struct Station
 {
-    Station(TDmMain& dm, const QString& name, quint16 port, bool loggedIn)
-        : workstation(StartWorkstation(name, port, Computers.join(u','))),
-          escalation(dm, workstation->requests, [loggedIn] { return loggedIn; }),
-          alerts(&escalation, &CallEscalation::escalated)
+    Station(TDmMain& dm, const QString& name, quint16 port, int user)
+        : user(user), workstation(StartWorkstation(name, port, Computers.join(u','))),
+          escalation(dm, workstation->requests, [this] { return this->user; }),
+          alerts(&escalation, &CallEscalation::escalated),
+          releases(&escalation, &CallEscalation::released)
     {
         QObject::connect(&workstation->requests, &RefreshRequests::udpRequestPosted, &escalation,
                          &CallEscalation::RequestReceived);
     }
 
+    int user; // logged in here; 0 nobody
     std::unique_ptr<Workstation> workstation;
     CallEscalation escalation;
     QSignalSpy alerts;
+    QSignalSpy releases;
 };
 
 } // namespace
@@ -54,6 +58,7 @@ class TestEscalation : public QObject
     quint16 port = 0;
     int line = 0;
     int lift = 0;
+    int operatorId = 0; // logged in at PC1 and PC3
 
     Station& at(const QString& name) { return *stations.at(name); }
 
@@ -89,6 +94,7 @@ private slots:
         line = AlarmRows::addLine(*db, "PC1", "PC2");
         lift = AlarmRows::addLiftWithClient(*db, "123456789", "Brno", "Firma a.s.");
         port = FreeUdpPort();
+        operatorId = db->scalar(QStringLiteral("SELECT Min(IdUser) FROM Users")).toInt();
     }
     void cleanupTestCase() { db.reset(); }
 
@@ -96,10 +102,12 @@ private slots:
     {
         clock = std::make_unique<ManualClock>();
         db->dm().ExecuteSql(QStringLiteral("DELETE FROM Volani"));
+        db->dm().ExecuteSql(QStringLiteral("DELETE FROM CallActions"));
         // PC2's operator is away: nobody is logged in there.
         for (const QString& name : Computers)
-            stations.emplace(name, std::make_unique<Station>(db->dm(), name, port,
-                                                             name != QLatin1String("PC2")));
+            stations.emplace(
+                name, std::make_unique<Station>(db->dm(), name, port,
+                                                name != QLatin1String("PC2") ? operatorId : 0));
     }
     void cleanup()
     {
@@ -167,6 +175,8 @@ private slots:
         QFETCH(int, takenAfterMinutes);
         QFETCH(QList<int>, alerts);
         db->dm().SetSetting(QStringLiteral("ESCALATEMINUTES"), QStringLiteral("3"));
+        // Without the watch over taken calls (below).
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QStringLiteral("0"));
         const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
         for (int minute = 1; minute <= takenAfterMinutes; ++minute) {
             clock->advanceMs(MinuteMs);
@@ -189,6 +199,128 @@ private slots:
             pc3.RequestReceived(*UdpRequest::Parse(UdpRequest::BuildEscalation("PC1", call, 2))));
         QVERIFY(!pc3.isEscalated(call));
         QCOMPARE(at("PC3").alerts.size(), alerts.size());
+    }
+
+    void takeAsOperator(qint64 call)
+    {
+        LiftGlobal::CurrentUserId = operatorId;
+        QCOMPARE(CallRescue::Take(db->dm(), call, 0), CallRescue::TakeResult::Taken);
+        LiftGlobal::CurrentUserId = -1;
+    }
+
+    // A taken call alerts again when its rescue has not moved for TAKENMINUTES (default 5):
+    // counted from the taking, then from each step.
+    void takenCallWithoutAStepAlertsAgain()
+    {
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QString());
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        clock->advanceMs(MinuteMs);
+        takeAsOperator(call);
+        clock->advanceMs(5 * MinuteMs - 1000);
+        checkAll();
+        verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+        clock->advanceMs(1000);
+        checkAll();
+        verifyAlerts({{"PC1", {1}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        QVERIFY(at("PC3").alerts.first().at(2).toBool());
+
+        // A step two minutes later: the next alert is five minutes after it.
+        clock->advanceMs(2 * MinuteMs);
+        LiftGlobal::CurrentUserId = operatorId;
+        CallRescue::RecordStep(db->dm(), call, CallActions::Action::TechnicianDispatched,
+                               DayNumber::now(), QStringLiteral("Jan, 603111222"));
+        LiftGlobal::CurrentUserId = -1;
+        clock->advanceMs(4 * MinuteMs);
+        checkAll();
+        verifyAlerts({{"PC1", {1}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        clock->advanceMs(MinuteMs);
+        checkAll();
+        checkAll();
+        verifyAlerts({{"PC1", {1, 1}}, {"PC2", {}}, {"PC3", {1, 1}}}, call);
+        QCOMPARE(CallRescue::TakerOf(db->dm(), call).idUser, operatorId);
+    }
+
+    // A call whose taker is gone goes back to nobody, with its CallActions row, and alerts at
+    // once, long before its escalation delay. The line's workstation PC1 watches it while it
+    // runs; when PC1 is gone, PC2 (first by name of the live ones) does.
+    void callOfAGoneTakerIsReleasedAndAlerts_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("watcher");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("taker logged out") << QStringLiteral("logout") << "PC1" << 1251;
+        QTest::newRow("taker's workstation stopped") << QStringLiteral("stop") << "PC2" << 1253;
+        QTest::newRow("taker's workstation silent") << QStringLiteral("silent") << "PC2" << 1252;
+    }
+    void callOfAGoneTakerIsReleasedAndAlerts()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, watcher);
+        QFETCH(int, reason);
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QString());
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        clock->advanceMs(20000);
+        takeAsOperator(call);
+        checkAll();
+        verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {}}}, call);
+
+        QStringList running = Computers;
+        if (how == QLatin1String("logout")) {
+            at("PC1").user = 0;
+        } else {
+            if (how == QLatin1String("stop"))
+                stations.erase(QStringLiteral("PC1"));
+            running.removeOne(QStringLiteral("PC1"));
+        }
+        // Time passes in steps, as the others keep beating; PC1, when silent, does not.
+        for (int step = 0; step < 3; ++step) {
+            clock->advanceMs(25000);
+            for (const QString& name : std::as_const(running))
+                QVERIFY(at(name).escalation.Check());
+        }
+        const CallRescue::Taker taker = CallRescue::TakerOf(db->dm(), call);
+        QVERIFY(!taker.taken());
+        QCOMPARE(taker.time, 0.0);
+        const QList<CallActions::Entry> actions =
+            CallActions::ForRecord(db->dm(), QStringLiteral("Volani"), call);
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.last().action, QStringLiteral("released"));
+        QCOMPARE(actions.last().idUser, 0);
+        // Released by the watcher alone.
+        for (const QString& name : std::as_const(running))
+            QCOMPARE(at(name).releases.size(), name == watcher ? 1 : 0);
+        QVERIFY2(actions.last().detail.endsWith(GetMsg(reason)), qPrintable(actions.last().detail));
+        // One alert, where somebody is logged in, though the call is younger than its delay.
+        if (how == QLatin1String("logout"))
+            verifyAlerts({{"PC1", {}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        else
+            verifyAlerts({{"PC2", {}}, {"PC3", {1}}}, call);
+        QVERIFY(!at("PC3").alerts.first().at(2).toBool());
+    }
+
+    // A workstation nobody has heard of yet (an earlier version, or one whose first beat is
+    // still to come) keeps its taker's call for its first minute; then it counts as gone.
+    void takerAtAWorkstationNotHeardOfKeepsTheCallForAMinute()
+    {
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QStringLiteral("0"));
+        const qint64 call = AlarmRows::addCall(*db, line, lift, DayNumber::now());
+        LiftGlobal::LocalComputerName = QStringLiteral("PC9");
+        takeAsOperator(call);
+        LiftGlobal::LocalComputerName = QStringLiteral("PC1");
+        for (int step = 0; step < 2; ++step) {
+            checkAll();
+            clock->advanceMs(25000);
+        }
+        checkAll();
+        QCOMPARE(CallRescue::TakerOf(db->dm(), call).idUser, operatorId);
+        clock->advanceMs(25000);
+        checkAll();
+        QCOMPARE(CallRescue::TakerOf(db->dm(), call).idUser, 0);
+        QVERIFY(CallActions::ForRecord(db->dm(), QStringLiteral("Volani"), call)
+                    .last()
+                    .detail.endsWith(QStringLiteral(", PC9: pracoviště neodpovídá")));
+        verifyAlerts({{"PC1", {1}}, {"PC2", {}}, {"PC3", {1}}}, call);
+        db->dm().SetSetting(QStringLiteral("TAKENMINUTES"), QString());
     }
 
     void escalationOffNeverEscalates()

@@ -5,20 +5,28 @@
 #include "fixture_users.h"
 
 #include "ui_CallsPage.h"
+#include "ui_LockScreen.h"
 #include "ui_TFrmMain.h"
 
 #include "AlarmConsole.h"
 #include "AlarmState.h"
+#include "CallActions.h"
 #include "CallEscalation.h"
+#include "CallRescue.h"
 #include "CallsPage.h"
 #include "DayNumber.h"
+#include "LiftGlobal.h"
+#include "LockScreen.h"
 #include "SilentLiftCheck.h"
 #include "SilentLiftsPanel.h"
 #include "SupervisionConsole.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
+#include "UserSession.h"
+#include "UsersPage.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -29,6 +37,16 @@
 namespace {
 
 const QString initialPassword = QStringLiteral("movexa1"); // the README's default
+
+// An emergency line of another workstation, PC7, meant for it alone.
+int lineOfPC7(UsersFixture& fixture)
+{
+    const int line = fixture.addBoardLine(QStringLiteral("Halvox 7"), QStringLiteral("FT7"), 0);
+    fixture.dm().ExecuteSql(QStringLiteral("UPDATE Modemy SET ComputerName = 'PC7', DstComputer "
+                                           "= 'PC7' WHERE IdModem = ?"),
+                            {line});
+    return line;
+}
 
 } // namespace
 
@@ -144,6 +162,76 @@ private slots:
         QVERIFY(escalation->Check());
         QTest::qWait(300);
         QCOMPARE(escalated.size(), 1);
+    }
+
+    // The operator leaves (log-out or night mode) holding a call of another workstation's line,
+    // so none of this workstation's own: he is asked all the same, and on Yes the call is
+    // released, as his CallActions row.
+    void leavingWithATakenCallAsksAndReleasesIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("yes");
+        for (const char* button : {"BtnLogout", "BiBtnNight"}) {
+            QTest::addRow("%s, No", button) << QString::fromLatin1(button) << false;
+            QTest::addRow("%s, Yes", button) << QString::fromLatin1(button) << true;
+        }
+    }
+    void leavingWithATakenCallAsksAndReleasesIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, yes);
+        UsersFixture fixture;
+        const int line = lineOfPC7(fixture);
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        QVERIFY(fixture.logIn("ADMINISTRATOR", initialPassword));
+        const int user = LiftGlobal::CurrentUserId;
+        window.dataModule().ExecuteSql(QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, "
+                                                      "CasPrijmu) VALUES (?, -1, ?)"),
+                                       {line, DayNumber::now()});
+        const qint64 call =
+            fixture.scalar(QStringLiteral("SELECT Max(IdVolani) FROM Volani")).toLongLong();
+        QCOMPARE(CallRescue::Take(window.dataModule(), call, 0), CallRescue::TakeResult::Taken);
+
+        fixture.boxes.clear();
+        fixture.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        auto* pressed = window.usersPage().findChild<QPushButton*>(button);
+        QVERIFY(pressed);
+        pressed->click();
+        QCOMPARE(fixture.boxes.size(), 1);
+        QVERIFY2(fixture.lastBoxText().contains(GetMsg(1254) + QStringLiteral("1\n")),
+                 qPrintable(fixture.lastBoxText()));
+        QCOMPARE(window.userSession().loggedIn(), !yes);
+        QCOMPARE(CallRescue::TakerOf(window.dataModule(), call).idUser, yes ? 0 : user);
+        const QList<CallActions::Entry> actions =
+            CallActions::ForRecord(window.dataModule(), QStringLiteral("Volani"), call);
+        QCOMPARE(actions.last().action, QString::fromLatin1(yes ? "released" : "taken"));
+        QCOMPARE(actions.last().idUser, user);
+    }
+
+    // The lock screen counts a call meant for another workstation only while that one is not
+    // running (then nobody else is there to see it), and follows when it stops.
+    void lockScreenCountsTheCallsOfAStoppedWorkstation()
+    {
+        UsersFixture fixture;
+        const int line = lineOfPC7(fixture);
+        fixture.dm().ExecuteSql(QStringLiteral("INSERT INTO Workstations (ComputerName, Beat, "
+                                               "LastSeen, IdUser) VALUES ('PC7', 1, ?, 0)"),
+                                {DayNumber::now()});
+        fixture.dm().ExecuteSql(
+            QStringLiteral("INSERT INTO Volani (IdModem, IdMobil, CasPrijmu) VALUES (?, -1, ?)"),
+            {line, DayNumber::now()});
+        QVERIFY(fixture.startWindow());
+        TFrmMain& window = fixture.window();
+        QLabel* calls = window.lockScreen().ui()->PnlLockCalls;
+        QCOMPARE(calls->text(), QStringLiteral("Otevřená tísňová volání: 0"));
+
+        fixture.dm().ExecuteSql(
+            QStringLiteral("UPDATE Workstations SET LastSeen = NULL WHERE ComputerName = 'PC7'"));
+        window.supervision().escalation()->TmrEscalation()->setInterval(50);
+        QVERIFY(fixture.pumpUntil([&] {
+            return calls->text().startsWith(QStringLiteral("Otevřená tísňová volání: 1"));
+        }));
     }
 };
 

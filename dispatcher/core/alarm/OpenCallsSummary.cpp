@@ -9,20 +9,34 @@
 
 namespace {
 
-// Open calls of lines that name this computer or none; a call without a line counts here, as
-// the calls list colours it.
-const QString openHere = QStringLiteral(
-    " FROM (Volani LEFT JOIN Mobily ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON "
-    "Volani.IdModem = Modemy.IdModem WHERE Volani.CasVyrizeni IS NULL AND (Modemy.DstComputer "
-    "IS NULL OR TRIM(Modemy.DstComputer) = '' OR UPPER(TRIM(Modemy.DstComputer)) = UPPER(?))");
+// Open calls of lines that name this computer or none, or (with live computers) a computer
+// that is not running; a call without a line counts here, as the calls list colours it.
+QString openHere(qsizetype liveComputers)
+{
+    QString statement = QStringLiteral(
+        " FROM (Volani LEFT JOIN Mobily ON Volani.IdMobil = Mobily.IdMobil) LEFT JOIN Modemy ON "
+        "Volani.IdModem = Modemy.IdModem WHERE Volani.CasVyrizeni IS NULL AND (Modemy.DstComputer "
+        "IS NULL OR TRIM(Modemy.DstComputer) = '' OR UPPER(TRIM(Modemy.DstComputer)) = UPPER(?)");
+    if (liveComputers > 0) {
+        QStringList marks;
+        for (qsizetype i = 0; i < liveComputers; ++i)
+            marks << QStringLiteral("UPPER(?)");
+        statement +=
+            QStringLiteral(" OR UPPER(TRIM(Modemy.DstComputer)) NOT IN (%1)").arg(marks.join(u','));
+    }
+    return statement + u')';
+}
 
-QSqlQuery Run(const QSqlDatabase& db, const QString& statement, const QString& localComputer)
+QSqlQuery Run(const QSqlDatabase& db, const QString& statement, const QString& localComputer,
+              const QStringList& liveComputers)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         throw std::runtime_error(query.lastError().text().toStdString());
     query.addBindValue(localComputer);
+    for (const QString& computer : liveComputers)
+        query.addBindValue(computer.trimmed());
     if (!query.exec())
         throw std::runtime_error(query.lastError().text().toStdString());
     return query;
@@ -30,10 +44,13 @@ QSqlQuery Run(const QSqlDatabase& db, const QString& statement, const QString& l
 
 } // namespace
 
-OpenCallsSummary OpenCallsSummary::Read(const QSqlDatabase& db, const QString& localComputer)
+OpenCallsSummary OpenCallsSummary::Read(const QSqlDatabase& db, const QString& localComputer,
+                                        const QStringList& liveComputers)
 {
     OpenCallsSummary summary;
-    QSqlQuery count = Run(db, QStringLiteral("SELECT COUNT(*)") + openHere, localComputer);
+    const QString openHereNow = openHere(liveComputers.size());
+    QSqlQuery count =
+        Run(db, QStringLiteral("SELECT COUNT(*)") + openHereNow, localComputer, liveComputers);
     if (count.next())
         summary.count = count.value(0).toInt();
     if (summary.count == 0)
@@ -42,9 +59,9 @@ OpenCallsSummary OpenCallsSummary::Read(const QSqlDatabase& db, const QString& l
         Run(db,
             QStringLiteral("SELECT Volani.IdVolani, Volani.CasPrijmu, Mobily.Ulice, Mobily.Obec, "
                            "Modemy.ModemName, Volani.PrijatyKod") +
-                openHere +
+                openHereNow +
                 QStringLiteral(" ORDER BY Volani.CasPrijmu DESC, Volani.IdVolani DESC LIMIT 1"),
-            localComputer);
+            localComputer, liveComputers);
     if (newest.next()) {
         summary.newestKey = newest.value(0).toLongLong();
         summary.newestTime = newest.value(1).toDouble();

@@ -2,10 +2,12 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
-// The open emergency calls that alert on this computer (their line names this computer or
-// none), as the lock screen shows them: how many, and the newest with its time, address and
-// line. Read from the database, so that it holds however the calls list is sorted or windowed.
+// The open emergency calls that alert on this computer (their line names this computer, none or
+// a computer that is not running), as the lock screen shows them: how many, and the newest with its
+// time, address and line. Read from the database, so that it holds however the calls list is sorted
+// or windowed.
 struct OpenCallsSummary
 {
     int count = 0;
@@ -16,8 +18,11 @@ struct OpenCallsSummary
     QString modemName;
     QString prijatyKod; // the received identification, for a caller no lift matched
 
-    // Throws std::runtime_error when the database cannot be read.
-    static OpenCallsSummary Read(const QSqlDatabase& db, const QString& localComputer);
+    // Throws std::runtime_error when the database cannot be read. With liveComputers (the
+    // workstations known to run, this one among them) the calls of a line that names a computer
+    // not among them count here too: nobody else is there to see them.
+    static OpenCallsSummary Read(const QSqlDatabase& db, const QString& localComputer,
+                                 const QStringList& liveComputers = {});
 
     // "Otevřená tísňová volání: 2" and, on the next lines, the newest call: its time, then
     // address and line.

@@ -144,6 +144,14 @@ const std::vector<Table>& tables()
            QStringLiteral("ALTER TABLE CallActions ADD COLUMN StepTime DATETIME")},
           {QStringLiteral("Detail"),
            QStringLiteral("ALTER TABLE CallActions ADD COLUMN Detail TEXT(255)")}}},
+        // One row per dispatcher workstation, rewritten by it while it runs: a beat that
+        // changes, its time and the user logged in there (0 nobody); LastSeen is empty once it
+        // stopped. The others see from it who is gone without depending on the datagrams.
+        {QStringLiteral("Workstations"),
+         {QStringLiteral("CREATE TABLE Workstations (ComputerName TEXT(50), Beat LONG, LastSeen "
+                         "DATETIME, IdUser LONG, CONSTRAINT ComputerName PRIMARY KEY "
+                         "(ComputerName))")},
+         {}},
         // SMS registered from a line's SIM whose deletion the modem has not confirmed yet, by
         // the SIM place and a hash of sender, time stamp and text: after a restart such a
         // message is deleted, not registered again.

@@ -121,6 +121,15 @@ const TMsgInfo messages[] = {
     {1223, "Konec alarmu volání vyřídí."},
     {1224, "Čas převzetí"},
     {1230, "Volání je už vyřízeno. Konec alarmu se znovu nezapisuje, čas vyřízení zůstává."},
+    // A taken call that nobody watches any more.
+    {1250, "Uvolněno"},
+    {1251, "uživatel se odhlásil"},
+    {1252, "pracoviště neodpovídá"},
+    {1253, "pracoviště bylo ukončeno"},
+    {1254, "Převzatá tísňová volání, která máte: "},
+    {1255, "Budou uvolněna a ohlášena všem pracovištím."},
+    {1256, "Převzaté tísňové volání uvolněno: "},
+    {1257, "Převzaté tísňové volání bez dalšího kroku zásahu: "},
     {1270, "Připojena nová ústředna. Její linku nastaví správce nebo uživatel s plným přístupem po "
            "přihlášení: "},
     {1271, "Nová ústředna čeká na přihlášení správce nebo uživatele s plným přístupem: "},

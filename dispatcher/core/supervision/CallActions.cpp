@@ -22,7 +22,7 @@ struct Names
     int message; // the caption's number in the message table; 0: the caption as it stands
 };
 
-constexpr std::array<Names, 10> names = {{
+constexpr std::array<Names, 11> names = {{
     {Action::Resolved, "resolved", "Vyřízeno", 0},
     {Action::NoteChanged, "note changed", "Změna poznámky", 0},
     {Action::CallBackStarted, "call-back started", "Zpětné vytočení", 0},
@@ -33,6 +33,7 @@ constexpr std::array<Names, 10> names = {{
     {Action::TechnicianDispatched, "technician dispatched", "Technik vyslán", 1203},
     {Action::PassengersFreed, "passengers freed", "Cestující vyproštěni", 1204},
     {Action::AlarmEnded, "alarm ended", "Konec alarmu", 1205},
+    {Action::Released, "released", "Uvolněno", 1250},
 }};
 
 void fail(const QSqlDatabase& db, const char* what)
@@ -79,7 +80,8 @@ void Record(TDmMain& dm, const QString& table, qint64 key, Action action,
             QStringLiteral("INSERT INTO CallActions (TableName, RecordKey, ActionTime, "
                            "IdUser, ComputerName, Action, StepTime, Detail) VALUES (?, "
                            "?, ?, ?, ?, ?, ?, ?)"),
-            {table, key, DayNumber::now(), std::max(LiftGlobal::CurrentUserId, 0),
+            {table, key, DayNumber::now(),
+             std::max(step.idUser.value_or(LiftGlobal::CurrentUserId), 0),
              DatabaseSchema::fitColumn(QStringLiteral("CallActions"),
                                        QStringLiteral("ComputerName"),
                                        LiftGlobal::LocalComputerName),

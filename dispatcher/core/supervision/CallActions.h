@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class TDmMain;
 
@@ -27,11 +28,12 @@ enum class Action
     TechnicianDispatched, // Detail: the technician's name and telephone number
     PassengersFreed,
     AlarmEnded, // the end of the alarm, which resolves the call
+    Released,   // a taken call given back: its taker logged out or his workstation is gone
 };
 
 // The stored text of an action ("resolved", "note changed", "call-back started", "alarm
 // silenced", "silent-lift acknowledged", "taken", "taken over", "technician dispatched",
-// "passengers freed", "alarm ended") and its caption for the operator.
+// "passengers freed", "alarm ended", "released") and its caption for the operator.
 QString actionText(Action action);
 QString actionCaption(const QString& storedText);
 
@@ -41,10 +43,11 @@ struct StepData
 {
     QVariant stepTime;
     QString detail;
+    std::optional<int> idUser; // who the row names; none: the logged-in user
 };
 
 // Runs change (statements on dm) and writes the action row for the logged-in user
-// (LiftGlobal::CurrentUserId, 0 when nobody is logged in) and this computer in one
+// (LiftGlobal::CurrentUserId, 0 when nobody is logged in; or step.idUser) and this computer in one
 // transaction. Throws std::runtime_error, with nothing written, when anything fails.
 void Record(TDmMain& dm, const QString& table, qint64 key, Action action,
             const std::function<void()>& change = {}, const StepData& step = {});

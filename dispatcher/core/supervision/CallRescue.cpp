@@ -81,6 +81,54 @@ TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker)
     return first ? TakeResult::Taken : TakeResult::TakenOver;
 }
 
+bool Release(TDmMain& dm, qint64 idVolani, int taker, const QString& computer, int idUser,
+             const QString& reason)
+{
+    const QString login =
+        dm.SelectValue(QStringLiteral("SELECT UserLogin FROM Users WHERE IdUser = ?"), {taker})
+            .toString();
+    bool released = false;
+    try {
+        CallActions::Record(
+            dm, Volani, idVolani, CallActions::Action::Released,
+            [&] {
+                released =
+                    dm.ExecuteSql(
+                        QStringLiteral("UPDATE Volani SET CasPrevzeti = NULL, IdUserPrevzal = "
+                                       "NULL, PrevzatoZ = NULL WHERE IdVolani = ? AND CasVyrizeni "
+                                       "IS NULL AND IdUserPrevzal = ? AND UPPER(PrevzatoZ) = "
+                                       "UPPER(?)"),
+                        {idVolani, taker, computer}) == 1;
+                // Somebody else changed it first: no row either.
+                if (!released)
+                    throw std::logic_error("not held");
+            },
+            {{},
+             QStringLiteral("%1, %2: %3")
+                 .arg(login.isEmpty() ? QString::number(taker) : login, computer, reason),
+             idUser});
+    } catch (const std::logic_error&) {
+        return false;
+    }
+    return true;
+}
+
+QList<qint64> HeldBy(TDmMain& dm, int idUser, const QString& computer)
+{
+    QSqlQuery query(dm.ADOConnMain());
+    query.prepare(QStringLiteral("SELECT IdVolani FROM Volani WHERE CasVyrizeni IS NULL AND "
+                                 "IdUserPrevzal = ? AND UPPER(PrevzatoZ) = UPPER(?) ORDER BY "
+                                 "IdVolani"));
+    query.addBindValue(idUser);
+    query.addBindValue(computer);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    QList<qint64> keys;
+    while (query.next())
+        keys << query.value(0).toLongLong();
+    return keys;
+}
+
 void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double stepTime,
                 const QString& detail)
 {
@@ -103,7 +151,7 @@ void RecordStep(TDmMain& dm, qint64 idVolani, CallActions::Action step, double s
             if (changed != 1)
                 refuse(1221);
         },
-        {stepTime, detail});
+        {stepTime, detail, std::nullopt});
 }
 
 QString TechnicianDetail(const QString& name, const QString& telephone)

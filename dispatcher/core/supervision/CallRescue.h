@@ -40,6 +40,18 @@ enum class TakeResult
 // a take-over changes who has it and where, and is a row of its own.
 TakeResult Take(TDmMain& dm, qint64 idVolani, int expectedTaker);
 
+// Gives a taken, open call back to nobody, guarded by who had it (taker and computer): the
+// call is untaken again (its times of taking cleared; the CallActions rows keep them) and alarms
+// as an untaken call does. The "released" row names idUser (the taker who logged out, or 0 when
+// another workstation found the taker gone) with the taker and reason in its detail. False,
+// with nothing written, when the call is no longer held so (resolved, taken over, released by
+// another workstation); throws std::runtime_error when the database refuses.
+bool Release(TDmMain& dm, qint64 idVolani, int taker, const QString& computer, int idUser,
+             const QString& reason);
+
+// The open calls the user has taken on the computer, oldest first. Throws std::runtime_error.
+QList<qint64> HeldBy(TDmMain& dm, int idUser, const QString& computer);
+
 // A step of the rescue (TechnicianDispatched, PassengersFreed, AlarmEnded) happened at
 // stepTime (a day number). AlarmEnded resolves the call at that time, and is refused for a
 // resolved call. Recording a step again corrects it: the later row counts. Throws

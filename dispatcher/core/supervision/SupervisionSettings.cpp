@@ -9,6 +9,7 @@ namespace {
 
 const QString silentHoursName = QStringLiteral("SILENTHOURS");
 const QString escalateMinutesName = QStringLiteral("ESCALATEMINUTES");
+const QString takenMinutesName = QStringLiteral("TAKENMINUTES");
 
 int number(TDmMain& dm, const QString& name, int minimum, int maximum, int fallback)
 {
@@ -30,12 +31,19 @@ int escalateMinutes(TDmMain& dm)
     return number(dm, escalateMinutesName, 0, 24 * 60, defaultEscalateMinutes);
 }
 
+int takenMinutes(TDmMain& dm)
+{
+    return number(dm, takenMinutesName, 0, 24 * 60, defaultTakenMinutes);
+}
+
 void StoreDefaults(TDmMain& dm)
 {
     if (dm.GetSetting(silentHoursName).isEmpty())
         dm.SetSetting(silentHoursName, QString::number(defaultSilentHours));
     if (dm.GetSetting(escalateMinutesName).isEmpty())
         dm.SetSetting(escalateMinutesName, QString::number(defaultEscalateMinutes));
+    if (dm.GetSetting(takenMinutesName).isEmpty())
+        dm.SetSetting(takenMinutesName, QString::number(defaultTakenMinutes));
 }
 
 } // namespace SupervisionSettings

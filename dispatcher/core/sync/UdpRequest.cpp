@@ -21,7 +21,7 @@ bool isKnownName(const QString& name)
     static const QStringList names{QStringLiteral("UDPREQUEST"), QStringLiteral("SRCCOMPUTER"),
                                    QStringLiteral("DATASET"),    QStringLiteral("TABLENAME"),
                                    QStringLiteral("KEY"),        QStringLiteral("NEWRECORD"),
-                                   QStringLiteral("ESCALATION")};
+                                   QStringLiteral("ESCALATION"), QStringLiteral("TAKER")};
     return names.contains(name);
 }
 
@@ -50,10 +50,12 @@ bool isTableName(const QString& value)
 bool isEscalation(const QHash<QString, QString>& values)
 {
     static const QRegularExpression count(QStringLiteral("\\A[1-9][0-9]{0,8}\\z"));
-    return values.value(QStringLiteral("TABLENAME")).compare(QLatin1String("Volani"),
-                                                             Qt::CaseInsensitive) == 0 &&
+    return values.value(QStringLiteral("TABLENAME"))
+                   .compare(QLatin1String("Volani"), Qt::CaseInsensitive) == 0 &&
            !values.contains(QStringLiteral("NEWRECORD")) &&
-           count.match(values.value(QStringLiteral("ESCALATION"))).hasMatch();
+           count.match(values.value(QStringLiteral("ESCALATION"))).hasMatch() &&
+           (!values.contains(QStringLiteral("TAKER")) ||
+            count.match(values.value(QStringLiteral("TAKER"))).hasMatch());
 }
 
 // Every line NAME=VALUE with a known name, once, and a value.
@@ -82,7 +84,9 @@ bool isValidRefresh(const QHash<QString, QString>& values)
     if (values.contains(QStringLiteral("NEWRECORD")) &&
         (!hasTable || values.value(QStringLiteral("NEWRECORD")) != QStringLiteral("1")))
         return false;
-    if (values.contains(QStringLiteral("ESCALATION")) && !isEscalation(values))
+    if ((values.contains(QStringLiteral("ESCALATION")) ||
+         values.contains(QStringLiteral("TAKER"))) &&
+        !isEscalation(values))
         return false;
     return hasTable || values.contains(QStringLiteral("DATASET"));
 }
@@ -110,10 +114,12 @@ QString BuildRefresh(const QString& srcComputer, const QString& dataSetName,
     return lines.join(lineBreak);
 }
 
-QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count)
+QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count, int taker)
 {
     QStringList lines{BuildRefresh(srcComputer, {}, QStringLiteral("Volani"), false, idVolani)};
     appendLine(lines, QStringLiteral("ESCALATION"), QString::number(count));
+    if (taker > 0)
+        appendLine(lines, QStringLiteral("TAKER"), QString::number(taker));
     return lines.join(lineBreak);
 }
 

@@ -18,8 +18,9 @@ QString BuildRefresh(const QString& srcComputer, const QString& dataSetName,
                      const QString& tableName, bool newRecord, qint64 key);
 
 // A REFRESH of the open call with ESCALATION=count: the count-th time the call has been open
-// for the escalation interval. A workstation of an earlier version drops the request whole.
-QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count);
+// for the escalation interval. taker (an IdUser) marks the alarm of a call that user has taken
+// but not moved on (TAKER=taker). A workstation of an earlier version drops the request whole.
+QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count, int taker = 0);
 
 // UDPREQUEST=AFTERSCROLL, DATASET.
 QString BuildAfterScroll(const QString& dataSetName);
@@ -28,7 +29,8 @@ QString BuildAfterScroll(const QString& dataSetName);
 // presence payloads and forged or damaged requests go no further. A REFRESH carries a decimal
 // KEY; its TABLENAME, when present, is Volani, Services, Errors or LiftSilence (any case);
 // NEWRECORD is "1" and only with a TABLENAME; ESCALATION is a count from 1, only for a call
-// that is not new. An AFTERSCROLL names a DATASET and nothing of a row.
+// that is not new, and TAKER an IdUser only beside it. An AFTERSCROLL names a DATASET and nothing
+// of a row.
 std::optional<QStringList> Parse(const QString& text);
 
 // The value of the line NAME=..., empty when there is none (as a string list's Values[]).

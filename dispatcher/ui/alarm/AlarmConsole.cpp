@@ -392,7 +392,8 @@ void AlarmConsole::UpdateLockScreen()
 {
     try {
         openCalls_ = OpenCallsSummary::Read(window_.dataModule().ADOConnMain(),
-                                            LiftGlobal::LocalComputerName);
+                                            LiftGlobal::LocalComputerName,
+                                            liveComputers_ ? liveComputers_() : QStringList());
         window_.lockScreen().ShowCalls(openCalls_.text(), openCalls_.count > 0);
     } catch (const std::exception&) {
         // The database is away: the calls page and the journal's warning say so; the lock

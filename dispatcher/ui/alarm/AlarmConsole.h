@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class AlarmRepeat;
 class AlarmState;
 class AlertPlayer;
@@ -89,6 +91,12 @@ public:
     // The open emergency calls and the newest of them on the lock screen, read again.
     void UpdateLockScreen();
     const OpenCallsSummary& openCalls() const { return openCalls_; }
+    // The workstations known to run, for the lock screen: the calls of a line whose target
+    // computer is not among them count here too. Unset: only this computer's calls.
+    void setLiveComputers(std::function<QStringList()> liveComputers)
+    {
+        liveComputers_ = std::move(liveComputers);
+    }
     // After a log-in: the calls page on the call that came while the window was locked (or
     // with open calls waiting), else the page of another record that alerted meanwhile.
     void ShowWhatArrivedWhileLocked();
@@ -128,6 +136,7 @@ private:
     QString soundTable_;
     QSet<qint64> soundKeys_;
     OpenCallsSummary openCalls_;
+    std::function<QStringList()> liveComputers_;
     qint64 arrivedWhileLocked_ = 0;
     QString arrivedPageWhileLocked_;
     QString soundWarning_; // why sounds fail, while they do

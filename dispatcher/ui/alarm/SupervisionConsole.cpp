@@ -5,8 +5,10 @@
 
 #include "AlarmConsole.h"
 #include "CallEscalation.h"
+#include "CallRescue.h"
 #include "CallsPage.h"
 #include "DayNumber.h"
+#include "LiftGlobal.h"
 #include "RefreshRequests.h"
 #include "SilentLiftCheck.h"
 #include "SilentLiftsPanel.h"
@@ -18,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QMessageBox>
+#include <QTimer>
 
 SupervisionConsole::SupervisionConsole(TFrmMain& window)
     : QObject(&window), window_(window),
@@ -28,7 +31,8 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
         layout->addWidget(panel_);
     if (RefreshRequests* requests = window.dataModule().refreshRequests())
         escalation_ = new CallEscalation(
-            window.dataModule(), *requests, [this] { return window_.userSession().loggedIn(); },
+            window.dataModule(), *requests,
+            [this] { return window_.userSession().loggedIn() ? LiftGlobal::CurrentUserId : 0; },
             this);
 
     connect(silentLifts_, &SilentLiftCheck::newlySilent, this,
@@ -39,8 +43,24 @@ SupervisionConsole::SupervisionConsole(TFrmMain& window)
             &SupervisionConsole::BtnAckSilentLiftClick);
     if (escalation_) {
         connect(escalation_, &CallEscalation::escalated, this, &SupervisionConsole::callEscalated);
+        connect(escalation_, &CallEscalation::released, this,
+                [this](qint64 idVolani, const QString& reason) {
+                    window_.LogEvent(GetMsg(1256) + QString::number(idVolani) +
+                                     QStringLiteral(" (") + reason + u')');
+                });
         window.alarmConsole().callsPage().setEscalated(
             [this](qint64 idVolani) { return escalation_->isEscalated(idVolani); });
+        window.alarmConsole().setLiveComputers(
+            [this] { return escalation_->liveness().liveComputers(); });
+        // A workstation that stops or comes back changes which calls this lock screen counts.
+        connect(escalation_->TmrEscalation(), &QTimer::timeout, this, [this] {
+            QStringList live = escalation_->liveness().liveComputers();
+            live.sort();
+            if (live == liveComputers_)
+                return;
+            liveComputers_ = live;
+            window_.alarmConsole().UpdateLockScreen();
+        });
     }
 }
 
@@ -64,6 +84,8 @@ bool SupervisionConsole::ProcessUdpRequest(const QStringList& request)
     if (escalation_ && escalation_->RequestReceived(request)) {
         // The mark shows even where nobody is logged in to be alerted.
         window_.alarmConsole().callsPage().ui()->DbGridCalling->viewport()->update();
+        // A call of a workstation that is gone counts on the lock screen here.
+        window_.alarmConsole().UpdateLockScreen();
         return true;
     }
     if (UdpRequest::Value(request, QStringLiteral("TABLENAME"))
@@ -92,14 +114,46 @@ void SupervisionConsole::liftsFellSilent(const QList<SilentLift>& lifts)
                                     lifts.first().idMobil, true);
 }
 
-void SupervisionConsole::callEscalated(qint64 idVolani, int count)
+void SupervisionConsole::callEscalated(qint64 idVolani, int count, bool taken)
 {
-    window_.LogEvent(
-        QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.").arg(idVolani).arg(count));
+    window_.LogEvent(taken ? GetMsg(1257) + QString::number(idVolani)
+                           : QStringLiteral("Tísňové volání %1 není vyřízeno, eskalace %2.")
+                                 .arg(idVolani)
+                                 .arg(count));
     AlarmConsole& console = window_.alarmConsole();
     console.callsPage().MoveToCallWhenRefreshed(idVolani);
     console.callsPage().RefreshCalls(true);
     console.alertFor(QStringLiteral("Escalation"), QStringLiteral("Volani"), idVolani);
+}
+
+void SupervisionConsole::UserChanged()
+{
+    if (escalation_)
+        escalation_->BeatNow();
+}
+
+int SupervisionConsole::ReleaseCallsOfUser()
+{
+    const int user = LiftGlobal::CurrentUserId;
+    if (user <= 0)
+        return 0;
+    TDmMain& dm = window_.dataModule();
+    int released = 0;
+    try {
+        for (qint64 key : CallRescue::HeldBy(dm, user, LiftGlobal::LocalComputerName)) {
+            if (!CallRescue::Release(dm, key, user, LiftGlobal::LocalComputerName, user,
+                                     GetMsg(1251)))
+                continue;
+            ++released;
+            window_.LogEvent(GetMsg(1256) + QString::number(key));
+            dm.SendRefreshRequest({}, QStringLiteral("Volani"), false, key);
+        }
+    } catch (const std::exception& error) {
+        // The calls stay taken; the workstation watching them releases them, as the user here
+        // is gone once the beat says so.
+        window_.LogEvent(QString::fromUtf8(error.what()));
+    }
+    return released;
 }
 
 void SupervisionConsole::BtnAckSilentLiftClick(qint64 idMobil)

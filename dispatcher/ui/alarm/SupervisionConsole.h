@@ -33,15 +33,22 @@ public:
     CallEscalation* escalation() { return escalation_; } // none without a channel
     SilentLiftsPanel& panel() { return *panel_; }
 
+    // The user logged in here changed: the other workstations learn it at once.
+    void UserChanged();
+    // Before the user here leaves (log-out, night): the open calls he has taken on this
+    // computer are released, each with its CallActions row, and announced. How many.
+    int ReleaseCallsOfUser();
+
     // BtnAckSilentLift: the logged-in user acknowledges the lift's silence.
     void BtnAckSilentLiftClick(qint64 idMobil);
 
 private:
     void liftsFellSilent(const QList<SilentLift>& lifts);
-    void callEscalated(qint64 idVolani, int count);
+    void callEscalated(qint64 idVolani, int count, bool taken);
 
     TFrmMain& window_;
     SilentLiftCheck* silentLifts_;
     CallEscalation* escalation_ = nullptr;
     SilentLiftsPanel* panel_;
+    QStringList liveComputers_; // as the lock screen last counted them
 };

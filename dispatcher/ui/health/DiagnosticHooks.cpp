@@ -7,6 +7,7 @@
 #include "AlarmState.h"
 #include "AlertPlayer.h"
 #include "BackupSchedule.h"
+#include "CallEscalation.h"
 #include "CallList.h"
 #include "CallsPage.h"
 #include "Clock.h"
@@ -19,6 +20,7 @@
 #include "SoakControl.h"
 #include "SoundPlayback.h"
 #include "SqlDataSet.h"
+#include "SupervisionConsole.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
 #include "UdpCast.h"
@@ -112,6 +114,10 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
         else
             watch->timer()->stop();
     }
+    const int escalationMs = qEnvironmentVariableIntValue("MOVEXA_ESCALATION_CHECK_MS", &ok);
+    if (CallEscalation* escalation = window.supervision().escalation();
+        ok && escalationMs > 0 && escalation)
+        escalation->TmrEscalation()->setInterval(escalationMs);
     attachHealth();
     if (const QString control = qEnvironmentVariable("MOVEXA_SOAK_CONTROL"); !control.isEmpty()) {
         auto* soak = new SoakControl(dataModule, window, this);

@@ -45,6 +45,8 @@ class TFrmMain;
 // MOVEXA_PEER_REFRESH_MS=<ms>: the interval of RefreshPeers instead of 10 minutes.
 // MOVEXA_NEW_CALL_WATCH_MS=<ms>: the interval of the watch for unannounced calls (NewCallWatch)
 //   instead of 5 s; 0 stops it (a test of what the channel alone does).
+// MOVEXA_ESCALATION_CHECK_MS=<ms>: the interval of the watch over open calls (its beat, releases
+//   and escalations) instead of 10 s.
 // MOVEXA_BLOCK_FILE=<path>: while the file exists the window thread hangs (looked for every
 //   100 ms), as a window thread caught in an endless loop would: for the service watchdog.
 // MOVEXA_CLOCK_SYNC_FILE=<path>: the kernel's clock state as the file says ("1" synchronised,

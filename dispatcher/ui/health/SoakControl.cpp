@@ -2,6 +2,7 @@
 
 #include "ui_CallsPage.h"
 #include "ui_LockScreen.h"
+#include "ui_UsersPage.h"
 
 #include "AlarmConsole.h"
 #include "CallList.h"
@@ -9,10 +10,12 @@
 #include "CallsPage.h"
 #include "LiftGlobal.h"
 #include "LockScreen.h"
+#include "MessageBoxes.h"
 #include "SqlDataSet.h"
 #include "TDmMain.h"
 #include "TFrmMain.h"
 #include "UdpCast.h"
+#include "UsersPage.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +96,8 @@ QString SoakControl::execute(const QString& line)
             return QStringLiteral("ERR not a key");
         return verb == QLatin1String("take") ? take(key) : resolve(key);
     }
+    if (verb == QLatin1String("logout") && words.size() == 1)
+        return logOut();
     if (verb == QLatin1String("open") && words.size() == 1)
         return openCalls();
     if (verb == QLatin1String("udp") && words.size() >= 2)
@@ -140,6 +145,20 @@ QString SoakControl::logIn(const QString& name, const QString& password)
     if (changeAsked)
         return QStringLiteral("ERR password change required");
     return lock.isVisible() ? QStringLiteral("ERR refused") : QStringLiteral("OK");
+}
+
+QString SoakControl::logOut()
+{
+    if (window_.lockScreen().isVisible())
+        return QStringLiteral("OK already");
+    // The operator answers Yes to the question about his calls.
+    const MessageBoxHandler previous = SetMessageBoxHandler(
+        [](QWidget*, QMessageBox::Icon, const QString&, QMessageBox::StandardButtons buttons) {
+            return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    window_.usersPage().ui()->BtnLogout->click();
+    SetMessageBoxHandler(previous);
+    return window_.lockScreen().isVisible() ? QStringLiteral("OK") : QStringLiteral("ERR refused");
 }
 
 QString SoakControl::take(qint64 key)

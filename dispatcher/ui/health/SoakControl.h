@@ -16,6 +16,7 @@ class TFrmMain;
 // - "login NAME PASSWORD": the lock screen's log-in box and its button; "ERR password change
 //   required" when the administrator's initial password must be replaced first (the dialog is
 //   left with "Storno").
+// - "logout": "Odhlášení" pressed, and Yes to its question when it asks one.
 // - "take KEY": the emergency call of that IdVolani chosen on the calls page and "Převzít"
 //   pressed, when nobody has it.
 // - "resolve KEY": resolving the emergency call of that IdVolani ("Vyřízeno").
@@ -47,6 +48,7 @@ private:
     void read(QLocalSocket* socket);
     void release(QLocalSocket* socket);
     QString logIn(const QString& name, const QString& password);
+    QString logOut();
     QString take(qint64 key);
     QString resolve(qint64 key);
     QString openCalls();

@@ -8,6 +8,7 @@
 #include "BoardModeSwitch.h"
 #include "CallList.h"
 #include "CallRegistration.h"
+#include "CallRescue.h"
 #include "CallsPage.h"
 #include "ComponentTag.h"
 #include "ControlAccess.h"
@@ -542,12 +543,27 @@ bool TFrmMain::ConfirmLeavingOpenCalls(const QString& question)
 {
     alarmConsole_->UpdateLockScreen();
     const OpenCallsSummary& open = alarmConsole_->openCalls();
-    if (open.count == 0)
+    // The calls this user has taken, on whatever line: nobody else watches them while he has
+    // them.
+    qsizetype held = 0;
+    try {
+        if (userSession_->loggedIn())
+            held = CallRescue::HeldBy(dm_, LiftGlobal::CurrentUserId, LiftGlobal::LocalComputerName)
+                       .size();
+    } catch (const std::exception& error) {
+        LogEvent(QString::fromUtf8(error.what()));
+    }
+    if (open.count == 0 && held == 0)
         return true;
-    const QString text =
-        QStringLiteral("Otevřená tísňová volání na tomto pracovišti: %1\nPoslední: %2\n\n%3")
-            .arg(open.count)
-            .arg(open.newestText(), question);
+    QString text;
+    if (open.count > 0)
+        text = QStringLiteral("Otevřená tísňová volání na tomto pracovišti: %1\nPoslední: %2\n\n")
+                   .arg(open.count)
+                   .arg(open.newestText());
+    if (held > 0)
+        text +=
+            GetMsg(1254) + QString::number(held) + u'\n' + GetMsg(1255) + QStringLiteral("\n\n");
+    text += question;
     return ShowMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
@@ -558,7 +574,11 @@ void TFrmMain::LockWindow(bool night)
     if (frmModem_ && frmModem_->isVisible())
         frmModem_->reject();
     usersPage_->DropEdit();
+    // However the user leaves (asked first, or night by the boards' report), the calls he
+    // holds here go back to everybody.
+    supervision_->ReleaseCallsOfUser();
     userSession_->Clear();
+    supervision_->UserChanged();
     pnlActUser_->clear();
     nightPending_ = false;
     dayPending_ = false;
@@ -615,6 +635,7 @@ void TFrmMain::BtnLoginClick()
     }
     box->EdtLoginName->clear();
     box->EdtPassword->clear();
+    supervision_->UserChanged();
     ApplyUserLevel(this, LiftGlobal::CurrentUserLevel);
     usersPage_->Refresh();
     // From night the boards are switched to day first; the window opens on their report, or
@@ -632,6 +653,7 @@ void TFrmMain::BtnLogoutClick()
     if (userSession_->loggedIn() &&
         !ConfirmLeavingOpenCalls(QStringLiteral("Opravdu se chcete odhlásit?")))
         return;
+    supervision_->ReleaseCallsOfUser();
     userSession_->LogOut();
     usersPage_->ui()->PnlUserLog->hide();
     LockWindow(false);
