@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(result->record(0).value(0).toDouble(), 39000.0);
         QCOMPARE(result->record(2).value(0).toDouble(), 39000.99999);
 
-        // A PostgreSQL double comes out as a number cell.
+        // A PostgreSQL double comes out as a number, here (no date columns named) a date cell.
         const QString path = dir.filePath(QStringLiteral("pg.xls"));
         QCOMPARE(ResultExport::write(path, {"Čas"}, result).outcome,
                  ResultExport::Outcome::Written);
@@ -170,7 +170,7 @@ private slots:
                             "sheet_by_index(0); print(s.cell_type(1, 0), s.cell_value(1, 0))"),
              path});
         QVERIFY(reader.waitForFinished(60000));
-        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("2 39000.0"));
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("3 39000.0"));
     }
 
     // "Doby zásahu" on PostgreSQL: its durations are numbers, the arrival of a call over the

@@ -290,14 +290,14 @@ private slots:
     }
 
     // "Doby zásahu" keeps its durations, counts and shares numbers in the grid, the chart and
-    // every export; the arrival of a call over the limits is a date. An .xls sheet has no
-    // formats: its dates are day numbers.
+    // every export; the arrival of a call over the limits is a date.
     void responseTimesNumbersStayNumbers_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("viaLibreOffice");
         QTest::addColumn<QString>("dateKind");
-        QTest::newRow("xls") << "doby.xls" << false << "n";
+        QTest::newRow("xls") << "doby.xls" << false << "d";
+        QTest::newRow("xls read by LibreOffice") << "doby.xls" << true << "d";
         QTest::newRow("xlsx") << "doby.xlsx" << false << "d";
         QTest::newRow("csv") << "doby.csv" << false << "s";
         QTest::newRow("xlsx read by LibreOffice") << "doby.xlsx" << true << "d";
@@ -402,9 +402,12 @@ private slots:
         const double time = window->AQbeResult()->record(row).value(0).toDouble();
         QVERIFY(time > 0);
         QCOMPARE(shown(*window, row, 0), DayNumber::formatDateTime(time));
-        const QJsonArray xlsx = exported(*window, QStringLiteral("starsi.xlsx"), false);
-        QCOMPARE(kindOf(xlsx.at(row + 1).toArray().at(0), QStringLiteral("starsi.xlsx")),
-                 QStringLiteral("d:") + number(time, QStringLiteral("d")));
+        for (const QString& fileName :
+             {QStringLiteral("starsi.xlsx"), QStringLiteral("starsi.xls")}) {
+            const QJsonArray sheet = exported(*window, fileName, false);
+            QCOMPARE(kindOf(sheet.at(row + 1).toArray().at(0), fileName),
+                     QStringLiteral("d:") + number(time, QStringLiteral("d")));
+        }
         const QJsonArray csv = exported(*window, QStringLiteral("starsi.csv"), false);
         QCOMPARE(csv.at(row + 1).toArray().at(0).toString(), DayNumber::formatDateTime(time));
     }

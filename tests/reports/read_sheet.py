@@ -53,6 +53,8 @@ else:
                 cells.append(None)
             elif cell.ctype == xlrd.XL_CELL_TEXT:
                 cells.append(["s", cell.value])
+            elif cell.ctype == xlrd.XL_CELL_DATE:
+                cells.append(["d", float(cell.value)])
             else:
                 cells.append(["n", float(cell.value)])
         rows.append(cells)

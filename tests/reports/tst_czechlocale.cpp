@@ -100,11 +100,9 @@ private slots:
         QVERIFY(std::abs(next[0].toArray()[1].toDouble() - later) * 86400.0 < 0.5);
         QVERIFY(next[1].isNull());
         QCOMPARE(next[2].toArray()[1].toDouble(), 2.0);
-        if (fileName.endsWith(QLatin1String(".xlsx"))) {
-            // Date cells, not bare numbers.
-            QCOMPARE(call[0].toArray()[0].toString(), QStringLiteral("d"));
-            QCOMPARE(call[2].toArray()[0].toString(), QStringLiteral("n"));
-        }
+        // Date cells, not bare numbers.
+        QCOMPARE(call[0].toArray()[0].toString(), QStringLiteral("d"));
+        QCOMPARE(call[2].toArray()[0].toString(), QStringLiteral("n"));
     }
 
     void csvWritesDatesAndPointFreeNumbers()

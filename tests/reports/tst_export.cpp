@@ -69,9 +69,12 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("dateKind");
-        QTest::newRow("xls") << "result.xls" << "n";
-        QTest::newRow("xlsx") << "result.xlsx" << "d";
-        QTest::newRow("no extension is xls") << "result.dat" << "n";
+        QTest::newRow("xls") << "result.xls"
+                             << "d";
+        QTest::newRow("xlsx") << "result.xlsx"
+                              << "d";
+        QTest::newRow("no extension is xls") << "result.dat"
+                                             << "d";
     }
 
     void readersSeeWhatWasWritten()
@@ -96,16 +99,20 @@ private slots:
         const QJsonArray first = rows[1].toArray();
         QCOMPARE(first[0].toArray()[0].toString(), dateKind);
         QCOMPARE(first[0].toArray()[1].toDouble(), 39000.5);
+        QCOMPARE(first[1].toArray()[0].toString(), QStringLiteral("n"));
         QCOMPARE(first[1].toArray()[1].toDouble(), 70000.0); // not its low 16 bits
         QCOMPARE(first[2].toArray()[1].toString(), QStringLiteral("Ústí nad Labem"));
         QCOMPARE(first[3].toArray()[1].toString(), QStringLiteral("abc"));
         // SQLite keeps a logical value as an integer.
         QCOMPARE(first[4].toArray()[1].toDouble(), 1.0);
         // A date computed by the engine (no declared type) is a day number as well.
+        QCOMPARE(first[5].toArray()[0].toString(), dateKind);
         QCOMPARE(first[5].toArray()[1].toDouble(), 39000.5);
 
         const QJsonArray second = rows[2].toArray();
         QVERIFY(second[2].isNull()); // null: no cell, the others keep their columns
+        QCOMPARE(second[0].toArray()[0].toString(), dateKind);
+        QCOMPARE(second[0].toArray()[1].toDouble(), 39001.0);
         QCOMPARE(second[1].toArray()[1].toDouble(), 12.0);
         const QString cut = second[3].toArray()[1].toString();
         QCOMPARE(cut.size(), fileName.endsWith(QLatin1String(".xlsx")) ? 300 : 255);
@@ -118,7 +125,8 @@ private slots:
 
     void csvIsUtf8WithQuoting()
     {
-        auto data = result(QStringLiteral("SELECT CasPrijmu, Pocet, Obec FROM Calls ORDER BY rowid"));
+        auto data =
+            result(QStringLiteral("SELECT CasPrijmu, Pocet, Obec FROM Calls ORDER BY rowid"));
         const QString path = dir.filePath(QStringLiteral("result.csv"));
         QCOMPARE(ResultExport::write(path, {"Čas", "Počet", "Obec"}, data.get()).outcome,
                  ResultExport::Outcome::Written);
@@ -140,11 +148,15 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray expected = QByteArray::fromHex(
-            "0904 0600 0000 1000 0000"            // start
-            "4200 0200 e204"                      // code page 1250
-            "0002 0a00 0000 ffff 0000 ffff 0000"  // dimensions
-            "0400 0c00 0000 0000 000000 04 4f626563" // "Obec" at row 0, column 0
-            "0a00 0000");                         // end
+            "0904 0600 0000 1000 0000"                                 // start
+            "4200 0200 e204"                                           // code page 1250
+            "1e04 0a00 0000 07 47656e6572616c"                         // format 0 "General"
+            "1e04 1600 0000 13 64642e6d6d2e797979792068683a6d6d3a7373" // format 1: dates
+            "4304 0c00 00 00 f5ff 00 00 0000 00000000"                 // XF 0: the "General" style
+            "4304 0c00 00 01 0100 00 04 0000 00000000"                 // XF 1: cells in format 1
+            "0002 0a00 0000 ffff 0000 ffff 0000"                       // dimensions
+            "0400 0c00 0000 0000 000000 04 4f626563"                   // "Obec" at row 0, column 0
+            "0a00 0000");                                              // end
         QCOMPARE(file.readAll().toHex(), expected.toHex());
     }
 
@@ -153,21 +165,29 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QByteArray>("record");
-        const auto int32 = [](qint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+        const auto int32 = [](qint32 v) {
+            return QByteArray(reinterpret_cast<const char*>(&v), 4);
+        };
         const double number = 1.5;
         const quint8 yes = 7;
         QTest::newRow("integer") << int(TXlsWriter::Integer) << int32(65535)
                                  << QByteArray::fromHex("0200 0900 0100 0200 000000 ffff");
-        QTest::newRow("integer above 16 bits") << int(TXlsWriter::Integer) << int32(70000)
-                                 << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000017f140");
+        QTest::newRow("integer above 16 bits")
+            << int(TXlsWriter::Integer) << int32(70000)
+            << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000017f140");
         QTest::newRow("number") << int(TXlsWriter::Number)
                                 << QByteArray(reinterpret_cast<const char*>(&number), 8)
-                                << QByteArray::fromHex("0300 0f00 0100 0200 000000 000000000000f83f");
-        QTest::newRow("text in code page 1250") << int(TXlsWriter::Text) << QByteArray("Čáp\0", 5)
-                                << QByteArray::fromHex("0400 0b00 0100 0200 000000 03 c8e170");
+                                << QByteArray::fromHex(
+                                       "0300 0f00 0100 0200 000000 000000000000f83f");
+        QTest::newRow("text in code page 1250")
+            << int(TXlsWriter::Text) << QByteArray("Čáp\0", 5)
+            << QByteArray::fromHex("0400 0b00 0100 0200 000000 03 c8e170");
         QTest::newRow("boolean") << int(TXlsWriter::Boolean)
                                  << QByteArray(reinterpret_cast<const char*>(&yes), 1)
                                  << QByteArray::fromHex("0500 0900 0100 0200 000000 0100");
+        QTest::newRow("date and time: XF 1")
+            << int(TXlsWriter::DateTime) << QByteArray(reinterpret_cast<const char*>(&number), 8)
+            << QByteArray::fromHex("0302 0e00 0100 0200 0100 000000000000f83f");
         QTest::newRow("blank") << int(TXlsWriter::Blank) << QByteArray()
                                << QByteArray::fromHex("0100 0700 0100 0200 000000");
         QTest::newRow("unknown kind") << 3 << QByteArray() << QByteArray();
@@ -236,8 +256,9 @@ private slots:
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".*xlsx*"), QStringLiteral("*.*~*")},
-                                            QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir.path())
+                     .entryList({QStringLiteral(".*xlsx*"), QStringLiteral("*.*~*")},
+                                QDir::Files | QDir::Hidden),
                  QStringList());
     }
 
@@ -255,11 +276,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("comma") << "a,b" << "\"a,b\"";
-        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
-        QTest::newRow("line end") << "a\nb" << "\"a\nb\"";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "abc"
+                               << "abc";
+        QTest::newRow("comma") << "a,b"
+                               << "\"a,b\"";
+        QTest::newRow("quote") << "a\"b"
+                               << "\"a\"\"b\"";
+        QTest::newRow("line end") << "a\nb"
+                                  << "\"a\nb\"";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void csvQuoting()

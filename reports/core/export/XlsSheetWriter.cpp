@@ -29,8 +29,7 @@ bool XlsSheetWriter::writeNumber(int row, int column, double value)
 
 bool XlsSheetWriter::writeDayNumber(int row, int column, double dayNumber)
 {
-    // The sheet has no formats: a date is its day number.
-    return writeNumber(row, column, dayNumber);
+    return writer_->writeCell(TXlsWriter::DateTime, row, column, &dayNumber);
 }
 
 bool XlsSheetWriter::commit()
