@@ -15,6 +15,7 @@
 #include "TDmMain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListView>
 #include <QMessageBox>
 #include <QtTest>
@@ -248,13 +249,17 @@ private slots:
             QVERIFY(fixture.boards().addBoard(serial));
         fixture.addBoardLine("Deska1", Board1, 0);
         fixture.addBoardLine("Deska2", Board2, 0);
+        // A second language whose caption the list takes from the message table.
+        fixture.dm().ExecuteSql("INSERT INTO InterTexts (IdLanguage, ControlName, DisplayName) "
+                                "VALUES (1029, '1370', 'Lines down, newest first')");
         QVERIFY(fixture.startWindow());
         QVERIFY(fixture.pumpUntil([&] {
             return fixture.boardLine(Board1).LineState == 0 &&
                    fixture.boardLine(Board2).LineState == 0;
         }));
-        const QAbstractItemModel& down =
-            *fixture.window().lineStatePanel().LstLineStates()->model();
+        const LineStatePanel& panel = fixture.window().lineStatePanel();
+        const QAbstractItemModel& down = *panel.LstLineStates()->model();
+        QCOMPARE(panel.title(), QStringLiteral("Linky mimo provoz (nejnovější nahoře)"));
         QStringList expected;
         for (const QString& serial : {Board1, Board2}) {
             fixture.advance(75);
@@ -278,6 +283,10 @@ private slots:
         fixture.advance(2);
         QVERIFY(fixture.pumpUntil([&] { return down.rowCount() == 1; }));
         QCOMPARE(down.index(0, 0).data().toString(), expected.first());
+
+        QComboBox* languages = fixture.window().ui()->CmBLanguages;
+        emit languages->activated(languages->findData(1029));
+        QCOMPARE(panel.title(), QStringLiteral("Lines down, newest first"));
     }
 
     // A board plugged in for the first time while the dispatcher runs is offered for
