@@ -4,6 +4,7 @@
 #include "DayNumber.h"
 #include "HealthConsole.h"
 #include "HealthMonitor.h"
+#include "LiftGlobal.h"
 #include "LineStatePanel.h"
 #include "ReceivingLines.h"
 #include "SilentLiftCheck.h"
@@ -284,6 +285,10 @@ private slots:
         QVERIFY(fixture.pumpUntil([&] { return down.rowCount() == 1; }));
         QCOMPARE(down.index(0, 0).data().toString(), expected.first());
 
+        // The window stores its language for the user as it closes: put it back first.
+        const auto restore = qScopeGuard([previous = LiftGlobal::CurrentLanguageId] {
+            LiftGlobal::CurrentLanguageId = previous;
+        });
         QComboBox* languages = fixture.window().ui()->CmBLanguages;
         emit languages->activated(languages->findData(1029));
         QCOMPARE(panel.title(), QStringLiteral("Lines down, newest first"));
