@@ -117,7 +117,6 @@ private slots:
                  QStringList({"Halvox/HLV0001", "USB Serial Converter/FT9X1", "Halvox/HLV0002"}));
 
         QSignalSpy offered(lines.get(), &ReceivingLines::newBoardFound);
-        QSignalSpy boxes(lines.get(), &ReceivingLines::stateBoxRequested);
         lines->OpenComLines();
         lines->OpenBoards();
         QVERIFY(sim().isOpen(Board1));
@@ -136,9 +135,10 @@ private slots:
         QCOMPARE(board(Board1).LineState, 0);
         QCOMPARE(board(Board1).BoardMode, 1);
         QCOMPARE(lines->lines().FindLineByDevice("HLV0009")->LineState, 1);
-        // The absent board is shown; the board that came up connected is only logged.
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(boxes.first().at(0).toString().endsWith("modem Chybí neodpovídá"));
+        // The absent board is listed as down; the board that came up connected is only logged.
+        const LineStateList& down = lines->lineStates();
+        QCOMPARE(down.rowCount(), 1);
+        QVERIFY(down.index(0).data().toString().endsWith("modem Chybí neodpovídá"));
         QCOMPARE(fixture
                      ->scalar("SELECT count(*) FROM Udalosti WHERE Udalost = 'modem Deska1 "
                               "připojen do sítě'")

@@ -53,7 +53,8 @@ public:
     void supervisionPeriod();
 
     void advance(int seconds) { now_ = now_.addSecs(seconds); }
-    double dayNumberNow() const; // what a record written now carries
+    QDateTime localNow() const { return now_.toLocalTime(); } // what the window shows as now
+    double dayNumberNow() const;                              // what a record written now carries
 
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // The rows of a statement, each as its columns joined by "|" (null as "null"; day numbers

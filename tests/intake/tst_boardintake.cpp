@@ -4,6 +4,8 @@
 #include "DayNumber.h"
 #include "HealthConsole.h"
 #include "HealthMonitor.h"
+#include "LiftGlobal.h"
+#include "LineStatePanel.h"
 #include "ReceivingLines.h"
 #include "SilentLiftCheck.h"
 #include "SupervisionConsole.h"
@@ -14,6 +16,9 @@
 #include "TDmMain.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QMessageBox>
 #include <QtTest>
 #include <optional>
 
@@ -189,6 +194,104 @@ private slots:
             QCOMPARE(
                 fixture.scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
                 1);
+    }
+
+    // A board that comes and goes at night leaves no box to click away: each loss and return
+    // is one event, and the loss a row in the window's list of lines down until the board is
+    // back. The window stays usable throughout and takes the next call.
+    void boardComingAndGoingLeavesNoBox()
+    {
+        IntakeFixture fixture;
+        fixture.addLift("123456789", "4711");
+        QVERIFY(fixture.boards().addBoard(Board1));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        QVERIFY(fixture.startWindow());
+        TModemInfo& line = fixture.boardLine(Board1);
+        QVERIFY(fixture.pumpUntil([&] { return line.queueIdle() && line.LineState == 0; }));
+        const LineStatePanel& panel = fixture.window().lineStatePanel();
+        const QAbstractItemModel& down = *panel.LstLineStates()->model();
+        QVERIFY(panel.isHidden());
+
+        for (int cycle = 0; cycle < 6; ++cycle) {
+            QVERIFY(fixture.boards().unplug(Board1));
+            QVERIFY(fixture.pumpUntil([&] { return !line.Usb && down.rowCount() == 1; }));
+            QVERIFY(!panel.isHidden());
+            QCOMPARE(down.index(0, 0).data().toString(),
+                     fixture.localNow().toString("dd.MM.yy hh:mm:ss ") + "modem Deska1 neodpovídá");
+            QVERIFY(!QApplication::activeModalWidget());
+            fixture.advance(2);
+            QVERIFY(fixture.boards().plug(Board1));
+            fixture.advance(2);
+            QVERIFY(fixture.pumpUntil([&] {
+                return line.Usb && line.queueIdle() && line.LineState == 0 && down.rowCount() == 0;
+            }));
+            QVERIFY(panel.isHidden());
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        QList<QMessageBox*> boxes = fixture.window().findChildren<QMessageBox*>();
+        boxes.removeIf([](const QMessageBox* box) { return !box->isVisible(); });
+        QCOMPARE(boxes.size(), 0);
+        QVERIFY(fixture.boards().placeCall(Board1, "123456789", "4711"));
+        QVERIFY(fixture.pumpUntil(
+            [&] { return fixture.scalar("SELECT count(*) FROM Volani").toInt() == 1; }));
+        for (const auto& [event, count] :
+             {std::pair{QStringLiteral("modem Deska1 neodpovídá"), 6},
+              std::pair{QStringLiteral("modem Deska1 připojen do sítě"), 7}})
+            QCOMPARE(
+                fixture.scalar("SELECT count(*) FROM Udalosti WHERE Udalost = ?", {event}).toInt(),
+                count);
+    }
+
+    // Two lines down are listed newest first; the one that is back leaves the list.
+    void twoLinesDownNewestFirst()
+    {
+        IntakeFixture fixture;
+        for (const QString& serial : {Board1, Board2})
+            QVERIFY(fixture.boards().addBoard(serial));
+        fixture.addBoardLine("Deska1", Board1, 0);
+        fixture.addBoardLine("Deska2", Board2, 0);
+        // A second language whose caption the list takes from the message table.
+        fixture.dm().ExecuteSql("INSERT INTO InterTexts (IdLanguage, ControlName, DisplayName) "
+                                "VALUES (1029, '1370', 'Lines down, newest first')");
+        QVERIFY(fixture.startWindow());
+        QVERIFY(fixture.pumpUntil([&] {
+            return fixture.boardLine(Board1).LineState == 0 &&
+                   fixture.boardLine(Board2).LineState == 0;
+        }));
+        const LineStatePanel& panel = fixture.window().lineStatePanel();
+        const QAbstractItemModel& down = *panel.LstLineStates()->model();
+        QCOMPARE(panel.title(), QStringLiteral("Linky mimo provoz (nejnovější nahoře)"));
+        QStringList expected;
+        for (const QString& serial : {Board1, Board2}) {
+            fixture.advance(75);
+            QVERIFY(fixture.boards().unplug(serial));
+            expected.prepend(fixture.localNow().toString("dd.MM.yy hh:mm:ss ") + "modem " +
+                             fixture.boardLine(serial).ModemName + " neodpovídá");
+            QVERIFY(fixture.pumpUntil([&] { return down.rowCount() == expected.size(); }));
+        }
+        QStringList shown;
+        for (int row = 0; row < down.rowCount(); ++row)
+            shown << down.index(row, 0).data().toString();
+        QCOMPARE(shown, expected);
+        const QString shots = qEnvironmentVariable("MOVEXA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QVERIFY(fixture.logInAdministrator());
+            QCoreApplication::processEvents();
+            QVERIFY(fixture.window().grab().save(shots + "/line_states_two_down.png"));
+        }
+
+        QVERIFY(fixture.boards().plug(Board1));
+        fixture.advance(2);
+        QVERIFY(fixture.pumpUntil([&] { return down.rowCount() == 1; }));
+        QCOMPARE(down.index(0, 0).data().toString(), expected.first());
+
+        // The window stores its language for the user as it closes: put it back first.
+        const auto restore = qScopeGuard([previous = LiftGlobal::CurrentLanguageId] {
+            LiftGlobal::CurrentLanguageId = previous;
+        });
+        QComboBox* languages = fixture.window().ui()->CmBLanguages;
+        emit languages->activated(languages->findData(1029));
+        QCOMPARE(panel.title(), QStringLiteral("Lines down, newest first"));
     }
 
     // A board plugged in for the first time while the dispatcher runs is offered for

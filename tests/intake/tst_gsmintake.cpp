@@ -17,7 +17,6 @@
 #include "ui_TFrmMain.h"
 
 #include <QFile>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QtTest>
@@ -813,15 +812,15 @@ private slots:
                                  {interval, idModem});
         QVERIFY(fixture->startWindow());
         QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
-        const auto boxes = [&] {
-            return fixture->window().findChildren<QMessageBox*>("LineStateBox").size();
+        const auto down = [&] {
+            return fixture->window().receivingLines().lineStates().rowCount();
         };
         for (int seconds = 0; seconds < 3 * interval + 30; seconds += 10) {
             fixture->supervisionPeriod();
             QVERIFY(fixture->pumpUntil([&] { return line().queueIdle(); }));
         }
         QCOMPARE(line().LineState, 0);
-        QCOMPARE(boxes(), 0);
+        QCOMPARE(down(), 0);
         QCOMPARE(fixture->eventLines().filter(GetMsg(1006)).size(), 0);
 
         modem->setRegistration(GsmModemSimulator::Registration::NotRegistered);
@@ -831,7 +830,7 @@ private slots:
             QCoreApplication::processEvents(); // the state report is posted
         }
         QCOMPARE(line().LineState, 2);
-        QCOMPARE(boxes(), 1);
+        QCOMPARE(down(), 1);
     }
 
     // "Odpojit modem" between two commands of the initialisation: nothing more is sent or

@@ -134,6 +134,8 @@ const TMsgInfo messages[] = {
            "přihlášení: "},
     {1271, "Nová ústředna čeká na přihlášení správce nebo uživatele s plným přístupem: "},
     {1300, "Nečitelná SMS: v textu je uložena tak, jak ji vypsal modem."},
+    // The live list of the lines that are down.
+    {1370, "Linky mimo provoz (nejnovější nahoře)"},
 };
 } // namespace
 

@@ -373,13 +373,10 @@ void ReceivingLines::ReportLineState(int index, int state)
         return;
     eventLog_.LogEvent(text, line->IdModem, line->ModemName);
     emit lineStateChanged(index);
-    text = Clock::localNow().toString(QStringLiteral("dd.MM.yy hh:mm:ss ")) + text;
-    if (line->ShownState != -1 || state != 0) {
-        line->ShownState = state;
-        emit stateBoxRequested(text, state);
-    } else {
-        line->ShownState = 0;
-    }
+    // Shown in the window's live list, never as a box: a board that comes and goes at night
+    // must not leave a pile of boxes in front of the next call.
+    line->ShownState = state;
+    lineStates_.report(index, text, state, Clock::localNow());
 }
 
 void ReceivingLines::InputTick()

@@ -4,6 +4,7 @@
 #include "GsmCommand.h"
 #include "GsmReaction.h"
 #include "GsmSms.h"
+#include "LineStateList.h"
 #include "TModems.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ public:
     ~ReceivingLines() override;
 
     TModems& lines() { return modems_; }
+    LineStateList& lineStates() { return lineStates_; } // the lines that are down now
 
     static QList<LineCommand> BoardInitCommands(const TModemInfo& line);
     static QString stateText(int state);
@@ -76,7 +78,6 @@ public:
     void HandleBoardLine(TModemInfo& line, const QString& text);
 
 signals:
-    void stateBoxRequested(const QString& text, int state); // modal box with the state's type
     void errorBoxRequested(const QString& text);
     void lineStateChanged(int index);                            // the line list may need a refresh
     void newBoardFound(TModemInfo* line, const QString& serial); // offer the line dialog
@@ -113,6 +114,7 @@ private:
     CallRegistration& registration_;
     EventLog& eventLog_;
     TModems modems_;
+    LineStateList lineStates_;
     qint64 lastBoardWatch_ = 0;
     bool boardsOpened_ = false; // the watch starts after the first activation opened them
     bool watchingBoards_ = false;

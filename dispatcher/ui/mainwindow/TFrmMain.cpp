@@ -23,6 +23,7 @@
 #include "LineConfiguration.h"
 #include "LineListModel.h"
 #include "LineStateDelegate.h"
+#include "LineStatePanel.h"
 #include "LockScreen.h"
 #include "MasterDataPages.h"
 #include "MessageBoxes.h"
@@ -120,6 +121,9 @@ TFrmMain::TFrmMain(TDmMain& dataModule, Options options, QWidget* parent)
     callRegistration_ = std::make_unique<CallRegistration>(dm_);
     callRegistration_->setEventLog(eventLog_);
     receivingLines_ = new ReceivingLines(dm_, *callRegistration_, *eventLog_, this);
+    // The lines that are down now, below the pages: never a box the operator must click away.
+    lineStatePanel_ = new LineStatePanel(receivingLines_->lineStates(), ui_->CentralWidget);
+    ui_->CentralLayout->addWidget(lineStatePanel_);
     openCallList();
     alarmConsole_ = new AlarmConsole(*this);
     // Announcements of this computer come back through the synchronisation channel.
@@ -184,7 +188,6 @@ void TFrmMain::initConnections()
     connect(TmrInput, &QTimer::timeout, receivingLines_, &ReceivingLines::InputTick);
     connect(TmrQuActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::QueryTick);
     connect(TmrAnswActPorts, &QTimer::timeout, receivingLines_, &ReceivingLines::SupervisionTick);
-    connect(receivingLines_, &ReceivingLines::stateBoxRequested, this, &TFrmMain::ShowStateBox);
     connect(receivingLines_, &ReceivingLines::errorBoxRequested, this, &TFrmMain::ShowErrorBox);
     connect(receivingLines_, &ReceivingLines::listingError, this, &TFrmMain::ShowErrorBox);
     connect(receivingLines_, &ReceivingLines::lineStateChanged, this, [this] {
@@ -346,6 +349,7 @@ void TFrmMain::translateWindow()
         TranslateForm(this, nullptr, LiftGlobal::CurrentLanguageId, true, DispatcherMessages(),
                       DispatcherMessageCount(), dm_.ADOConnMain());
     alarmConsole_->callsPage().ReadCaptions();
+    lineStatePanel_->setTitle(GetMsg(1370));
 }
 
 void TFrmMain::CmBLanguagesChange(int index)

@@ -10,6 +10,7 @@ class CallRegistration;
 class EventLog;
 class GridTools;
 class HealthConsole;
+class LineStatePanel;
 class SupportMailPanel;
 class LineListModel;
 class LockScreen;
@@ -71,6 +72,7 @@ public:
     QLabel* PnlActUser() const { return pnlActUser_; }
     GridTools& gridTools() { return *gridTools_; }
     SupportMailPanel& supportMailPanel() { return *supportMailPanel_; }
+    LineStatePanel& lineStatePanel() { return *lineStatePanel_; }
     HealthConsole& health() { return *health_; }
 
     // Log-in, log-out and night mode (the lock screen PnlLogout and the users page).
@@ -175,6 +177,7 @@ private:
     QLabel* pnlActUser_ = nullptr;
     GridTools* gridTools_ = nullptr;
     SupportMailPanel* supportMailPanel_ = nullptr;
+    LineStatePanel* lineStatePanel_ = nullptr;
     HealthConsole* health_ = nullptr;
     bool nightPending_ = false; // the night button asked the boards, their reports are awaited
     bool dayPending_ = false;   // a log-in from night asked the boards for day
