@@ -333,15 +333,15 @@ private slots:
 
         QVERIFY(pc1->stop());
         QVERIFY(startPc1(SharedKey));
-        const QFileInfo seen(root.filePath(QStringLiteral("PC1/data/SyncSequences.txt")));
-        QVERIFY(seen.exists());
-        QCOMPARE(seen.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFile::ReadOwner | QFile::WriteOwner);
         from = pc1->traceCount();
         SendRaw(recorded, TestAddress("PC3"), TestAddress("PC1"), port);
         QCOMPARE(requestsBefore(from, call - 1, call).size(), qsizetype(0));
         QTRY_COMPARE(pc1->linesWith(QStringLiteral("za počítač PC3 zahozen (opakovaný")),
                      qsizetype(1));
+        const QFileInfo seen(root.filePath(QStringLiteral("PC1/data/SyncSequences.txt")));
+        QVERIFY(seen.exists());
+        QCOMPARE(seen.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 
