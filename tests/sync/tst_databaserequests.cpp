@@ -1,7 +1,9 @@
 // Workstations that share a PostgreSQL database reach each other through it: PC1 (with the
 // board) and PC2 listen on different UDP ports, so that no datagram of one reaches the other,
 // and PC2 alarms for PC1's call all the same; PC3 is reached both ways and handles the request
-// once. Real Movexa processes on loopback addresses, read through their traces.
+// once. The workstations share a key, and a NOTIFY that anyone with a database log-in can send
+// counts only when sealed under it by a known workstation. Real Movexa processes on loopback
+// addresses, read through their traces.
 
 #include "fixture_alarm.h"
 #include "fixture_dispatcher.h"
@@ -9,10 +11,14 @@
 #include "fixture_udp.h"
 
 #include "BoardSimulator.h"
+#include "DatabaseRequests.h"
+#include "DatagramSeal.h"
 #include "PostgresServer.h"
 #include "SimBus.h"
 #include "TDmMain.h"
+#include "UdpRequest.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +31,23 @@ const QString Hosts = QStringLiteral("PC1=127.0.0.2;PC2=127.0.0.3;PC3=127.0.0.4"
 const QString LiftPhone = QStringLiteral("602123456");
 const QString LiftSerial = QStringLiteral("SN-3456");
 constexpr int WaitMs = 15000;
+const QByteArray SharedKey = QByteArrayLiteral("sdileny-klic-centra");
+// Keys of no call, named by the forged requests.
+constexpr qint64 ForgedKey = 900001;
+
+QString newCallRequest(const QString& sender, qint64 key)
+{
+    return UdpRequest::BuildRefresh(sender, {}, QStringLiteral("Volani"), true, key);
+}
+
+// A request as the workstations put it on the database channel, sealed under key.
+QString sealedRequest(const QByteArray& key, const QString& sender, qint64 call)
+{
+    static quint64 sequence = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
+    return QString::fromUtf8(DatagramSeal(key).Seal(
+        UdpDatagram::Build(CastKind::Singlecast, sender, newCallRequest(sender, call)), ++sequence,
+        QDateTime::currentMSecsSinceEpoch()));
+}
 
 } // namespace
 
@@ -44,6 +67,7 @@ class TestDatabaseRequests : public QObject
                                                          database->databasePath(), Hosts, port);
         env.remove("MOVEXA_USB_SIM");
         env.insert("MOVEXA_USB", "system");
+        env.insert("MOVEXA_SYNC_KEY", QString::fromUtf8(SharedKey));
         if (name == QLatin1String("PC1")) {
             env.insert("MOVEXA_USB", "sim");
             env.insert("MOVEXA_USB_SIM", bus->name());
@@ -73,6 +97,12 @@ class TestDatabaseRequests : public QObject
             },
             WaitMs);
         return writer ? writer->number("key") : 0;
+    }
+
+    void notify(const QString& payload)
+    {
+        database->scalar(QStringLiteral("SELECT pg_notify(?, ?)"),
+                         {QLatin1String(DatabaseRequests::Channel), payload});
     }
 
     static std::function<bool(const TraceLine&)> callRequest(qint64 key)
@@ -146,6 +176,31 @@ private slots:
         QTest::qWait(1000);
         for (const QString name : {"PC2", "PC3"})
             QCOMPARE(workstations.at(name)->count("request", callRequest(key)), qsizetype(1));
+    }
+
+    // Anyone who can log in to the database can NOTIFY: a request without the seal (as the
+    // channel carried it before), one sealed under another key and one sealed in the name of a
+    // computer that is no workstation do nothing on PC2; the next call of PC1 alarms there.
+    void forgedNotificationsAreDropped()
+    {
+        const qsizetype from = workstations.at("PC2")->traceCount();
+        notify(newCallRequest(QStringLiteral("PC1"), ForgedKey));
+        notify(sealedRequest("another-key", QStringLiteral("PC1"), ForgedKey + 1));
+        for (int i = 0; i < 2; ++i)
+            notify(sealedRequest(SharedKey, QStringLiteral("PC9"), ForgedKey + 2));
+        const qint64 last = database->scalar("SELECT max(IdVolani) FROM Volani").toLongLong();
+        const qint64 key = placeCall(last);
+        QVERIFY(key > last);
+        const auto alarmed =
+            workstations.at("PC2")->waitFor("request", callRequest(key), WaitMs, from);
+        QVERIFY(alarmed);
+        QCOMPARE(alarmed->value("alarm"), QStringLiteral("1"));
+        QVERIFY(!workstations.at("PC2")->waitFor(
+            "request", [](const TraceLine& line) { return line.number("key") >= ForgedKey; }, 0,
+            from));
+        QTRY_COMPARE(workstations.at("PC2")->linesWith(
+                         QStringLiteral("neznámého počítače PC9 z databáze (NOTIFY)")),
+                     qsizetype(1));
     }
 };
 

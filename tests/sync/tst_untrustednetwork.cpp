@@ -1,7 +1,8 @@
 // A dispatcher workstation (PC1 on 127.0.0.2, a real Movexa process with a simulated receiver
 // board) among hosts of the LAN that are not all workstations: the test is PC2 (127.0.0.3), the
 // host map also names PC3 (127.0.0.4), and strangers send from 127.0.0.9 and 127.0.0.10. The
-// slots build on each other and run in order; the last ones restart PC1 with a shared key.
+// slots build on each other and run in order; the last ones restart PC1 with a shared key, and
+// once more with it.
 
 #include "fixture_alarm.h"
 #include "fixture_dispatcher.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -316,6 +318,30 @@ private slots:
         from = pc1->traceCount();
         SendRaw(recorded, TestAddress("PC3"), TestAddress("PC1"), port);
         QCOMPARE(requestsBefore(from, right, replayed).size(), qsizetype(0));
+    }
+
+    // A sealed datagram recorded before PC1 restarts is still a repeat after it: the numbers
+    // seen are kept in PC1's data folder, readable by PC1's user only.
+    void replayAfterRestartIsDropped()
+    {
+        const qint64 call = addCall();
+        const QByteArray recorded = DatagramSeal(SharedKey).Seal(
+            newCallDatagram(QStringLiteral("PC3"), call), quint64(nowMs()) * 1000, nowMs());
+        qsizetype from = pc1->traceCount();
+        SendRaw(recorded, TestAddress("PC3"), TestAddress("PC1"), port);
+        QCOMPARE(requestsBefore(from, call - 1, call).size(), qsizetype(1));
+
+        QVERIFY(pc1->stop());
+        QVERIFY(startPc1(SharedKey));
+        from = pc1->traceCount();
+        SendRaw(recorded, TestAddress("PC3"), TestAddress("PC1"), port);
+        QCOMPARE(requestsBefore(from, call - 1, call).size(), qsizetype(0));
+        QTRY_COMPARE(pc1->linesWith(QStringLiteral("za počítač PC3 zahozen (opakovaný")),
+                     qsizetype(1));
+        const QFileInfo seen(root.filePath(QStringLiteral("PC1/data/SyncSequences.txt")));
+        QVERIFY(seen.exists());
+        QCOMPARE(seen.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 

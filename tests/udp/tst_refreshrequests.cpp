@@ -133,14 +133,14 @@ private slots:
         announce();
         QCOMPARE(throughDatabase.size(), 1);
         QTRY_COMPARE(pc2->posted.size(), 1);
-        pc2->requests.DatabaseRequestReceived(throughDatabase.takeFirst());
+        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), throughDatabase.takeFirst());
         settle();
         QCOMPARE(pc2->posted.size(), 1);
         QCOMPARE(pc2->requests.duplicateRequests(), quint64(1));
 
         // The same record again, the database's copy first this time.
         announce();
-        pc2->requests.DatabaseRequestReceived(throughDatabase.takeFirst());
+        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), throughDatabase.takeFirst());
         QTRY_COMPARE(pc2->posted.size(), 2);
         QCOMPARE(postedAt(pc2->posted, 1), newCall);
         settle();
@@ -148,17 +148,16 @@ private slots:
         QCOMPARE(pc2->requests.duplicateRequests(), quint64(2));
 
         // Only the database's copy came; long after, the same request by datagram is new.
-        pc2->requests.DatabaseRequestReceived(newCall.join("\r\n"));
+        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), newCall.join("\r\n"));
         QTRY_COMPARE(pc2->posted.size(), 3);
         clock.advanceMs(RefreshRequests::OtherWayWindowMs + 1);
-        pc1->cast.SendDatagram(QStringLiteral("PC2"), newCall.join("\r\n"),
-                               CastKind::Singlecast);
+        pc1->cast.SendDatagram(QStringLiteral("PC2"), newCall.join("\r\n"), CastKind::Singlecast);
         QTRY_COMPARE(pc2->posted.size(), 4);
 
         // Its own request coming back through the database is not handled twice.
         QStringList own = newCall;
         own[1] = QStringLiteral("SRCCOMPUTER=PC2");
-        pc2->requests.DatabaseRequestReceived(own.join("\r\n"));
+        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC2"), own.join("\r\n"));
         settle();
         QCOMPARE(pc2->posted.size(), 4);
     }

@@ -281,6 +281,53 @@ private slots:
         QCOMPARE(pc1->cast.acceptedDatagrams(), quint64(accepted + 1));
     }
 
+    // A request through the database passes the checks of a datagram but the address: with a
+    // key only when sealed under it and new, and in any case only from a known workstation.
+    void databaseEnvelope_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("sealKey");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("no key") << QByteArray() << QByteArray() << "PC2" << 1 << 1;
+        QTest::newRow("no key, stranger") << QByteArray() << QByteArray() << "PC9" << 1 << 0;
+        QTest::newRow("sealed") << QByteArray("k3y") << QByteArray("k3y") << "PC2" << 1 << 1;
+        QTest::newRow("replayed") << QByteArray("k3y") << QByteArray("k3y") << "PC2" << 3 << 1;
+        QTest::newRow("unsealed") << QByteArray("k3y") << QByteArray() << "PC2" << 1 << 0;
+        QTest::newRow("other key") << QByteArray("k3y") << QByteArray("other") << "PC2" << 1 << 0;
+        QTest::newRow("sealed stranger")
+            << QByteArray("k3y") << QByteArray("k3y") << "PC9" << 1 << 0;
+    }
+    void databaseEnvelope()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, sealKey);
+        QFETCH(QString, sender);
+        QFETCH(int, copies);
+        QFETCH(int, opened);
+        ManualClock clock;
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+        pc1->cast.setSharedKey(key);
+        TUdpCast pc2(nullptr);
+        pc2.setComputerName(sender);
+        pc2.setSharedKey(sealKey);
+        const QString request = QStringLiteral("UDPREQUEST=REFRESH\r\nKEY=5");
+        const QByteArray envelope = pc2.Envelope(request);
+        int count = 0;
+        for (int i = 0; i < copies; ++i) {
+            const std::optional<UdpDatagram> datagram = pc1->cast.OpenEnvelope(envelope);
+            if (!datagram)
+                continue;
+            ++count;
+            QCOMPARE(datagram->sender, sender);
+            QCOMPARE(datagram->payloadText(), request);
+        }
+        QCOMPARE(count, opened);
+        // The bare request, as the channel once carried it, is never taken.
+        QVERIFY(!pc1->cast.OpenEnvelope(request.toUtf8()));
+    }
+
     // Two workstations with the same key talk as before; the seal adds one line.
     void sealedWorkstationsTalk()
     {

@@ -122,10 +122,11 @@ bool TDmMain::StartSynchronisation()
         }
     });
     udpCast_->setSharedKey(SyncKey());
+    udpCast_->setReplayFile(ProgramPaths::filePath(QStringLiteral("SyncSequences.txt")));
     const bool started = udpCast_->Start();
     refreshRequests_ = new RefreshRequests(udpCast_, this);
     databaseRequests_ = new DatabaseRequests(
-        QLatin1String(connectionName), *refreshRequests_,
+        QLatin1String(connectionName), *udpCast_, *refreshRequests_,
         [this](const QString& error) { ConnectionFailed(error); }, this);
     refreshRequests_->setDatabaseChannel(
         [this](const QString& text) { databaseRequests_->send(text); });

@@ -2,6 +2,7 @@
 
 #include "DatabaseConnection.h"
 #include "RefreshRequests.h"
+#include "UdpCast.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,9 +10,10 @@
 #include <QSqlQuery>
 #include <QTimer>
 
-DatabaseRequests::DatabaseRequests(const QString& connectionName, RefreshRequests& requests,
+DatabaseRequests::DatabaseRequests(const QString& connectionName, TUdpCast& udpCast,
+                                   RefreshRequests& requests,
                                    std::function<void(const QString&)> failed, QObject* parent)
-    : QObject(parent), connectionName_(connectionName), requests_(requests),
+    : QObject(parent), connectionName_(connectionName), udpCast_(udpCast), requests_(requests),
       failed_(std::move(failed)), checkTimer_(new QTimer(this))
 {
     checkTimer_->setInterval(CheckIntervalMs);
@@ -43,8 +45,10 @@ bool DatabaseRequests::listen()
             disconnect(driver_, nullptr, this, nullptr);
         driver_ = driver;
         connect(driver, &QSqlDriver::notification, this,
-                [this](const QString& name, QSqlDriver::NotificationSource,
-                       const QVariant& payload) { notified(name, payload); });
+                [this](const QString& name, QSqlDriver::NotificationSource source,
+                       const QVariant& payload) {
+                    notified(name, source == QSqlDriver::SelfSource, payload);
+                });
     }
     const QString channel = QLatin1String(Channel);
     // The driver may still count a subscription of the session that was lost.
@@ -65,13 +69,17 @@ void DatabaseRequests::send(const QString& text)
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
     query.addBindValue(QLatin1String(Channel));
-    query.addBindValue(text);
+    query.addBindValue(QString::fromUtf8(udpCast_.Envelope(text)));
     if (!query.exec() && failed_)
         failed_(query.lastError().text());
 }
 
-void DatabaseRequests::notified(const QString& name, const QVariant& payload)
+void DatabaseRequests::notified(const QString& name, bool own, const QVariant& payload)
 {
-    if (name == QLatin1String(Channel))
-        requests_.DatabaseRequestReceived(payload.toString());
+    // This computer's own requests were handed on when sent.
+    if (own || name != QLatin1String(Channel))
+        return;
+    const std::optional<UdpDatagram> request = udpCast_.OpenEnvelope(payload.toString().toUtf8());
+    if (request)
+        requests_.DatabaseRequestReceived(request->sender, request->payloadText());
 }

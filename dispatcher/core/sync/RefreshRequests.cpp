@@ -69,17 +69,8 @@ void RefreshRequests::UdpRequestReceived(const QString& sender, const QString& t
     receive(sender, text, Way::Datagram);
 }
 
-void RefreshRequests::DatabaseRequestReceived(const QString& text)
+void RefreshRequests::DatabaseRequestReceived(const QString& sender, const QString& text)
 {
-    const std::optional<QStringList> request = UdpRequest::Parse(text);
-    if (!request)
-        return;
-    static const QString senderLine = QStringLiteral("SRCCOMPUTER=");
-    QString sender;
-    for (const QString& line : *request) {
-        if (line.startsWith(senderLine))
-            sender = line.mid(senderLine.size());
-    }
     if (sender.compare(udpCast_->computerName(), Qt::CaseInsensitive) == 0)
         return;
     receive(sender, text, Way::Database);

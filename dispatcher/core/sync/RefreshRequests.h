@@ -68,9 +68,9 @@ public:
     // anything else ("starting", "stopping", damaged requests) ends here.
     void UdpRequestReceived(const QString& sender, const QString& text);
 
-    // A request that came through the database; this computer's own are ignored (they were
-    // handed on when sent).
-    void DatabaseRequestReceived(const QString& text);
+    // A request that came through the database from sender, after the channel's checks; this
+    // computer's own are ignored (they were handed on when sent).
+    void DatabaseRequestReceived(const QString& sender, const QString& text);
 
     qsizetype waitingRequests() const { return waiting_.size(); }
     // Requests merged into an equal one that was waiting, and requests dropped for a full queue.

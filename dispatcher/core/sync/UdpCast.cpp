@@ -341,6 +341,54 @@ void TUdpCast::logRejected(const QString& key, const QString& text)
     PostStringPacket(text);
 }
 
+std::optional<UdpDatagram> TUdpCast::checked(const QByteArray& data, const QString& origin)
+{
+    const std::optional<DatagramSeal::Opened> opened = seal_.Open(data);
+    if (!opened) {
+        ++dropped_;
+        logRejected(QStringLiteral("seal ") + origin,
+                    QStringLiteral("UDP: datagram %1 bez platného podpisu sdíleným klíčem zahozen")
+                        .arg(origin));
+        return std::nullopt;
+    }
+    std::optional<UdpDatagram> datagram = UdpDatagram::Parse(opened->datagram);
+    if (!datagram) {
+        ++dropped_;
+        return std::nullopt;
+    }
+    if (!isKnownWorkstation(datagram->sender)) {
+        ++dropped_;
+        logRejected(QStringLiteral("stranger ") + datagram->sender.toLower() + u' ' + origin,
+                    QStringLiteral("UDP: datagram od neznámého počítače %1 %2 zahozen (není v "
+                                   "databázi ani v PEERS)")
+                        .arg(datagram->sender, origin));
+        return std::nullopt;
+    }
+    if (seal_.isEnabled() && !isFreshSeal(*opened, datagram->sender)) {
+        ++dropped_;
+        logRejected(QStringLiteral("replay ") + origin,
+                    QStringLiteral("UDP: datagram %1 za počítač %2 zahozen (opakovaný nebo s "
+                                   "časem mimo povolenou odchylku)")
+                        .arg(origin, datagram->sender));
+        return std::nullopt;
+    }
+    return datagram;
+}
+
+QByteArray TUdpCast::Envelope(const QString& payload)
+{
+    return build(CastKind::Singlecast, payload);
+}
+
+std::optional<UdpDatagram> TUdpCast::OpenEnvelope(const QByteArray& data)
+{
+    const std::optional<UdpDatagram> datagram =
+        checked(data, QStringLiteral("z databáze (NOTIFY)"));
+    if (!datagram || datagram->kind != QStringLiteral("singlecast"))
+        return std::nullopt;
+    return datagram;
+}
+
 void TUdpCast::HandleDatagram(const QByteArray& data, const QHostAddress& source)
 {
     const QString address = source.toString();
@@ -357,36 +405,10 @@ void TUdpCast::HandleDatagram(const QByteArray& data, const QHostAddress& source
         ++dropped_;
         return;
     }
-    const std::optional<DatagramSeal::Opened> opened = seal_.Open(data);
-    if (!opened) {
-        ++dropped_;
-        logRejected(QStringLiteral("seal ") + address,
-                    QStringLiteral("UDP: datagram z adresy %1 bez platného podpisu sdíleným "
-                                   "klíčem zahozen")
-                        .arg(address));
+    const std::optional<UdpDatagram> datagram =
+        checked(data, QStringLiteral("z adresy ") + address);
+    if (!datagram)
         return;
-    }
-    const std::optional<UdpDatagram> datagram = UdpDatagram::Parse(opened->datagram);
-    if (!datagram) {
-        ++dropped_;
-        return;
-    }
-    if (!isKnownWorkstation(datagram->sender)) {
-        ++dropped_;
-        logRejected(QStringLiteral("stranger ") + datagram->sender.toLower() + u' ' + address,
-                    QStringLiteral("UDP: datagram od neznámého počítače %1 z adresy %2 zahozen "
-                                   "(není v databázi ani v PEERS)")
-                        .arg(datagram->sender, address));
-        return;
-    }
-    if (seal_.isEnabled() && !isFreshSeal(*opened, datagram->sender)) {
-        ++dropped_;
-        logRejected(QStringLiteral("replay ") + address,
-                    QStringLiteral("UDP: datagram z adresy %1 za počítač %2 zahozen (opakovaný "
-                                   "nebo s časem mimo povolenou odchylku)")
-                        .arg(address, datagram->sender));
-        return;
-    }
     switch (verdict(datagram->sender, source)) {
     case Verdict::Accept:
         processDatagram(*datagram);

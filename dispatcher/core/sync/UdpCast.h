@@ -73,6 +73,9 @@ public:
     // The workstations' shared key; empty for none (the channel is then unprotected).
     void setSharedKey(const QByteArray& key) { seal_ = DatagramSeal(key); }
     bool isProtected() const { return seal_.isEnabled(); }
+    // Where the sequence numbers seen from each peer are kept, so that a restart does not
+    // forget them; in memory only when not set.
+    void setReplayFile(const QString& path) { replays_ = ReplayWindow(path); }
 
     // Listens, fills PeerList from the peer sources and this computer and tells the others
     // "starting". False (see errorString) when this computer's name cannot be used on the
@@ -126,6 +129,13 @@ public:
     // Reads the waiting datagrams of the socket, at most ReadSliceSize in one go.
     void DatagramReceived();
 
+    // A request for the database channel, sealed and named like a datagram of this computer.
+    QByteArray Envelope(const QString& payload);
+    // A request that came through the database, after the checks a datagram passes (its seal
+    // and sequence when a key is set, a known sender), except the address, which it has not.
+    // Nothing when it fails them; the failure is logged as for datagrams.
+    std::optional<UdpDatagram> OpenEnvelope(const QByteArray& data);
+
     // One datagram as it came from source: checked, then handled as DatagramReceived does.
     void HandleDatagram(const QByteArray& data, const QHostAddress& source);
 
@@ -168,6 +178,7 @@ private:
     };
 
     QByteArray build(CastKind kind, const QString& payload);
+    std::optional<UdpDatagram> checked(const QByteArray& data, const QString& origin);
     bool isFreshSeal(const DatagramSeal::Opened& opened, const QString& sender);
     void logRejected(const QString& key, const QString& text);
     QStringList readKnownNames(bool withEvents);
