@@ -172,5 +172,6 @@ void RefreshRequests::TmrSendRefreshTimer()
         const QString text = pendingRefreshes_.takeAt(i).text;
         PostStringPacket(QStringLiteral("TmrSendRefresh: \"") + text + u'"');
         sendToOthers(text);
+        emit sentLater(text);
     }
 }

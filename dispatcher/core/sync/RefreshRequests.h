@@ -87,6 +87,8 @@ signals:
     // The request lines NAME=VALUE, emitted from the event loop after the datagram's handling
     // has returned; the receiver's copy is its own.
     void udpRequestPosted(const QStringList& request);
+    // The delayed copy of a request has gone to the other computers.
+    void sentLater(const QString& text);
 
 private:
     enum class Way
