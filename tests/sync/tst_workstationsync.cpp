@@ -16,6 +16,7 @@
 #include "RegistrationJournal.h"
 #include "SimBus.h"
 #include "TDmMain.h"
+#include "UdpRequest.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -186,6 +187,26 @@ class TestWorkstationSync : public QObject
                  qPrintable(QStringLiteral("%1 received after %2 ms").arg(name).arg(delay)));
     }
 
+    // A new record reaches the others through the request the writer sends at once: each
+    // handled it before the writer sent the copy it keeps for earlier versions.
+    void verifyBeforeLaterCopy(const std::map<QString, TraceLine>& lines, const QString& table,
+                               qint64 key)
+    {
+        const std::optional<TraceLine> later = pc("PC1").waitFor(
+            "later",
+            [&](const TraceLine& line) {
+                return line.value("table") == table && line.number("key") == key;
+            },
+            0);
+        // Not sent yet: every line here came before it.
+        if (!later)
+            return;
+        for (const auto& [name, line] : lines) {
+            QVERIFY2(name == QLatin1String("PC1") || line.t < later->t,
+                     qPrintable(name + QStringLiteral(" had the record only from the late copy")));
+        }
+    }
+
     // What a workstation shows when the record did not alert it: the settings page it started
     // on, no alarm, and the call list as before.
     static void verifyNotAlerted(const TraceLine& line, int calls, qint64 call,
@@ -295,9 +316,8 @@ private slots:
             QCOMPARE(line.value("page"), QStringLiteral("TaShtSettings"));
             QCOMPARE(line.value("alarm"), QStringLiteral("0"));
             QCOMPARE(line.number("calls"), qint64(0));
-            if (name != QLatin1String("PC1"))
-                verifyLaterBy(line, writer->t, name);
         }
+        verifyBeforeLaterCopy(lines, "Services", key);
     }
 
     void emergencyCallForPC2AlertsOnlyPC2()
@@ -316,8 +336,7 @@ private slots:
         verifyNotAlerted(lines.at("PC1"), 0, 0, QStringLiteral("servis.wav"));
         verifyNotAlerted(lines.at("PC3"), 0, 0, QStringLiteral("servis.wav"));
         verifyCallAlerted(lines.at("PC2"), callForPC2, 1);
-        verifyLaterBy(lines.at("PC2"), writer->t, "PC2");
-        verifyLaterBy(lines.at("PC3"), writer->t, "PC3");
+        verifyBeforeLaterCopy(lines, "Volani", callForPC2);
     }
 
     void emergencyCallWithoutTargetAlertsEveryone()
@@ -340,9 +359,8 @@ private slots:
         // Each list now holds both calls, moved to the new one.
         for (const auto& [name, line] : lines) {
             verifyCallAlerted(line, callForAll, 2);
-            if (name != QLatin1String("PC1"))
-                verifyLaterBy(line, writer->t, name);
         }
+        verifyBeforeLaterCopy(lines, "Volani", callForAll);
     }
 
     // An operator on PC9 takes the call the way "Převzít" does: every workstation shows it
@@ -394,7 +412,7 @@ private slots:
     }
 
     // The time of day set back 30 seconds on every workstation: the others still hear of the
-    // new call 5 to 6 seconds after the writer, since that delay runs on the elapsed clock.
+    // new call at once, and the copy that follows (on the elapsed clock) is handled once.
     void clockSetBackDelaysNoAlarm()
     {
         setClockOffset(-30000);
@@ -414,9 +432,8 @@ private slots:
             QCOMPARE(line.value("page"), QStringLiteral("TaShtCall"));
             QCOMPARE(line.value("alarm"), QStringLiteral("1"));
             QCOMPARE(line.number("call"), key);
-            if (name != QLatin1String("PC1"))
-                verifyLaterBy(line, writer->t, name);
         }
+        verifyBeforeLaterCopy(lines, "Volani", key);
         setClockOffset(0);
         QTest::qWait(500);
     }

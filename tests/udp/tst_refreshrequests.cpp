@@ -15,6 +15,9 @@ namespace {
 const QString allPeers = QStringLiteral("PC1,PC2,PC3");
 const QStringList newCall{"UDPREQUEST=REFRESH", "SRCCOMPUTER=PC1", "TABLENAME=Volani", "KEY=17",
                           "NEWRECORD=1"};
+// The same request changed: no new record.
+const QStringList changedCall{"UDPREQUEST=REFRESH", "SRCCOMPUTER=PC1", "TABLENAME=Volani",
+                              "KEY=17"};
 const QStringList afterScroll{"UDPREQUEST=AFTERSCROLL", "DATASET=AQbeUsers"};
 
 QStringList postedAt(const QSignalSpy& spy, int index)
@@ -57,9 +60,9 @@ private slots:
         auto pc3 = StartWorkstation(QStringLiteral("PC3"), port, allPeers);
         auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
 
-        pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), true, 17);
+        pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), false, 17);
         QTRY_COMPARE(pc1->posted.size(), 1);
-        QCOMPARE(postedAt(pc1->posted, 0), newCall);
+        QCOMPARE(postedAt(pc1->posted, 0), changedCall);
         QCOMPARE(pc1->requests.PendingRefreshes().size(), 1);
 
         clock.advanceMs(5000);
@@ -75,12 +78,12 @@ private slots:
         pc1->requests.TmrSendRefreshTimer();
         QVERIFY(pc1->requests.PendingRefreshes().isEmpty());
         QTRY_COMPARE(pc2->posted.size(), 2);
-        QCOMPARE(postedAt(pc2->posted, 1), newCall);
+        QCOMPARE(postedAt(pc2->posted, 1), changedCall);
         QTRY_COMPARE(pc3->posted.size(), 1);
-        QCOMPARE(postedAt(pc3->posted, 0), newCall);
+        QCOMPARE(postedAt(pc3->posted, 0), changedCall);
         QTRY_COMPARE(events.lines.size(), 1);
         QCOMPARE(events.lines.first(),
-                 QStringLiteral("TmrSendRefresh: \"") + newCall.join("\r\n") + u'"');
+                 QStringLiteral("TmrSendRefresh: \"") + changedCall.join("\r\n") + u'"');
 
         // The others' copy does not come back to PC1: its next own request is its second.
         pc1->requests.SendAfterScrollRequest(QStringLiteral("AQbeUsers"));
@@ -88,12 +91,83 @@ private slots:
         QCOMPARE(postedAt(pc1->posted, 1), afterScroll);
     }
 
+    // A new record goes to the others at once as well, marked so that the copy that follows
+    // for workstations of earlier versions is not handled again.
+    void newRecordReachesOthersAtOnceAndOnce()
+    {
+        ManualClock clock;
+        auto pc2 = StartWorkstation(QStringLiteral("PC2"), port, allPeers);
+        auto pc3 = StartWorkstation(QStringLiteral("PC3"), port, allPeers);
+        auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
+
+        pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), true, 17);
+        QTRY_COMPARE(pc1->posted.size(), 1);
+        QCOMPARE(postedAt(pc1->posted, 0), newCall);
+        QTRY_COMPARE(pc2->posted.size(), 1);
+        QCOMPARE(postedAt(pc2->posted, 0), newCall);
+        QTRY_COMPARE(pc3->posted.size(), 1);
+        QCOMPARE(postedAt(pc3->posted, 0), newCall);
+        QCOMPARE(pc1->requests.PendingRefreshes().size(), 1);
+        QCOMPARE(pc1->requests.PendingRefreshes().first().text, newCall.join("\r\n"));
+
+        clock.advanceMs(RefreshRequests::OthersDelayMs);
+        pc1->requests.TmrSendRefreshTimer();
+        QVERIFY(pc1->requests.PendingRefreshes().isEmpty());
+        // The later copy arrives before this request and is dropped.
+        pc1->cast.SendDatagram(QStringLiteral("PC2"), afterScroll.join("\r\n"),
+                               CastKind::Singlecast);
+        QTRY_COMPARE(pc2->posted.size(), 2);
+        QCOMPARE(postedAt(pc2->posted, 1), afterScroll);
+        QCOMPARE(pc2->requests.duplicateRequests(), quint64(1));
+        QTRY_COMPARE(pc3->requests.duplicateRequests(), quint64(1));
+        QCOMPARE(pc3->posted.size(), 1);
+        QCOMPARE(pc1->posted.size(), 1);
+    }
+
+    // However the copies of one new record arrive (by datagram or through the database, the
+    // early one or the later one, some lost), the record is handled once.
+    void newRecordCopiesAreHandledOnce_data()
+    {
+        QTest::addColumn<QStringList>("arrivals"); // way:copy, "early" marked COPYFOLLOWS
+        QTest::newRow("early, later") << QStringList{"datagram:early", "datagram:later"};
+        QTest::newRow("both ways")
+            << QStringList{"datagram:early", "database:early", "datagram:later", "database:later"};
+        QTest::newRow("early datagram lost")
+            << QStringList{"database:early", "datagram:later", "database:later"};
+        QTest::newRow("early database late")
+            << QStringList{"datagram:later", "database:early", "database:later"};
+        QTest::newRow("early copy lost") << QStringList{"datagram:later", "database:later"};
+        QTest::newRow("later copy first") << QStringList{"datagram:later", "datagram:early"};
+        QTest::newRow("earlier version") << QStringList{"datagram:later"};
+    }
+    void newRecordCopiesAreHandledOnce()
+    {
+        QFETCH(QStringList, arrivals);
+        ManualClock clock;
+        Workstation pc2(QStringLiteral("PC2"), port, allPeers);
+        for (const QString& arrival : arrivals) {
+            const QString text = arrival.endsWith(QLatin1String("early"))
+                                     ? UdpRequest::WithCopyFollows(newCall.join("\r\n"))
+                                     : newCall.join("\r\n");
+            if (arrival.startsWith(QLatin1String("datagram")))
+                pc2.requests.UdpRequestReceived(QStringLiteral("PC1"), text);
+            else
+                pc2.requests.DatabaseRequestReceived(QStringLiteral("PC1"), text);
+            clock.advanceMs(1000);
+        }
+        QTRY_COMPARE(pc2.posted.size(), 1);
+        QCOMPARE(postedAt(pc2.posted, 0), newCall);
+        QCoreApplication::processEvents();
+        QCOMPARE(pc2.posted.size(), 1);
+        QCOMPARE(pc2.requests.duplicateRequests(), quint64(arrivals.size() - 1));
+    }
+
     void youngerRequestsWait()
     {
         ManualClock clock;
         auto pc2 = StartWorkstation(QStringLiteral("PC2"), port, allPeers);
         auto pc1 = StartWorkstation(QStringLiteral("PC1"), port, allPeers);
-        pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Errors"), true, 1);
+        pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Errors"), false, 1);
         clock.advanceMs(3000);
         pc1->requests.SendRefreshRequest(QStringLiteral("AQbeKlienti"), QString(), false, 2);
         clock.advanceMs(2001);
@@ -124,7 +198,7 @@ private slots:
         pc1->requests.setDatabaseChannel(
             [&throughDatabase](const QString& text) { throughDatabase << text; });
         const auto announce = [&] {
-            pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), true, 17);
+            pc1->requests.SendRefreshRequest(QString(), QStringLiteral("Volani"), false, 17);
             clock.advanceMs(RefreshRequests::OthersDelayMs);
             pc1->requests.TmrSendRefreshTimer();
         };
@@ -142,20 +216,21 @@ private slots:
         announce();
         pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), throughDatabase.takeFirst());
         QTRY_COMPARE(pc2->posted.size(), 2);
-        QCOMPARE(postedAt(pc2->posted, 1), newCall);
+        QCOMPARE(postedAt(pc2->posted, 1), changedCall);
         settle();
         QCOMPARE(pc2->posted.size(), 2);
         QCOMPARE(pc2->requests.duplicateRequests(), quint64(2));
 
         // Only the database's copy came; long after, the same request by datagram is new.
-        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), newCall.join("\r\n"));
+        pc2->requests.DatabaseRequestReceived(QStringLiteral("PC1"), changedCall.join("\r\n"));
         QTRY_COMPARE(pc2->posted.size(), 3);
         clock.advanceMs(RefreshRequests::OtherWayWindowMs + 1);
-        pc1->cast.SendDatagram(QStringLiteral("PC2"), newCall.join("\r\n"), CastKind::Singlecast);
+        pc1->cast.SendDatagram(QStringLiteral("PC2"), changedCall.join("\r\n"),
+                               CastKind::Singlecast);
         QTRY_COMPARE(pc2->posted.size(), 4);
 
         // Its own request coming back through the database is not handled twice.
-        QStringList own = newCall;
+        QStringList own = changedCall;
         own[1] = QStringLiteral("SRCCOMPUTER=PC2");
         pc2->requests.DatabaseRequestReceived(QStringLiteral("PC2"), own.join("\r\n"));
         settle();
@@ -241,6 +316,9 @@ private slots:
                                                    "NEWRECORD=1");
         QTest::newRow("key with text")
             << QByteArray("UDPREQUEST=REFRESH\r\nTABLENAME=Volani\r\nKEY=1; DELETE FROM Volani");
+        QTest::newRow("copy mark with another value")
+            << QByteArray("UDPREQUEST=REFRESH\r\nTABLENAME=Volani\r\nKEY=1\r\nNEWRECORD=1\r\n"
+                          "COPYFOLLOWS=2");
         QTest::newRow("starting") << QByteArray("starting");
         QTest::newRow("stopping") << QByteArray("stopping");
     }

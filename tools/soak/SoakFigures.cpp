@@ -125,7 +125,9 @@ QString SoakFigures::table() const
                    .arg(it->lost, 9);
     for (const auto& [title, groups] :
          {std::pair{QStringLiteral("placed -> row (ms)"), &toRowMs},
-          std::pair{QStringLiteral("placed -> alarm on every workstation (ms)"), &toAlarmMs}}) {
+          std::pair{QStringLiteral("placed -> alarm on every workstation (ms)"), &toAlarmMs},
+          std::pair{QStringLiteral("commit (the writer's own alarm) -> alarm, by workstation (ms)"),
+                    &commitToAlarmMs}}) {
         out << QStringLiteral("%1\n  %2 %3 %4 %5 %6\n")
                    .arg(title)
                    .arg(QStringLiteral("period"), -22)
@@ -211,6 +213,7 @@ QJsonObject SoakFigures::toJson() const
             {QStringLiteral("kinds"), kindsJson},
             {QStringLiteral("placed_to_row"), latencies(toRowMs)},
             {QStringLiteral("placed_to_alarm"), latencies(toAlarmMs)},
+            {QStringLiteral("commit_to_alarm"), latencies(commitToAlarmMs)},
             {QStringLiteral("faults"), faults},
             {QStringLiteral("alarms_not_due_workstation_down"), alarmsMissedWhileDown},
             {QStringLiteral("workstations"), stations},

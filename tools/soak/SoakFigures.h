@@ -59,9 +59,11 @@ struct SoakFigures
     QString engine;
     quint32 seed = 0;
     qint64 durationMs = 0;
-    QMap<QString, Kind> kinds;               // emergency, service, sms
-    QMap<QString, QList<qint64>> toRowMs;    // by period: quiet or a fault kind
-    QMap<QString, QList<qint64>> toAlarmMs;  // by period
+    QMap<QString, Kind> kinds;              // emergency, service, sms
+    QMap<QString, QList<qint64>> toRowMs;   // by period: quiet or a fault kind
+    QMap<QString, QList<qint64>> toAlarmMs; // by period
+    // From the writer's own alarm, right after its commit, to the alarm: by workstation.
+    QMap<QString, QList<qint64>> commitToAlarmMs;
     QMap<QString, int> faultsInjected;       // by fault kind
     QMap<QString, int> faultsSurvived;       // by fault kind
     QMap<QString, Workstation> workstations; // by computer name

@@ -806,6 +806,17 @@ void SoakRun::check(SoakFigures& figures)
             }
             if (complete && lastAlarm > 0)
                 figures.toAlarmMs[call.period].append(lastAlarm - call.atMs);
+            // The writer alarms as soon as its commit returns: the first alarm stands for it.
+            qint64 firstAlarm = 0;
+            for (const auto& station : workstations_) {
+                const qint64 alarmed = station->alarmedAt(row.key);
+                if (alarmed > 0 && (firstAlarm == 0 || alarmed < firstAlarm))
+                    firstAlarm = alarmed;
+            }
+            for (const auto& station : workstations_) {
+                if (const qint64 alarmed = station->alarmedAt(row.key); alarmed > 0)
+                    figures.commitToAlarmMs[station->name()].append(alarmed - firstAlarm);
+            }
         }
     }
     if (!modem_->storedSms().isEmpty())

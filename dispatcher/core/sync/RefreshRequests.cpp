@@ -32,6 +32,10 @@ void RefreshRequests::SendRefreshRequest(const QString& dataSetName, const QStri
         UdpRequest::BuildRefresh(udpCast_->computerName(), dataSetName, tableName, newRecord, key);
     pendingRefreshes_.append({text, Clock::elapsedMs()});
     sendToSelf(text);
+    // A new record alarms the others at once: the caller has committed it, so it can be read
+    // when the datagram arrives. The copy above still goes out later for earlier versions.
+    if (newRecord)
+        sendToOthers(UdpRequest::WithCopyFollows(text));
 }
 
 void RefreshRequests::SendAfterScrollRequest(const QString& dataSetName)
@@ -76,21 +80,20 @@ void RefreshRequests::DatabaseRequestReceived(const QString& sender, const QStri
     receive(sender, text, Way::Database);
 }
 
-bool RefreshRequests::cameOtherWay(const QString& text, Way way)
+bool RefreshRequests::pairedWithEarlier(QList<Arrival>& arrivals, const QString& text, int side)
 {
-    // The same request from the other computers comes once by datagram and once through the
-    // database when both work; each arrival one way cancels one arrival the other way.
+    // Each arrival one side cancels one earlier arrival of the same request the other side.
     const qint64 now = Clock::elapsedMs();
-    while (!arrivals_.isEmpty() && (now - arrivals_.constFirst().atMs > OtherWayWindowMs ||
-                                    arrivals_.size() >= MaxRememberedArrivals))
-        arrivals_.removeFirst();
-    for (qsizetype i = 0; i < arrivals_.size(); ++i) {
-        if (arrivals_[i].way != way && arrivals_[i].text == text) {
-            arrivals_.removeAt(i);
+    while (!arrivals.isEmpty() && (now - arrivals.constFirst().atMs > OtherWayWindowMs ||
+                                   arrivals.size() >= MaxRememberedArrivals))
+        arrivals.removeFirst();
+    for (qsizetype i = 0; i < arrivals.size(); ++i) {
+        if (arrivals[i].side != side && arrivals[i].text == text) {
+            arrivals.removeAt(i);
             return true;
         }
     }
-    arrivals_.append({text, way, now});
+    arrivals.append({text, side, now});
     return false;
 }
 
@@ -99,8 +102,19 @@ void RefreshRequests::receive(const QString& sender, const QString& text, Way wa
     std::optional<QStringList> request = UdpRequest::Parse(text);
     if (!request)
         return;
+    // The same request from the other computers comes once by datagram and once through the
+    // database when both work, and a new record's once at once and once a few seconds later.
+    if (way != Way::Self &&
+        pairedWithEarlier(wayArrivals_, request->join(QStringLiteral("\r\n")), int(way))) {
+        ++duplicates_;
+        return;
+    }
+    const bool copyFollows = request->contains(UdpRequest::CopyFollowsLine);
+    if (copyFollows)
+        *request = UdpRequest::WithoutCopyFollows(*request);
     const QString key = request->join(QStringLiteral("\r\n"));
-    if (way != Way::Self && cameOtherWay(key, way)) {
+    if (way != Way::Self && !UdpRequest::Value(*request, QStringLiteral("NEWRECORD")).isEmpty() &&
+        pairedWithEarlier(copyArrivals_, key, copyFollows ? 1 : 0)) {
         ++duplicates_;
         return;
     }
@@ -149,5 +163,6 @@ void RefreshRequests::TmrSendRefreshTimer()
         const QString text = pendingRefreshes_.takeAt(i).text;
         PostStringPacket(QStringLiteral("TmrSendRefresh: \"") + text + u'"');
         sendToOthers(text);
+        emit sentLater(text);
     }
 }

@@ -12,12 +12,13 @@ class QTimer;
 class TUdpCast;
 
 // The data module's request layer: announces changed rows to every workstation (this one at
-// once, the others 5 to 6 seconds later, when the writer's own transaction is surely visible)
-// and hands well-formed requests that arrive to the main window. Requests wait in a queue that
-// is handed on a few at a time, this computer's own first; a request equal to one still
-// waiting is the same work and is merged into it. Workstations on one server database also
-// reach each other through it (NOTIFY/LISTEN), for those whose datagrams cannot: a request
-// that arrives both ways is handed on once.
+// once, the others 5 to 6 seconds later; a new record to the others at once as well, marked so
+// that the later copy, kept for workstations of earlier versions, is handled once) and hands
+// well-formed requests that arrive to the main window. Requests wait in a queue that is handed on a
+// few at a time, this computer's own first; a request equal to one still waiting is the same work
+// and is merged into it. Workstations on one server database also reach each other through it
+// (NOTIFY/LISTEN), for those whose datagrams cannot: a request that arrives both ways is handed on
+// once.
 class RefreshRequests : public QObject
 {
     Q_OBJECT
@@ -76,7 +77,7 @@ public:
     // Requests merged into an equal one that was waiting, and requests dropped for a full queue.
     quint64 mergedRequests() const { return merged_; }
     quint64 droppedRequests() const { return dropped_; }
-    // Requests dropped because their copy had come the other way already.
+    // Requests dropped because their copy had come the other way, or early, already.
     quint64 duplicateRequests() const { return duplicates_; }
 
     // Every second: sends each request at least OthersDelayMs old to the other computers.
@@ -86,6 +87,8 @@ signals:
     // The request lines NAME=VALUE, emitted from the event loop after the datagram's handling
     // has returned; the receiver's copy is its own.
     void udpRequestPosted(const QStringList& request);
+    // The delayed copy of a request has gone to the other computers.
+    void sentLater(const QString& text);
 
 private:
     enum class Way
@@ -97,12 +100,12 @@ private:
     struct Arrival
     {
         QString text;
-        Way way;
+        int side; // the way, or whether a copy follows
         qint64 atMs;
     };
 
     void receive(const QString& sender, const QString& text, Way way);
-    bool cameOtherWay(const QString& text, Way way);
+    static bool pairedWithEarlier(QList<Arrival>& arrivals, const QString& text, int side);
     void sendToOthers(const QString& text);
     void sendToSelf(const QString& text);
     void postWaiting();
@@ -118,5 +121,7 @@ private:
     quint64 dropped_ = 0;
     quint64 duplicates_ = 0;
     std::function<void(const QString&)> databaseChannel_;
-    QList<Arrival> arrivals_; // from other computers, oldest first
+    // From other computers, oldest first: by way, and new records by early or later copy.
+    QList<Arrival> wayArrivals_;
+    QList<Arrival> copyArrivals_;
 };

@@ -18,10 +18,10 @@ void appendLine(QStringList& lines, const QString& name, const QString& value)
 
 bool isKnownName(const QString& name)
 {
-    static const QStringList names{QStringLiteral("UDPREQUEST"), QStringLiteral("SRCCOMPUTER"),
-                                   QStringLiteral("DATASET"),    QStringLiteral("TABLENAME"),
-                                   QStringLiteral("KEY"),        QStringLiteral("NEWRECORD"),
-                                   QStringLiteral("ESCALATION"), QStringLiteral("TAKER")};
+    static const QStringList names{
+        QStringLiteral("UDPREQUEST"), QStringLiteral("SRCCOMPUTER"), QStringLiteral("DATASET"),
+        QStringLiteral("TABLENAME"),  QStringLiteral("KEY"),         QStringLiteral("NEWRECORD"),
+        QStringLiteral("ESCALATION"), QStringLiteral("TAKER"),       QStringLiteral("COPYFOLLOWS")};
     return names.contains(name);
 }
 
@@ -84,6 +84,9 @@ bool isValidRefresh(const QHash<QString, QString>& values)
     if (values.contains(QStringLiteral("NEWRECORD")) &&
         (!hasTable || values.value(QStringLiteral("NEWRECORD")) != QStringLiteral("1")))
         return false;
+    if (values.contains(QStringLiteral("COPYFOLLOWS")) &&
+        values.value(QStringLiteral("COPYFOLLOWS")) != QStringLiteral("1"))
+        return false;
     if ((values.contains(QStringLiteral("ESCALATION")) ||
          values.contains(QStringLiteral("TAKER"))) &&
         !isEscalation(values))
@@ -121,6 +124,18 @@ QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count, 
     if (taker > 0)
         appendLine(lines, QStringLiteral("TAKER"), QString::number(taker));
     return lines.join(lineBreak);
+}
+
+QString WithCopyFollows(const QString& request)
+{
+    return request + lineBreak + CopyFollowsLine;
+}
+
+QStringList WithoutCopyFollows(const QStringList& request)
+{
+    QStringList lines = request;
+    lines.removeAll(CopyFollowsLine);
+    return lines;
 }
 
 QString BuildAfterScroll(const QString& dataSetName)

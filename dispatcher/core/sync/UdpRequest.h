@@ -22,6 +22,14 @@ QString BuildRefresh(const QString& srcComputer, const QString& dataSetName,
 // but not moved on (TAKER=taker). A workstation of an earlier version drops the request whole.
 QString BuildEscalation(const QString& srcComputer, qint64 idVolani, int count, int taker = 0);
 
+// The line COPYFOLLOWS=1 marks the copy of a REFRESH sent at once, while the same request
+// without it goes out again a few seconds later for workstations of earlier versions, which drop
+// the marked copy whole. A workstation that gets both handles the request once.
+inline const QString CopyFollowsLine = QStringLiteral("COPYFOLLOWS=1");
+QString WithCopyFollows(const QString& request);
+// The request lines without the COPYFOLLOWS line.
+QStringList WithoutCopyFollows(const QStringList& request);
+
 // UDPREQUEST=AFTERSCROLL, DATASET.
 QString BuildAfterScroll(const QString& dataSetName);
 
@@ -29,8 +37,8 @@ QString BuildAfterScroll(const QString& dataSetName);
 // presence payloads and forged or damaged requests go no further. A REFRESH carries a decimal
 // KEY; its TABLENAME, when present, is Volani, Services, Errors or LiftSilence (any case);
 // NEWRECORD is "1" and only with a TABLENAME; ESCALATION is a count from 1, only for a call
-// that is not new, and TAKER an IdUser only beside it. An AFTERSCROLL names a DATASET and nothing
-// of a row.
+// that is not new, and TAKER an IdUser only beside it; COPYFOLLOWS is "1". An AFTERSCROLL names a
+// DATASET and nothing of a row.
 std::optional<QStringList> Parse(const QString& text);
 
 // The value of the line NAME=..., empty when there is none (as a string list's Values[]).

@@ -131,6 +131,12 @@ void DiagnosticHooks::attach(TDmMain& dataModule, TFrmMain& window)
     // outcome.
     connect(dm_->refreshRequests(), &RefreshRequests::udpRequestPosted, this,
             &DiagnosticHooks::traceRequest);
+    connect(dm_->refreshRequests(), &RefreshRequests::sentLater, this, [this](const QString& text) {
+        const QStringList request = text.split(QStringLiteral("\r\n"));
+        print(QStringLiteral("later table=%1 key=%2")
+                  .arg(orDash(UdpRequest::Value(request, QStringLiteral("TABLENAME"))),
+                       orDash(UdpRequest::Value(request, QStringLiteral("KEY")))));
+    });
     if (dm_->udpCast()) {
         connect(dm_->udpCast()->refreshTimer(), &QTimer::timeout, this,
                 &DiagnosticHooks::tracePeers);

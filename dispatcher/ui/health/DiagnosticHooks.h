@@ -25,6 +25,8 @@ class TFrmMain;
 //      log-in) and whether a sound plays now; 0 or "-" when there is none; then
 //      "dataset=AQbeMobil lifts=40 listed=1": the dataset a master-data request names, the
 //      rows of the lifts list and whether it holds the key
+//   "trace: t=<ms> later table=Volani key=12"     when this computer's delayed copy of a request
+//      has gone to the others
 //   "trace: t=<ms> peers PC1=120 PC2=3400 PC3=never"                  after each RefreshPeers:
 //      every PeerList entry with the milliseconds since it was last heard from, on the
 //      program's elapsed clock
